@@ -1,0 +1,376 @@
+// File > Print, Print Preview, Bulk Print and "Print all cards" through the
+// real main frame, printed into PDF files and read back with pdftotext.
+#include "KRAVinA.h"
+#include "child_frame.h"
+#include "command_ids.h"
+#include "print_service.h"
+#include "shell_fixture.h"
+#include "text_codec.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <map>
+#include <regex>
+
+namespace kravin::shell {
+namespace {
+
+using test::ShellFixture;
+
+// Prints into numbered PDF files instead of asking for a printer.
+class PdfChooser final : public print::PrinterChooser {
+public:
+    explicit PdfChooser(std::string folder) : folder_(std::move(folder)) {}
+    bool choose(QPrinter& printer, QWidget*) override
+    {
+        if (cancel) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(unwritable ? folder_ + "/missing/folder/x.pdf" : next("print")));
+        return true;
+    }
+    void preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(next("preview")));
+        paint(&printer);
+    }
+    std::string next(const char* what)
+    {
+        files.push_back(folder_ + "/" + what + std::to_string(files.size()) + ".pdf");
+        return files.back();
+    }
+
+    bool cancel = false;
+    bool unwritable = false;  // a file that cannot be made
+    std::vector<std::string> files;
+
+private:
+    std::string folder_;
+};
+
+std::string squeezed(std::string text)
+{
+    for (std::size_t at; (at = text.find("ﬁ")) != std::string::npos;) text.replace(at, std::string("ﬁ").size(), "fi");
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    return out;
+}
+
+std::vector<std::string> pdfPages(const std::string& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QString::fromStdString(path), QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    const std::string text = p.readAllStandardOutput().toStdString();
+    std::vector<std::string> pages;
+    std::size_t from = 0;
+    for (std::size_t ff; (ff = text.find('\f', from)) != std::string::npos; from = ff + 1)
+        pages.push_back(squeezed(text.substr(from, ff - from)));
+    return pages;
+}
+
+bool has(const std::string& page, const std::string& part) { return page.find(squeezed(part)) != std::string::npos; }
+
+// First page at or after from that shows part; -1 when none does.
+int findPage(const std::vector<std::string>& pages, const std::string& part, int from = 0)
+{
+    for (int i = from; i < static_cast<int>(pages.size()); ++i)
+        if (has(pages[i], part)) return i;
+    return -1;
+}
+
+constexpr int kKmqStation = 0, kKmqCard = 1;
+constexpr int kSeqStation = 0x3B, kSeqCard = 11;
+
+class PrintCommandsTest : public ShellFixture {
+protected:
+    std::shared_ptr<PdfChooser> pdf;
+
+    void SetUp() override
+    {
+        pdf = std::make_shared<PdfChooser>(dir.str());
+        printerChooser = pdf;
+        start();
+        makeProject();
+    }
+
+    int kind(const model::CardKindMaster& master, const char* name)
+    {
+        const int k = master.find(name);
+        EXPECT_GT(k, 0) << name;
+        return k;
+    }
+
+    void writeUnit(int s, int libCard, const std::map<int, std::string>& codes,
+                   const std::vector<std::tuple<int, int, std::string>>& items)
+    {
+        const std::string work = session().projectRecord.workFolder;
+        char head[500] = {};
+        KRAVinA_Data_Get(s, libCard, head, work.c_str());
+        std::memset(head, 0, sizeof head);
+        for (const auto& [g, code] : codes) std::memcpy(head + 5 * g, code.data(), 5);
+        for (const auto& [g, i, text] : items) {
+            char value[16] = {};
+            std::memcpy(value, text.data(), std::min<std::size_t>(text.size(), 16));
+            KRAVinA_Data_Item_Set(g, i, value);
+        }
+        ASSERT_EQ(KRAVinA_Data_Write(s, libCard, head, work.c_str()), 0);
+    }
+
+    // A KMQ card with blocks in both banks, a QV200 card with a sequence
+    // program, and a station without cards.
+    void makeProject()
+    {
+        session().g_projectName = "Plant";
+        session().g_projectComment = "Line 1\r\nLine 2";
+        model::SystemConfigTables& t = app->systemTables();
+        t.stationKind[kKmqStation] = kind(app->masters().station, "RNH6");
+        t.stationUnitText[kKmqStation] = "12";
+        t.cardKind[kKmqStation][kKmqCard - 1] = kind(app->masters().card, "KMQ");
+        t.cardKind[kSeqStation][kSeqCard - 1] = kind(app->masters().card, "QV200");
+        t.stationKind[5] = kind(app->masters().station, "TJK5");
+        writeUnit(kKmqStation, kKmqCard - 1, {{0, "00SYS"}, {1, "01CTL"}, {4, "04CFG"}}, {{1, 0, "TIC-101"}});
+        writeUnit(kSeqStation, kSeqCard - 1, {{1, "01CTL"}, {81, "95SEQ"}},
+                  {{81, 10, "95"}, {81, 11, "130000"}, {81, 12, "010105"}, {81, 13, "070203"}, {81, 14, "000000"}});
+    }
+
+    // Runs fn on the bulk print dialog once it is shown modally.
+    void whenBulkDialog(std::function<void(print::BulkPrintDialog*)> fn)
+    {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+            auto* d = qobject_cast<print::BulkPrintDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            timer->stop();
+            timer->deleteLater();
+            fn(d);
+        });
+        timer->start();
+    }
+};
+
+TEST_F(PrintCommandsTest, BulkPrintWritesTheWholeProjectAsOneJob)
+{
+    app->unitSelection().select(kSeqStation, kSeqCard);
+    app->unitSelection().loadUnitBlocks();
+    QString status;
+    bool closeRefused = false;
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        EXPECT_EQ(d->statusText().toStdString(), "Press Start to start printing.");
+        EXPECT_FALSE(d->check(print::CheckComm)->isEnabled());  // its pages are not printed yet
+        QObject::connect(d, &print::BulkPrintDialog::finished, d, [d, &status] {
+            status = d->statusText();
+            QTimer::singleShot(0, d->closeButton(), &QPushButton::click);
+        });
+        d->startButton()->click();
+        // Esc and Close do nothing while the run goes on.
+        QTest::keyClick(d, Qt::Key_Escape);
+        closeRefused = d->isVisible() && d->running() && !d->closeButton()->isEnabled();
+    });
+    ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(status.toStdString(), "Printing is completed.");
+    EXPECT_FALSE(frame().views().frameExists(ViewKind::Print));
+    // The unit current before the run is current again.
+    EXPECT_EQ(app->unitContext().g_curStation, kSeqStation);
+    EXPECT_EQ(app->unitContext().g_curCard, kSeqCard);
+
+    ASSERT_EQ(pdf->files.size(), 1u);
+    const auto pages = pdfPages(pdf->files[0]);
+    ASSERT_GE(pages.size(), 10u);
+    // One job: the page counter runs on across the documents, and every page
+    // shows the one time stamp of the job.
+    std::smatch stamp;
+    const std::regex dateTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
+    ASSERT_TRUE(std::regex_search(pages[0], stamp, dateTime));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(has(pages[i], stamp.str())) << "page " << i + 1;
+        char counter[16];
+        std::snprintf(counter, sizeof counter, "(%4d)", static_cast<int>(i + 1));
+        EXPECT_TRUE(has(pages[i], counter) || has(pages[i], "(" + std::to_string(i + 1) + ")")) << "page " << i + 1;
+        EXPECT_TRUE(has(pages[i], "Print all jobs") || i == 0) << "page " << i + 1;
+    }
+    EXPECT_TRUE(has(pages[0], "KRAVin3 Document"));
+    EXPECT_TRUE(has(pages[0], "Line 2"));
+    EXPECT_TRUE(has(pages[1], "*KRAVin3 System Configuration*"));
+    EXPECT_TRUE(has(pages[1], "RNH12"));
+    EXPECT_TRUE(has(pages[1], "3B"));
+    // The KMQ unit's block list: bank 0, then bank 2.
+    const int bank0 = findPage(pages, "STATION:00 CARD:0 KMQ 1.00 BANK 0");
+    const int bank2 = findPage(pages, "STATION:00 CARD:0 KMQ 1.00 BANK 2");
+    ASSERT_GE(bank0, 0);
+    ASSERT_GT(bank2, bank0);
+    EXPECT_TRUE(has(pages[bank0], "*KRAVin3 Function Block List*"));
+    EXPECT_TRUE(has(pages[bank2 + 1], "Relaying Terminal Block"));
+    EXPECT_TRUE(has(pages[bank2], "G02"));  // group 5 is the second bank 2 group
+    // Settings of the KMQ groups, the QV200 card's sequence and its ladder.
+    const int setting = findPage(pages, "*KRAVin3 Function Block Setting*");
+    ASSERT_GE(setting, 0);
+    EXPECT_TRUE(has(pages[setting], "G00"));
+    EXPECT_GE(findPage(pages, "TIC-101"), 0);
+    const int sequence = findPage(pages, "STATION:3B CARD:A QV200");
+    ASSERT_GE(sequence, 0);
+    const int seqPage = findPage(pages, "*KRAVin3 Sequential Control Block*");
+    ASSERT_GE(seqPage, 0);
+    EXPECT_TRUE(has(pages[seqPage], "Step00"));
+    const int ladder = findPage(pages, "*KRAVin3 Ladder Setting*");
+    ASSERT_GE(ladder, 0);
+    EXPECT_TRUE(has(pages[ladder], "G81"));
+    EXPECT_TRUE(has(pages[ladder], "0105"));
+    // The KMQ unit's settings follow its block lists, bank 0 first.
+    EXPECT_EQ(findPage(pages, "BANK 0", bank2 + 2), findPage(pages, "*KRAVin3 Function Block Setting*", bank2));
+}
+
+TEST_F(PrintCommandsTest, BulkPrintCancelledAtThePrinterChoiceStops)
+{
+    pdf->cancel = true;
+    QString status;
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        QObject::connect(d, &print::BulkPrintDialog::finished, d, [d, &status] {
+            status = d->statusText();
+            QTimer::singleShot(0, d->closeButton(), &QPushButton::click);
+        });
+        d->startButton()->click();
+    });
+    ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+    EXPECT_EQ(status.toStdString(), "Printing is stopped.");
+    EXPECT_TRUE(pdf->files.empty());
+
+    // With every box unchecked the run ends at once, without a printer.
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        for (int id : {print::CheckCover, print::CheckSystem, print::CheckBlockList, print::CheckBlockSetting,
+                       print::CheckSequence, print::CheckLadder})
+            d->check(id)->setChecked(false);
+        EXPECT_FALSE(d->check(print::CheckTerminalInfo)->isEnabled());
+        EXPECT_FALSE(d->check(print::CheckGroupBreak)->isEnabled());
+        d->startButton()->click();
+        status = d->statusText();
+        d->closeButton()->click();
+    });
+    ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+    EXPECT_EQ(status.toStdString(), "Printing is completed.");
+    EXPECT_TRUE(pdf->files.empty());
+}
+
+TEST_F(PrintCommandsTest, BulkPrintStoppedOrFailedEndsTheRun)
+{
+    // Stop before the first page: the run ends at once and the dialog may close.
+    QString stopped;
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        d->startButton()->click();
+        EXPECT_TRUE(d->running());
+        EXPECT_EQ(d->startButton()->text().toStdString(), "Stop");
+        EXPECT_FALSE(d->check(print::CheckBlockList)->isEnabled());
+        d->startButton()->click();
+        stopped = d->statusText();
+        EXPECT_FALSE(d->running());
+        EXPECT_TRUE(d->closeButton()->isEnabled());
+        EXPECT_TRUE(d->check(print::CheckBlockList)->isEnabled());
+        d->closeButton()->click();
+    });
+    ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+    EXPECT_EQ(stopped.toStdString(), "Printing is stopped.");
+
+    // A printer that cannot be written to is reported and the run stops.
+    pdf->unwritable = true;
+    QString failed;
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        QObject::connect(d, &print::BulkPrintDialog::finished, d, [d, &failed] {
+            failed = d->statusText();
+            QTimer::singleShot(0, d->closeButton(), &QPushButton::click);
+        });
+        d->startButton()->click();
+    });
+    ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+    EXPECT_EQ(failed.toStdString(), "Printing failed.");
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().id, 9732);
+}
+
+TEST_F(PrintCommandsTest, PrintAllCardsPrintsTheCurrentCardOnly)
+{
+    app->unitSelection().select(kKmqStation, kKmqCard);
+    app->unitSelection().loadUnitBlocks();
+    QString status, target;
+    bool coverLocked = false;
+    whenBulkDialog([&](print::BulkPrintDialog* d) {
+        coverLocked = !d->check(print::CheckCover)->isEnabled() && !d->check(print::CheckCover)->isChecked() &&
+                      !d->check(print::CheckSystem)->isEnabled();
+        target = d->findChild<QLabel*>(QStringLiteral("target"))->text();
+        QObject::connect(d, &print::BulkPrintDialog::finished, d, [d, &status] {
+            status = d->statusText();
+            QTimer::singleShot(0, d->closeButton(), &QPushButton::click);
+        });
+        d->startButton()->click();
+    });
+    Q_EMIT app->systemView()->commandRequested(cmd::PrintAllCards);
+    EXPECT_TRUE(coverLocked);
+    EXPECT_EQ(target.toStdString(), "ST:00 CD:0 KMQ 1.00");
+    EXPECT_EQ(status.toStdString(), "Printing is completed.");
+    ASSERT_EQ(pdf->files.size(), 1u);
+    const auto pages = pdfPages(pdf->files[0]);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(has(pages[0], "Print all cards"));
+    EXPECT_EQ(findPage(pages, "KRAVin3 Document"), -1);
+    EXPECT_EQ(findPage(pages, "STATION:3B"), -1);
+}
+
+TEST_F(PrintCommandsTest, PrintAndPreviewOfTheSystemConfiguration)
+{
+    ASSERT_TRUE(frame().views().frameExists(ViewKind::System));
+    frame().frame(ViewKind::System)->setFocus();
+    ASSERT_EQ(frame().activeKind(), ViewKind::System);
+    ASSERT_TRUE(frame().trigger(cmd::FilePrint));
+    ASSERT_TRUE(frame().trigger(cmd::ToolPreview));
+    ASSERT_EQ(pdf->files.size(), 2u);
+    const auto printed = pdfPages(pdf->files[0]);
+    const auto previewed = pdfPages(pdf->files[1]);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_TRUE(has(printed[0], "(1/1)"));
+    EXPECT_TRUE(has(printed[0], "Project Name :Plant"));
+    EXPECT_TRUE(has(printed[0], "RNH12"));
+    EXPECT_TRUE(has(printed[0], "TJK5"));
+    // The same pages, each job with its own time stamp.
+    const std::regex dateTime(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)");
+    ASSERT_EQ(previewed.size(), 1u);
+    EXPECT_EQ(std::regex_replace(printed[0], dateTime, "<time>"), std::regex_replace(previewed[0], dateTime, "<time>"));
+}
+
+TEST_F(PrintCommandsTest, DocumentsOfTheOtherViewsFollowTheCurrentUnit)
+{
+    print::PrintService& service = app->printService();
+    app->unitSelection().select(kSeqStation, kSeqCard);
+    app->unitSelection().loadUnitBlocks();
+    model::UnitContext& unit = app->unitContext();
+    unit.g_curGroup = 81;
+    auto ladder = service.makeDocument(print::KindLadder);
+    ASSERT_TRUE(ladder);
+    EXPECT_EQ(ladder->pageCount(), 1);
+    unit.g_curGroup = 1;
+    auto setting = service.makeDocument(print::KindBlockSetting);
+    ASSERT_TRUE(setting);
+    EXPECT_GE(setting->pageCount(), 1);
+    ASSERT_TRUE(service.makeDocument(print::KindBlockList));
+    EXPECT_EQ(service.makeDocument(print::KindBlockList)->pageCount(), 3);
+    ASSERT_TRUE(service.makeDocument(print::KindSequence));
+    EXPECT_FALSE(service.makeDocument(print::KindCommTerminal));
+    ASSERT_TRUE(service.printDocument(std::move(setting), false, nullptr));
+    const auto pages = pdfPages(pdf->files.back());
+    ASSERT_FALSE(pages.empty());
+    EXPECT_TRUE(has(pages[0], "STATION:3B CARD:A QV200 1.00 G01 CTL(01)"));
+    // The station itself has no block documents.
+    app->unitSelection().select(5, 0);
+    EXPECT_FALSE(service.makeDocument(print::KindBlockList));
+}
+
+}  // namespace
+}  // namespace kravin::shell
