@@ -50,13 +50,6 @@ int makeTemp(const fs::path& target, fs::path& temp)
     return -1;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // NAME of a leaf ".NAME.XXXXXX" as makeTemp names it; empty for any other leaf.
 std::string_view tempTarget(std::string_view leaf)
 {
@@ -70,9 +63,9 @@ std::string_view tempTarget(std::string_view leaf)
 // A member file name of a unit: STNINF.KRAB, CARDh.KRAB or ACh.KRAB, any case.
 bool isMemberName(std::string_view name)
 {
-    if (equalNoCase(name, "STNINF.KRAB")) return true;
+    if (EqualNoCase(name, "STNINF.KRAB")) return true;
     for (int card = 0; card < 16; ++card)
-        if (equalNoCase(name, MemberFileName(card, 0)) || equalNoCase(name, MemberFileName(card, 1))) return true;
+        if (EqualNoCase(name, MemberFileName(card, 0)) || EqualNoCase(name, MemberFileName(card, 1))) return true;
     return false;
 }
 
@@ -118,7 +111,7 @@ LzwStatus decodeMember(const std::vector<unsigned char>& file, const BkcMember& 
 
 bool hasBkcExtension(std::string_view name)
 {
-    return name.size() > 4 && equalNoCase(name.substr(name.size() - 4), ".BKC");
+    return name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".BKC");
 }
 
 }  // namespace

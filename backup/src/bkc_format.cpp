@@ -47,15 +47,15 @@ std::uint32_t get32(const unsigned char* p)
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
 }
 
-bool equalNoCase(std::string_view a, std::string_view b)
+}  // namespace
+
+bool EqualNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
                return lower(x) == lower(y);
            });
 }
-
-}  // namespace
 
 HeaderBytes EncodeHeader(const BkcHeader& h)
 {
@@ -174,7 +174,7 @@ fs::path StationFolder(const fs::path& workFolder, int station)
     std::error_code ec;
     if (fs::is_directory(workFolder / name, ec)) return workFolder / name;
     for (const auto& e : fs::directory_iterator(workFolder, ec))
-        if (e.is_directory(ec) && equalNoCase(e.path().filename().string(), name)) return e.path();
+        if (e.is_directory(ec) && EqualNoCase(e.path().filename().string(), name)) return e.path();
     return workFolder / name;
 }
 
@@ -191,7 +191,7 @@ std::optional<fs::path> FindNoCase(const fs::path& folder, std::string_view name
     std::error_code ec;
     if (fs::is_regular_file(folder / name, ec)) return folder / name;
     for (const auto& e : fs::directory_iterator(folder, ec))
-        if (e.is_regular_file(ec) && equalNoCase(e.path().filename().string(), name)) return e.path();
+        if (e.is_regular_file(ec) && EqualNoCase(e.path().filename().string(), name)) return e.path();
     return std::nullopt;
 }
 
@@ -201,7 +201,7 @@ void RemoveCaseTwins(const fs::path& folder, std::string_view name)
     std::vector<fs::path> twins;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
         const std::string leaf = e.path().filename().string();
-        if (leaf != name && equalNoCase(leaf, name)) twins.push_back(e.path());
+        if (leaf != name && EqualNoCase(leaf, name)) twins.push_back(e.path());
     }
     for (const auto& t : twins) fs::remove(t, ec);
 }

@@ -82,6 +82,9 @@ std::filesystem::path StationFolder(const std::filesystem::path& workFolder, int
 // "CARD%X.KRAB", "AC%X.KRAB" (found whatever their case).
 std::string MemberFileName(int card, int member);
 // A file of folder named name without regard to case (exact names win).
+// ASCII letters compared without their case.
+bool EqualNoCase(std::string_view a, std::string_view b);
+
 std::optional<std::filesystem::path> FindNoCase(const std::filesystem::path& folder, std::string_view name);
 // Every file of folder besides keep whose name equals name without regard to case.
 void RemoveCaseTwins(const std::filesystem::path& folder, std::string_view name);

@@ -140,7 +140,7 @@ TEST(TrendCsv, HeadLinesAndTexts)
     EXPECT_EQ(Lines(Convert(b, 2))[0], "Storing interval,");
 }
 
-class FakeCom : public QVCom {
+class FakeTrendCom : public QVCom {
 public:
     Bytes image;
     int result = 0;
@@ -155,7 +155,7 @@ public:
 
 TEST(TrendReader, CodesAndDefaultName)
 {
-    FakeCom com;
+    FakeTrendCom com;
     TrendReader reader(&com);
     Bytes image;
     int model = 0;

@@ -32,8 +32,8 @@ using kravin::test::writeBytes;
 
 namespace {
 
-const char* const kStationTable = "CARD=QV200   \nUBus\n9600\n3\n1.00\n1.10\nCARD=RNZ6    \nRS\n57600\n5\n2.00\n";
-const char* const kCardTable = "CARD=KMQ     \nUBus\n1200\n1\n1.00\n";
+const char* const kProjectStationTable = "CARD=QV200   \nUBus\n9600\n3\n1.00\n1.10\nCARD=RNZ6    \nRS\n57600\n5\n2.00\n";
+const char* const kProjectCardTable = "CARD=KMQ     \nUBus\n1200\n1\n1.00\n";
 
 // One instance of the tool: its masters, tables, prompt and session.
 struct Instance {
@@ -57,8 +57,8 @@ protected:
         fs::create_directories(dir_ / "tmp");
         fs::create_directories(dir_ / "Desktop");
         fs::create_directories(dir_ / "proj");
-        std::ofstream(dir_ / "tbl/COMCARD.KRAT") << kStationTable;
-        std::ofstream(dir_ / "tbl/KBSCARD.KRAT") << kCardTable;
+        std::ofstream(dir_ / "tbl/COMCARD.KRAT") << kProjectStationTable;
+        std::ofstream(dir_ / "tbl/KBSCARD.KRAT") << kProjectCardTable;
         LoadCardKindMasters(masters_, dir_ / "tbl/");
         env_.tempFolder = dir_ / "tmp";
         env_.desktopFolder = dir_ / "Desktop";

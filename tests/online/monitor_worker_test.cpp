@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kGenerous = 20s;  // never reached unless something is broken
+constexpr auto kWorkerBound = 20s;  // never reached unless something is broken
 
 QCoreApplication& App()
 {
@@ -38,7 +38,7 @@ QCoreApplication& App()
 }
 
 // Delivers queued signals until the condition holds; false when the bound passed first.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kGenerous)
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = kWorkerBound)
 {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
@@ -242,7 +242,7 @@ TEST_F(MonitorWorkerTest, StopDuringAHeldSerialReplyIsBounded)
     ASSERT_TRUE(worker.Start());
     ASSERT_EQ(state->StartMonitor({OnlineLink::Serial, server.devicePath(), 1}), 0);
     ASSERT_TRUE(PumpUntil([&] { return !server.receivedLines().empty(); }));
-    EXPECT_TRUE(worker.Stop(kGenerous));
+    EXPECT_TRUE(worker.Stop(kWorkerBound));
     EXPECT_EQ(state->OnlineLinkOpen.load(), 0);  // the ending worker closed the port
     EXPECT_FALSE(link->isOpen());
     server.releaseReplies();
@@ -272,7 +272,7 @@ TEST_F(MonitorWorkerTest, StartAndStopManyTimes)
             ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 1; })) << i;
         }
         if (i % 2 == 0) {
-            ASSERT_TRUE(worker->Stop(kGenerous)) << i;
+            ASSERT_TRUE(worker->Stop(kWorkerBound)) << i;
             EXPECT_FALSE(worker->IsRunning());
             // Started again on the same object, stopped by its destructor.
             ASSERT_TRUE(worker->Start()) << i;

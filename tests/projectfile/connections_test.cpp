@@ -14,6 +14,8 @@
 #include <vector>
 
 using kravin::test::FileSizeLimit;
+using kravin::test::header::kAconSize;
+using kravin::test::header::kDconSize;
 using kravin::test::header::field;
 using kravin::test::header::int16At;
 using kravin::test::header::int32At;
@@ -24,8 +26,6 @@ using kravin::test::writeBytes;
 
 namespace {
 
-constexpr std::size_t kAconSize = 1480000;
-constexpr std::size_t kDconSize = 2496;
 
 std::size_t aconAt(int c, int d) { return 148 * std::size_t(100 * c + d); }
 std::size_t dconAt(int j) { return 156 * std::size_t(j - 11); }

@@ -24,10 +24,8 @@ using Bytes = std::vector<unsigned char>;
 
 namespace {
 
-constexpr const char* kProgramVersion = "ORVANTEK KRAV3 Version 1.121.0108";
 constexpr std::size_t kOldRecord = 36, kAconRecord = 148, kDconRecord = 156;
 constexpr std::size_t kOldAconSize = 360000, kOldDconSize = 576;
-constexpr std::size_t kAconSize = 1480000, kDconSize = 2496;
 
 int16_t int16At(const Bytes& b, std::size_t at)
 {

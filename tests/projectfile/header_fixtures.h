@@ -8,6 +8,11 @@
 
 namespace kravin::test::header {
 
+// The version text this program writes, and the sizes of a unit's connection files.
+constexpr const char* kProgramVersion = "ORVANTEK KRAV3 Version 1.121.0108";
+constexpr std::size_t kAconSize = 1480000;
+constexpr std::size_t kDconSize = 2496;
+
 inline std::string field(const std::vector<unsigned char>& b, std::size_t at, std::size_t width)
 {
     return std::string(reinterpret_cast<const char*>(b.data()) + at, width);

@@ -20,8 +20,6 @@ using namespace kravin::test::header;
 
 namespace {
 
-constexpr const char* kProgramVersion = "ORVANTEK KRAV3 Version 1.121.0108";
-
 struct SysRecord {
     std::string kind, unit, version, comment;
     int x = 0, y = 0;

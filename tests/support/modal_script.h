@@ -35,6 +35,21 @@ void answerNextDialog(std::type_identity_t<std::function<void(D*)>> act)
     timer->start();
 }
 
+// Runs fn on the modal dialog of type D that the next call opens; a failure when none is open.
+template <class D>
+void onNextDialog(std::function<void(D*)> fn)
+{
+    QTimer::singleShot(0, [fn] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!d) {
+            ADD_FAILURE() << "no dialog";
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+            return;
+        }
+        fn(d);
+    });
+}
+
 // Types text into the next modal dialog's line edit and presses OK.
 inline void answerDialog(const QString& text)
 {

@@ -6,10 +6,10 @@ namespace kravin::ladder {
 
 namespace {
 
-enum class NodeKind { Contact, Series, Parallel };
+enum class ShapeKind { Contact, Series, Parallel };
 
 struct Node {
-    NodeKind kind = NodeKind::Contact;
+    ShapeKind kind = ShapeKind::Contact;
     int32_t value = 0;
     int a = -1;
     int b = -1;
@@ -23,14 +23,14 @@ public:
 
 private:
     bool Load(int32_t value);
-    bool Combine(NodeKind kind);
-    bool Extend(NodeKind kind, int32_t value);
+    bool Combine(ShapeKind kind);
+    bool Extend(ShapeKind kind, int32_t value);
     bool PlaceRung();   // lays the rung's contacts out on row_
     bool CloseContactRung();
     bool Coil(int32_t value);
     bool AdvancePastRung();
     bool Place(int n, int row, int col, int& right, int& bottom);
-    void Flatten(int n, NodeKind kind, int* out, int& count) const;
+    void Flatten(int n, ShapeKind kind, int* out, int& count) const;
     int FreeRowBelow(int row, int col) const;
 
     LadderGrid& grid_;
@@ -49,12 +49,12 @@ bool IsCoilType(int t) { return t >= kTypeOut && t <= kTypeBranch; }
 bool Converter::Load(int32_t value)
 {
     if (nodeCount_ >= static_cast<int>(std::size(nodes_)) || depth_ >= kStepsPerGroup) return false;
-    nodes_[nodeCount_] = Node{NodeKind::Contact, value, -1, -1};
+    nodes_[nodeCount_] = Node{ShapeKind::Contact, value, -1, -1};
     stack_[depth_++] = nodeCount_++;
     return true;
 }
 
-bool Converter::Combine(NodeKind kind)
+bool Converter::Combine(ShapeKind kind)
 {
     if (depth_ < 2 || nodeCount_ >= static_cast<int>(std::size(nodes_))) return false;
     int b = stack_[--depth_];
@@ -64,14 +64,14 @@ bool Converter::Combine(NodeKind kind)
     return true;
 }
 
-bool Converter::Extend(NodeKind kind, int32_t value)
+bool Converter::Extend(ShapeKind kind, int32_t value)
 {
     if (depth_ < 1) return false;
     if (!Load(value)) return false;
     return Combine(kind);
 }
 
-void Converter::Flatten(int n, NodeKind kind, int* out, int& count) const
+void Converter::Flatten(int n, ShapeKind kind, int* out, int& count) const
 {
     const Node& node = nodes_[n];
     if (node.kind != kind) {
@@ -96,7 +96,7 @@ bool Converter::Place(int n, int row, int col, int& right, int& bottom)
 {
     const Node& node = nodes_[n];
     if (row >= kLadderRows || col >= kLadderCols) return false;
-    if (node.kind == NodeKind::Contact) {
+    if (node.kind == ShapeKind::Contact) {
         grid_.Cell(row, col) = node.value;
         right = col;
         bottom = row;
@@ -106,7 +106,7 @@ bool Converter::Place(int n, int row, int col, int& right, int& bottom)
     int count = 0;
     Flatten(n, node.kind, parts, count);
     bottom = row;
-    if (node.kind == NodeKind::Series) {
+    if (node.kind == ShapeKind::Series) {
         int c = col;
         for (int i = 0; i < count; ++i) {
             int r = 0, b = 0;
@@ -210,9 +210,9 @@ int Converter::Run(const std::array<StepCode, kStepsPerGroup>& input)
         int32_t value = MakeValue(d.type, d.kk, d.nn);
         bool ok = true;
         if (IsBlockAnd(code)) {
-            ok = Combine(NodeKind::Series);
+            ok = Combine(ShapeKind::Series);
         } else if (IsBlockOr(code)) {
-            ok = Combine(NodeKind::Parallel);
+            ok = Combine(ShapeKind::Parallel);
         } else if (d.type < kTypeLoad || d.type > kTypeTimer) {
             ok = false;
         } else if (d.type == kTypeLoad || d.type == kTypeLoadNot) {
@@ -224,9 +224,9 @@ int Converter::Run(const std::array<StepCode, kStepsPerGroup>& input)
             }
             ok = ok && Load(value);
         } else if (d.type == kTypeAnd || d.type == kTypeAndNot) {
-            ok = IsContactType(prevType_) && Extend(NodeKind::Series, value);
+            ok = IsContactType(prevType_) && Extend(ShapeKind::Series, value);
         } else if (d.type == kTypeOr || d.type == kTypeOrNot) {
-            ok = IsContactType(prevType_) && Extend(NodeKind::Parallel, value);
+            ok = IsContactType(prevType_) && Extend(ShapeKind::Parallel, value);
         } else if (IsCoilType(d.type)) {
             ok = Coil(value);
         } else {

@@ -1,15 +1,13 @@
 #include "block_state.h"
 
 #include "KRAVinA.h"
+#include "step_table.h"
 
 #include <cstring>
 
 namespace kravin::model {
 
 namespace {
-
-constexpr int kFirstSeqGroup = 81;
-constexpr int kLastSeqGroup = 92;
 
 void setItem(int block, int item, std::string_view text)
 {

@@ -24,7 +24,7 @@ int& tableY(SystemConfigTables& t, int station, int card)
     return card < 0 ? t.stationY[s] : t.cardY[s][static_cast<std::size_t>(card)];
 }
 
-bool validUnit(int station, int card) { return station >= 0 && station < kStations && card >= -1 && card < kCardSlots; }
+bool validLayoutUnit(int station, int card) { return station >= 0 && station < kStations && card >= -1 && card < kCardSlots; }
 
 // Vertical zone of a terminal of kind k (1..4) in zoom steps around the unit's
 // pixel Y: upper terminals 0..7, lower 8..15.
@@ -322,7 +322,7 @@ bool CSysLayoutEditor::ReadCardTexts(int station, int card, CardRecord& record) 
 
 bool CSysLayoutEditor::StoreCardPosition(CardRecord record)
 {
-    if (!validUnit(record.station, record.card)) return false;
+    if (!validLayoutUnit(record.station, record.card)) return false;
     auto& undo = host_.stationUndo();
     const int toolCard = record.card + 1;
     undo.RecordPosition(6, record.station, toolCard);
@@ -364,7 +364,7 @@ std::optional<std::vector<CardRecord>> CSysLayoutEditor::Deserialize(const std::
             if (!in.getInt(*v)) return std::nullopt;
         for (auto* s : {&r.kind, &r.unitText, &r.version, &r.comment})
             if (!in.getText(*s)) return std::nullopt;
-        if (!validUnit(r.station, r.card)) return std::nullopt;
+        if (!validLayoutUnit(r.station, r.card)) return std::nullopt;
     }
     if (in.at != bytes.size()) return std::nullopt;
     return records;

@@ -30,7 +30,7 @@ void setField(char* dst, std::size_t width, const std::string& text)
     std::memset(dst + kept.size(), 0, width - kept.size());
 }
 
-std::string parentOf(const std::string& path)
+std::string parentFolderOf(const std::string& path)
 {
     std::error_code ec;
     const fs::path parent = fs::absolute(path, ec).parent_path();
@@ -219,7 +219,7 @@ int ProjectSession::LoadProject()
 
 int ProjectSession::ExtractProjectFile(const std::string& path, const std::string& workFolder)
 {
-    RemoveStaleSaveFiles(parentOf(path));
+    RemoveStaleSaveFiles(parentFolderOf(path));
     const ArchiveResult access = ProbeArchive(path);
     if (!access) {
         if (access.code == EACCES) {

@@ -1,5 +1,7 @@
 #include "serial_frame.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -37,6 +39,13 @@ std::string_view boundedView(const char* reply, int length)
 }
 
 }  // namespace
+
+std::string NumberedCommand(char letter, int number)
+{
+    char t[16];
+    std::snprintf(t, sizeof t, "%c%02d\r", letter, number);
+    return t;
+}
 
 std::string FrameAddress(std::string_view id)
 {

@@ -18,6 +18,13 @@ constexpr std::size_t kMinFrameLength = 8;  // STX, address, two checksum digits
 constexpr std::size_t kMaxFrameLength = 128;
 constexpr std::size_t kMaxFramedCommand = kMaxFrameLength - kFrameOverhead;  // CR included
 
+// A numbered command: "G05\r" selects group 5, "I10\r" item 10.
+std::string NumberedCommand(char letter, int number);
+
+// Reply lengths the transfer runs read: a group selection's "COK"/"CNG", and an item's data line.
+constexpr int kGroupReply = 4;
+constexpr int kItemReply = 32;
+
 // The 4-character frame address made from an ID text: its first four bytes, blank padded.
 std::string FrameAddress(std::string_view id);
 

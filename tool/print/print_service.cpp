@@ -36,8 +36,6 @@ namespace {
 
 using res::Language;
 
-QString tx(Language l, const char* en, const char* ja) { return QString::fromUtf8(l == Language::Japanese ? ja : en); }
-
 // Units that have a function block list (the communication cards have none).
 bool hasBlockList(std::string_view model) { return !model.empty() && editors::hasBlockList(model); }
 
@@ -111,7 +109,7 @@ PrintPagesDialog::PrintPagesDialog(const TileGrid& tiles, bool preview, Language
       ok_(new QPushButton(preview ? res::qmessage(10100, l) : QStringLiteral("OK"), this))
 {
     setObjectName(QStringLiteral("PrintPagesDialog"));
-    setWindowTitle(tx(l, "Number of Print Pages", "印刷ページ数"));
+    setWindowTitle(res::qtext(l, "Number of Print Pages", "印刷ページ数"));
     auto* grid = new QGridLayout;
     const struct {
         QLineEdit* edit;
@@ -126,14 +124,14 @@ PrintPagesDialog::PrintPagesDialog(const TileGrid& tiles, bool preview, Language
         r.edit->setObjectName(QString::fromLatin1(r.id));
         r.edit->setReadOnly(true);
         r.edit->setAlignment(Qt::AlignRight);
-        grid->addWidget(new QLabel(tx(l, r.en, r.ja), this), row, 0);
+        grid->addWidget(new QLabel(res::qtext(l, r.en, r.ja), this), row, 0);
         grid->addWidget(r.edit, row, 1);
-        grid->addWidget(new QLabel(tx(l, "Page", "ページ"), this), row, 2);
+        grid->addWidget(new QLabel(res::qtext(l, "Page", "ページ"), this), row, 2);
         ++row;
     }
     ok_->setObjectName(QStringLiteral("IDOK"));
     ok_->setDefault(true);
-    auto* cancel = new QPushButton(tx(l, "Cancel", "キャンセル"), this);
+    auto* cancel = new QPushButton(res::qtext(l, "Cancel", "キャンセル"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -521,11 +519,11 @@ BulkPrintDialog::BulkPrintDialog(PrintService& service, int mode, int station, i
     : QDialog(parent), service_(service), mode_(mode), station_(station), card_(card)
 {
     const Language l = service.model().language;
-    setWindowTitle(tx(l, "Bulk Print Documents", "ドキュメント一括印刷"));
+    setWindowTitle(res::qtext(l, "Bulk Print Documents", "ドキュメント一括印刷"));
     setObjectName(QStringLiteral("BulkPrintDialog"));
     auto* layout = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
-    auto* label = new QLabel(mode == 1 ? res::qmessage(9710, l) : tx(l, "Project Name :", "プロジェクト名 :"), this);
+    auto* label = new QLabel(mode == 1 ? res::qmessage(9710, l) : res::qtext(l, "Project Name :", "プロジェクト名 :"), this);
     QString target;
     if (mode == 1) {
         const model::UnitContext& unit = *service.model().unit;
@@ -560,7 +558,7 @@ BulkPrintDialog::BulkPrintDialog(PrintService& service, int mode, int station, i
         {CheckAnalog, "Analog Connection", "アナログ結線", 9, 0},
     };
     for (const Box& b : boxes) {
-        auto* box = new QCheckBox(tx(l, b.en, b.ja), this);
+        auto* box = new QCheckBox(res::qtext(l, b.en, b.ja), this);
         box->setObjectName(QStringLiteral("check%1").arg(b.id));
         box->setChecked(true);
         grid->addWidget(box, b.row, b.col, 1, b.col == 0 ? 2 : 1);
@@ -581,7 +579,7 @@ BulkPrintDialog::BulkPrintDialog(PrintService& service, int mode, int station, i
     auto* buttons = new QHBoxLayout;
     start_ = new QPushButton(res::qmessage(9711, l), this);
     start_->setObjectName(QStringLiteral("startStop"));
-    close_ = new QPushButton(tx(l, "Close", "閉じる"), this);
+    close_ = new QPushButton(res::qtext(l, "Close", "閉じる"), this);
     close_->setObjectName(QStringLiteral("close"));
     buttons->addStretch();
     buttons->addWidget(start_);

@@ -12,7 +12,7 @@ namespace kravin::print {
 
 namespace {
 
-const QColor kBlack(0, 0, 0);
+const QColor kInk(0, 0, 0);
 
 void grow(int& m, int v) { m = std::max(m, v); }
 
@@ -29,7 +29,7 @@ QRect drawFrame(PageCanvas& c)
 {
     const int x0 = c.W * 7 / 100, y0 = c.H * 10 / 100;
     // One device pixel wide, as the wire pen draws on a printer.
-    QPen pen(kBlack, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(kInk, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setCosmetic(true);
     c.painter.setPen(pen);
     c.line(x0, y0, x0, c.H - y0 / 2);
@@ -179,11 +179,11 @@ void drawCommLegend(PageCanvas& c, int s)
 {
     QPainter& p = c.painter;
     const int y = c.H * 72 / 1000, h = s / 2;
-    QPen pen(kBlack, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(kInk, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     p.setFont(c.headerFont);
     // A label ends before the next symbol begins.
     const auto label = [&](int x, const char* text) {
-        c.textIn(x + s + 20, y, x + c.W * 14 / 100 - s / 2, QString::fromLatin1(text), kBlack);
+        c.textIn(x + s + 20, y, x + c.W * 14 / 100 - s / 2, QString::fromLatin1(text), kInk);
     };
     for (int column : {8, 22}) {
         const int x = c.W * column / 100;
@@ -207,7 +207,7 @@ void drawCommLegend(PageCanvas& c, int s)
     }
     const int x = c.W * 64 / 100;
     c.fill(x, y, std::max(1, s - 16), s, QColor(255, 255, 0));
-    p.setPen(QPen(kBlack, 8, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setPen(QPen(kInk, 8, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     c.line(x, y, x + s - 16, y);
     c.line(x + s - 16, y, x + s - 16, y + s);
     c.line(x + s - 16, y + s, x, y + s);

@@ -108,6 +108,11 @@ std::string message(int id, Language language, const MessageArgs& args)
     return out;
 }
 
+QString qtext(Language language, const char* english, const char* japanese)
+{
+    return QString::fromUtf8(language == Language::Japanese ? japanese : english);
+}
+
 QString qmessage(int id, Language language, const MessageArgs& args)
 {
     return QString::fromStdString(message(id, language, args));

@@ -34,6 +34,9 @@ std::string message(int id, Language language, const MessageArgs& args = {});
 // The same, as a QString.
 QString qmessage(int id, Language language, const MessageArgs& args = {});
 
+// A caption the table does not hold, given in both languages (UTF-8).
+QString qtext(Language language, const char* english, const char* japanese);
+
 // Checks a text against the argument kinds: true when every conversion is one
 // of the understood forms and the kinds line up.
 bool conversionsMatch(std::string_view text, const MessageArgs& args);

@@ -13,7 +13,7 @@
 namespace kravin::online {
 namespace {
 
-class TransferUnitCopy : public test::UnitFixture {};
+class TransferUnitCopy : public kravin::test::UnitFixture {};
 
 TEST_F(TransferUnitCopy, UsedItemsOfEachGroupWithTheirTexts)
 {

@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::ScriptedQuestions;
 
-std::string padded(std::string m)
+std::string blankPadded(std::string m)
 {
     m.resize(8, ' ');
     return m;
@@ -158,7 +158,7 @@ TEST_F(UploadRuns, SequenceEndAndIntegersAndFloats)
     ASSERT_NO_FATAL_FAILURE(serve({card}));
     UploadSetup s = setup();
     s.newUnit = false;
-    s.model = padded("QV200");
+    s.model = blankPadded("QV200");
     s.version = "1.00";
     s.blockCodes[0] = "00SYS";
     s.blockCodes[1] = "01CTL";
@@ -196,7 +196,7 @@ TEST_F(UploadRuns, SpecialCodeAskedByGroup98)
         for (const char* name : {"TQNH2", "TQGH2"}) {
             int k = 1;
             while (!s.masters.card.name[static_cast<std::size_t>(k)].empty()) ++k;
-            s.masters.card.name[static_cast<std::size_t>(k)] = padded(name);
+            s.masters.card.name[static_cast<std::size_t>(k)] = blankPadded(name);
             s.masters.card.versions[static_cast<std::size_t>(k)][0] = "1.00";
         }
         std::string described;
@@ -286,7 +286,7 @@ TEST_F(UploadRuns, Bank2GroupsLandInTheirBank0Groups)
     ASSERT_NO_FATAL_FAILURE(serve({card}));
     UploadSetup s = setup();
     s.newUnit = false;
-    s.model = padded("KMQ");
+    s.model = blankPadded("KMQ");
     s.version = "1.00";
     s.describe = [](const std::string&, const std::string&) {
         UploadModelInfo info;
@@ -345,7 +345,7 @@ TEST_F(BusTransfers, NetworkDownloadOrderThenUploadGivesTheSameValues)
     unit.startCard = 3;
     TransferCard card;
     card.card = 2;
-    card.model = padded("QV200");
+    card.model = blankPadded("QV200");
     card.version = "1.00";
     card.groups = {
         {0, true, {{11, "1000"}, {97, "QV200"}}, {}},
@@ -377,7 +377,7 @@ TEST_F(BusTransfers, NetworkDownloadOrderThenUploadGivesTheSameValues)
     s.station = 4;
     s.card = 3;
     s.newUnit = false;
-    s.model = padded("QV200");
+    s.model = blankPadded("QV200");
     s.version = "1.00";
     s.blockCodes[0] = "00SYS";
     s.masters = masters;
@@ -404,7 +404,7 @@ TEST_F(BusTransfers, FourFailedWritesAskAndSkipRetriesTheSameWrite)
     unit.startCard = 1;
     TransferCard card;
     card.card = 0;
-    card.model = padded("QV200");
+    card.model = blankPadded("QV200");
     card.groups = {{2, true, {{10, "21"}, {11, "0105"}}, "21"}};
     unit.cards.push_back(card);
     NetDownloadSetup setup;
@@ -446,7 +446,7 @@ TransferUnit v8rtuNetUnit(std::vector<int> cards, int cardCount, bool fromStatio
     for (int lib : cards) {
         TransferCard card;
         card.card = lib;
-        card.model = padded("V8RTU");
+        card.model = blankPadded("V8RTU");
         card.version = "1.00";
         card.groups = {{30, true, {{10, "51"}, {11, "010" + std::to_string(lib)}}, "51"}};
         unit.cards.push_back(card);
@@ -561,7 +561,7 @@ UploadSetup v8rtuSetup(UploadSetup s, int startCard, int projectCount)
 {
     s.newUnit = false;
     s.card = startCard;
-    s.model = padded("V8RTU");
+    s.model = blankPadded("V8RTU");
     s.version = "1.00";
     s.stationIsV8rtu = true;
     s.v8rtu = true;
@@ -569,7 +569,7 @@ UploadSetup v8rtuSetup(UploadSetup s, int startCard, int projectCount)
     for (int c = startCard > 1 ? startCard : 1; c <= (startCard > 1 ? startCard : projectCount); ++c) {
         UploadCardSetup card;
         card.card = c;
-        card.model = padded("V8RTU");
+        card.model = blankPadded("V8RTU");
         card.version = "1.00";
         card.blockCodes[0] = "00SYS";
         s.v8rtuCards.push_back(card);
@@ -686,7 +686,7 @@ TEST_F(UploadRuns, ExistingQv200wUnitIsReadFromItsOwnSubUnit)
         questions.defaultAnswer = model::AnswerSkip;
         UploadSetup s = setup();
         s.newUnit = false;
-        s.model = padded("QV200W");
+        s.model = blankPadded("QV200W");
         s.version = "1.00";
         s.blockCodes[0] = "00SYS";
         s.unitText = std::string(1, static_cast<char>(sub));
@@ -729,7 +729,7 @@ TEST_F(UploadRuns, TqrcPortsTakeTheSlotsAboveAndNeverRunPastTheLast)
         UploadSetup s = setup();
         s.card = card;
         s.newUnit = false;
-        s.model = padded("TQRC");
+        s.model = blankPadded("TQRC");
         s.version = "1.00";
         s.blockCodes[1] = "01TQC";
         s.describe = [](const std::string&, const std::string&) {

@@ -29,7 +29,7 @@ using test::ModalScript;
 using test::ShellFixture;
 namespace syscmd = editors::syscmd;
 
-constexpr int kStation = 1;
+constexpr int kBackupStation = 1;
 
 template <class Keep>
 int firstKind(const model::CardKindMaster& master, Keep keep)
@@ -74,10 +74,10 @@ protected:
         ASSERT_GT(station, 0);
         ASSERT_GT(kind_, 0);
         model::SystemConfigTables& t = app->systemTables();
-        t.stationKind[kStation] = station;
-        t.cardKind[kStation][0] = kind_;
-        t.cardVersion[kStation][0] = 0;
-        t.cardUnitText[kStation][0] = "AB";
+        t.stationKind[kBackupStation] = station;
+        t.cardKind[kBackupStation][0] = kind_;
+        t.cardVersion[kBackupStation][0] = 0;
+        t.cardUnitText[kBackupStation][0] = "AB";
         fs::create_directories(work() / "STN01");
         test::writeBytes((work() / "STN01/CARD0.KRAB").string(), test::unitDataImage(5));
         test::writeBytes((work() / "STN01/AC0.KRAB").string(), test::analogImage(5));
@@ -114,11 +114,11 @@ TEST_F(CardBackupTest, BackUpACardRestoreItIntoAnotherSlotAndUndo)
         click(d, "startButton");
     });
     backup.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
-    runFromContextMenu({kStation, 1}, syscmd::CardBackup);
+    runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
     EXPECT_TRUE(backup.done()) << "waiting for " << backup.pending();
     kravinb::BkcHeader header;
     ASSERT_EQ(kravinb::CheckBackupHeader(bkc, &header), kravinb::HeaderCheck::Ok);
-    EXPECT_EQ(header.station, kStation);
+    EXPECT_EQ(header.station, kBackupStation);
     EXPECT_EQ(header.card, 0);
     EXPECT_EQ(header.memberCount(), 2);
     EXPECT_EQ(header.unitText, "AB");
@@ -137,14 +137,14 @@ TEST_F(CardBackupTest, BackUpACardRestoreItIntoAnotherSlotAndUndo)
         click(d, "startButton");
     });
     restore.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
-    runFromContextMenu({kStation, 3}, syscmd::RestoreCard);
+    runFromContextMenu({kBackupStation, 3}, syscmd::RestoreCard);
     EXPECT_TRUE(restore.done()) << "waiting for " << restore.pending();
 
     const model::SystemConfigTables& t = app->systemTables();
-    EXPECT_EQ(t.cardKind[kStation][2], kind_);
-    EXPECT_EQ(t.cardVersion[kStation][2], 0);
-    EXPECT_EQ(t.cardUnitText[kStation][2], "AB");
-    EXPECT_TRUE(t.cardX[kStation][2] != 0 || t.cardY[kStation][2] != 0) << "a new slot gets its grid position";
+    EXPECT_EQ(t.cardKind[kBackupStation][2], kind_);
+    EXPECT_EQ(t.cardVersion[kBackupStation][2], 0);
+    EXPECT_EQ(t.cardUnitText[kBackupStation][2], "AB");
+    EXPECT_TRUE(t.cardX[kBackupStation][2] != 0 || t.cardY[kBackupStation][2] != 0) << "a new slot gets its grid position";
     EXPECT_EQ(session().projectRecord.modified, 1);
     const auto unit = test::readBytes((work() / "STN01/CARD0.KRAB").string());
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD2.KRAB").string()) == unit);
@@ -154,12 +154,12 @@ TEST_F(CardBackupTest, BackUpACardRestoreItIntoAnotherSlotAndUndo)
     frame().refresh();
     ASSERT_TRUE(frame().action(cmd::EditUndo)->isEnabled());
     ASSERT_TRUE(frame().trigger(cmd::EditUndo));
-    EXPECT_EQ(t.cardKind[kStation][2], 0);
+    EXPECT_EQ(t.cardKind[kBackupStation][2], 0);
     EXPECT_FALSE(kravinb::FindNoCase(work() / "STN01", "CARD2.KRAB"));
     EXPECT_FALSE(kravinb::FindNoCase(work() / "STN01", "AC2.KRAB"));
-    EXPECT_EQ(t.cardKind[kStation][0], kind_) << "the backed-up card stays";
+    EXPECT_EQ(t.cardKind[kBackupStation][0], kind_) << "the backed-up card stays";
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
-    EXPECT_EQ(t.cardKind[kStation][2], kind_);
+    EXPECT_EQ(t.cardKind[kBackupStation][2], kind_);
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD2.KRAB").string()) == unit);
 }
 
@@ -190,7 +190,7 @@ TEST_F(CardBackupTest, BackupWithNothingReadableKeepsTheOlderBackup)
             EXPECT_TRUE(answers.empty()) << "reported as done";
             click(d, "endButton");
         });
-        runFromContextMenu({kStation, 1}, syscmd::CardBackup);
+        runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
         EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
     };
     QStringList boxes;
@@ -233,7 +233,7 @@ TEST_F(CardBackupTest, BackupPastTheFileSizeLimitEndsInDiskFull)
                 box->button(button)->click();
             });
         if (answers.empty()) script.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
-        runFromContextMenu({kStation, 1}, syscmd::CardBackup);
+        runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
         EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
     };
     backUp({});
@@ -249,7 +249,7 @@ TEST_F(CardBackupTest, BackupPastTheFileSizeLimitEndsInDiskFull)
     EXPECT_TRUE(test::readBytes(bkc.string()) == good);
     for (const auto& e : fs::directory_iterator(bkc.parent_path())) EXPECT_EQ(e.path(), bkc);
     EXPECT_EQ(session().projectRecord.modified, 1);
-    EXPECT_EQ(app->systemTables().cardKind[kStation][0], kind_);
+    EXPECT_EQ(app->systemTables().cardKind[kBackupStation][0], kind_);
 }
 
 TEST_F(CardBackupTest, UnknownRestoredModelIsRefusedBeforeAnythingIsWritten)
@@ -265,7 +265,7 @@ TEST_F(CardBackupTest, UnknownRestoredModelIsRefusedBeforeAnythingIsWritten)
         h.project = "Plant";
         h.cardName = "NOSUCH  ";
         h.version = "1.00";
-        h.station = kStation;
+        h.station = kBackupStation;
         h.card = 0;
         ASSERT_EQ(w.Create(h), kravinb::WriteStatus::Ok);
         ASSERT_EQ(w.AddMember(0, work() / "STN01/CARD0.KRAB"), kravinb::WriteStatus::Ok);
@@ -285,11 +285,11 @@ TEST_F(CardBackupTest, UnknownRestoredModelIsRefusedBeforeAnythingIsWritten)
         // The refusal keeps the dialog open; the user cancels it.
         click(d, "cancelButton");
     });
-    runFromContextMenu({kStation, 1}, syscmd::RestoreCard);
+    runFromContextMenu({kBackupStation, 1}, syscmd::RestoreCard);
     EXPECT_TRUE(restore.done());
     EXPECT_EQ(prompt.ids(), (std::vector<int>{7102}));
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD0.KRAB").string()) == before);
-    EXPECT_EQ(app->systemTables().cardKind[kStation][0], kind_);
+    EXPECT_EQ(app->systemTables().cardKind[kBackupStation][0], kind_);
 }
 
 // Backups from elsewhere, damaged or forged, chosen in the restore dialog: each is
@@ -314,7 +314,7 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
     base.project = "Plant";
     base.cardName = app->masters().card.name[static_cast<std::size_t>(kind_)];
     base.version = app->masters().card.versions[static_cast<std::size_t>(kind_)][0];
-    base.station = kStation;
+    base.station = kBackupStation;
     base.card = 0;
     const fs::path bkc = dir.path() / "backups" / "S01C0.BKC";
     fs::create_directories(bkc.parent_path());
@@ -345,7 +345,7 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
         } else {
             restore.then("kravinbMessage", answer(QMessageBox::Cancel));
         }
-        runFromContextMenu({kStation, 1}, syscmd::RestoreCard);
+        runFromContextMenu({kBackupStation, 1}, syscmd::RestoreCard);
         EXPECT_TRUE(restore.done()) << "waiting for " << restore.pending();
         ASSERT_FALSE(boxes.isEmpty());
         EXPECT_TRUE(boxes.back().startsWith(QStringLiteral("Failed to read ") + QString::fromStdString(bkc.string())))
@@ -353,7 +353,7 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
         EXPECT_TRUE(prompt.ids().empty());
         EXPECT_TRUE(test::readBytes((work() / "STN01/CARD0.KRAB").string()) == unit);
         EXPECT_TRUE(test::readBytes((work() / "STN01/AC0.KRAB").string()) == analog);
-        EXPECT_EQ(app->systemTables().cardKind[kStation][0], kind_);
+        EXPECT_EQ(app->systemTables().cardKind[kBackupStation][0], kind_);
         for (const auto& e : fs::directory_iterator(work() / "STN01"))
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
     }
@@ -367,7 +367,7 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
     prompt.file(archive);
     ASSERT_TRUE(frame().trigger(cmd::FileOpen));
     EXPECT_EQ(session().projectRecord.path, archive);
-    EXPECT_EQ(app->systemTables().cardKind[kStation][0], kind_);
+    EXPECT_EQ(app->systemTables().cardKind[kBackupStation][0], kind_);
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD0.KRAB").string()) == unit);
     EXPECT_TRUE(test::readBytes((work() / "STN01/AC0.KRAB").string()) == analog);
 }
@@ -388,20 +388,20 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     const int qv200 = app->masters().card.find("QV200   ");
     ASSERT_GT(qv200, 0);
     model::SystemConfigTables& t = app->systemTables();
-    t.stationKind[kStation] = station;
-    t.cardKind[kStation][4] = qv200;
-    t.cardVersion[kStation][4] = 0;  // "1.00"
+    t.stationKind[kBackupStation] = station;
+    t.cardKind[kBackupStation][4] = qv200;
+    t.cardVersion[kBackupStation][4] = 0;  // "1.00"
     app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), "QVxxx(JOV-US)", 0};
 
     // The version is placed as Select version places one: after the question 8100.
     prompt.answer(8100, model::Answer::Ok);
-    runFromContextMenu({kStation, 5}, syscmd::SynchronizeVersion);
+    runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{8100}));
-    EXPECT_EQ(t.cardVersion[kStation][4], app->masters().card.findVersion(qv200, "1.10"));
+    EXPECT_EQ(t.cardVersion[kBackupStation][4], app->masters().card.findVersion(qv200, "1.10"));
     EXPECT_EQ(app->unitSelection().current().version, "1.10");
     frame().refresh();
     ASSERT_TRUE(frame().trigger(cmd::EditUndo));
-    EXPECT_EQ(t.cardVersion[kStation][4], 0);
+    EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
     prompt.clearLog();
 
     // A unit of another model on the port is refused and changes nothing.
@@ -410,15 +410,15 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
         c.handle("I96\r");
         c.handle("D01\r");
     });
-    runFromContextMenu({kStation, 5}, syscmd::SynchronizeVersion);
+    runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{8123}));
-    EXPECT_EQ(t.cardVersion[kStation][4], 0);
+    EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
     EXPECT_FALSE(app->versionSync().link->isOpen());
 
     // Four refusals of "G00": a communication error, and the port is closed again.
     prompt.clearLog();
     server.setStandingFault(qvsim::Fault::Cng);
-    runFromContextMenu({kStation, 5}, syscmd::SynchronizeVersion);
+    runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{8300}));
     EXPECT_FALSE(app->versionSync().link->isOpen());
 
@@ -441,10 +441,10 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
         ASSERT_NE(button, nullptr);
         button->click();
     });
-    runFromContextMenu({kStation, 5}, syscmd::SynchronizeVersion);
+    runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_TRUE(cancel.done());
     EXPECT_TRUE(prompt.ids().empty());
-    EXPECT_EQ(t.cardVersion[kStation][4], 0);
+    EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
     EXPECT_FALSE(app->versionSync().link->isOpen());
     server.releaseReplies();
     server.stop();

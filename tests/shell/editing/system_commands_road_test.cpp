@@ -34,8 +34,8 @@ namespace {
 using editors::syscmd::ChangeDevice;
 using test::ShellFixture;
 
-constexpr int kStation = 2;
-constexpr int kCard = 3;
+constexpr int kRoadStation = 2;
+constexpr int kRoadCard = 3;
 
 using test::answerNextDialog;
 
@@ -78,26 +78,26 @@ TEST_F(SystemCommandsRoadTest, PlaceUndoRedoSaveAndReopenThroughTheFrame)
     EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
 
     chooseModel("QV200", "1.00");
-    doubleClick(kStation, kCard);
-    EXPECT_EQ(cardKind(kStation, kCard).substr(0, 6), "QV200 ");
+    doubleClick(kRoadStation, kRoadCard);
+    EXPECT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
     EXPECT_TRUE(session().projectRecord.modified);
     // Changed again from the context menu: another version replaces it.
     chooseModel("QV200", "1.20");
     prompt.answer(8100, model::Answer::Ok);
-    chooseFromContextMenu(kStation, kCard, ChangeDevice);
+    chooseFromContextMenu(kRoadStation, kRoadCard, ChangeDevice);
     frame().refresh();
     EXPECT_TRUE(frame().action(cmd::EditUndo)->isEnabled());
     EXPECT_FALSE(frame().action(cmd::EditRedo)->isEnabled());
 
     ASSERT_TRUE(frame().trigger(cmd::EditUndo));
-    EXPECT_EQ(cardVersion(kStation, kCard), "1.00");
+    EXPECT_EQ(cardVersion(kRoadStation, kRoadCard), "1.00");
     ASSERT_TRUE(frame().trigger(cmd::EditUndo));
-    EXPECT_TRUE(cardKind(kStation, kCard).empty());
+    EXPECT_TRUE(cardKind(kRoadStation, kRoadCard).empty());
     EXPECT_TRUE(frame().action(cmd::EditRedo)->isEnabled());
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
-    EXPECT_EQ(cardKind(kStation, kCard).substr(0, 6), "QV200 ");
-    EXPECT_EQ(cardVersion(kStation, kCard), "1.20");
+    EXPECT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
+    EXPECT_EQ(cardVersion(kRoadStation, kRoadCard), "1.20");
     EXPECT_FALSE(frame().action(cmd::EditRedo)->isEnabled());
 
     const std::string path = dir / "placed.KRA";
@@ -108,7 +108,7 @@ TEST_F(SystemCommandsRoadTest, PlaceUndoRedoSaveAndReopenThroughTheFrame)
     });
     ASSERT_TRUE(frame().trigger(cmd::FileSave));
     ASSERT_TRUE(frame().trigger(cmd::FileNew));
-    EXPECT_TRUE(cardKind(kStation, kCard).empty());
+    EXPECT_TRUE(cardKind(kRoadStation, kRoadCard).empty());
     // A new project starts without the old one's history.
     EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
     EXPECT_FALSE(app->stationUndo().CanUndo());
@@ -119,8 +119,8 @@ TEST_F(SystemCommandsRoadTest, PlaceUndoRedoSaveAndReopenThroughTheFrame)
     EXPECT_TRUE(recent->text().endsWith(QString::fromStdString(path)));
     recent->trigger();
     EXPECT_EQ(session().projectRecord.path, path);
-    EXPECT_EQ(cardKind(kStation, kCard).substr(0, 6), "QV200 ");
-    EXPECT_EQ(cardVersion(kStation, kCard), "1.20");
+    EXPECT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
+    EXPECT_EQ(cardVersion(kRoadStation, kRoadCard), "1.20");
     EXPECT_FALSE(app->stationUndo().CanUndo());
 }
 
@@ -235,19 +235,19 @@ TEST_F(SystemCommandsRoadTest, RemovingAskedFromTheEditMenu)
 {
     start();
     chooseModel("QV200W", "1.00");
-    doubleClick(kStation, kCard);
-    ASSERT_EQ(cardKind(kStation, kCard + 1).substr(0, 6), "QV200W");
+    doubleClick(kRoadStation, kRoadCard);
+    ASSERT_EQ(cardKind(kRoadStation, kRoadCard + 1).substr(0, 6), "QV200W");
 
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(kRoadStation, kRoadCard));
     frame().refresh();
     ASSERT_TRUE(frame().action(cmd::EditDelete)->isEnabled());
     prompt.answer(8101, model::Answer::Cancel);
     ASSERT_TRUE(frame().trigger(cmd::EditDelete));
-    EXPECT_FALSE(cardKind(kStation, kCard).empty());
+    EXPECT_FALSE(cardKind(kRoadStation, kRoadCard).empty());
     prompt.answer(8101, model::Answer::Ok);
     ASSERT_TRUE(frame().trigger(cmd::EditDelete));
-    EXPECT_TRUE(cardKind(kStation, kCard).empty());
-    EXPECT_TRUE(cardKind(kStation, kCard + 1).empty());
+    EXPECT_TRUE(cardKind(kRoadStation, kRoadCard).empty());
+    EXPECT_TRUE(cardKind(kRoadStation, kRoadCard + 1).empty());
 }
 
 // Every enabled command of the frame and of the view's context menu has its work.
@@ -255,8 +255,8 @@ TEST_F(SystemCommandsRoadTest, EveryEnabledCommandHasAHandler)
 {
     start();
     chooseModel("QV200", "1.00");
-    doubleClick(kStation, kCard);
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
+    doubleClick(kRoadStation, kRoadCard);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(kRoadStation, kRoadCard));
     frame().refresh();
 
     int checked = 0;
@@ -278,7 +278,7 @@ TEST_F(SystemCommandsRoadTest, EveryEnabledCommandHasAHandler)
     EXPECT_GT(checked, 5);
 
     // Entries whose work is not built yet are shown, disabled.
-    const auto emptyCard = view()->contextMenuEntries(cellCentre(kStation, kCard + 1));
+    const auto emptyCard = view()->contextMenuEntries(cellCentre(kRoadStation, kRoadCard + 1));
     ASSERT_FALSE(emptyCard.empty());
     for (const auto& [id, enabled] : emptyCard) EXPECT_EQ(enabled, view()->hasCommand(id)) << id;
 
@@ -289,7 +289,7 @@ TEST_F(SystemCommandsRoadTest, EveryEnabledCommandHasAHandler)
         if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
     });
     canceller->start();
-    for (const QPoint cell : {QPoint(kCard, kStation), QPoint(0, kStation), QPoint(kCard + 1, kStation)}) {
+    for (const QPoint cell : {QPoint(kRoadCard, kRoadStation), QPoint(0, kRoadStation), QPoint(kRoadCard + 1, kRoadStation)}) {
         for (const auto& [id, enabled] : view()->contextMenuEntries(cellCentre(cell.y(), cell.x()))) {
             // Move asks nothing: it is run by the clipboard's own road.
             if (!enabled || id == editors::syscmd::Move) continue;
@@ -309,7 +309,7 @@ TEST_F(SystemCommandsRoadTest, EveryEnabledCommandHasAHandler)
     canceller->stop();
     delete canceller;
     // Nothing was changed by the cancelled commands.
-    EXPECT_EQ(cardKind(kStation, kCard).substr(0, 6), "QV200 ");
+    EXPECT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
 }
 
 TEST_F(SystemCommandsRoadTest, RecentEntryThatNoLongerOpensIsDropped)

@@ -36,7 +36,7 @@ using online::ht9::Ht9View;
 namespace key = online::ht9::key;
 
 // Closed frames go at once, so a waited-for window is really gone.
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds bound = 10000ms)
+bool waitDeleting(const std::function<bool()>& done, std::chrono::milliseconds bound = 10000ms)
 {
     return kravin::test::waitFor(
         [&] {
@@ -86,7 +86,7 @@ protected:
         vuken_sim_set_item(3, 0, 1, 11, "12.5");
         ASSERT_TRUE(app->onlineShell()->runCommand(ht9cmd::NetworkHt9));
         ASSERT_NE(view(), nullptr);
-        ASSERT_TRUE(waitFor([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
+        ASSERT_TRUE(waitDeleting([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
     }
 
     // Types on the view's keyboard and waits for its exchange.
@@ -94,13 +94,13 @@ protected:
     {
         for (QChar c : text) {
             QTest::keyClick(view(), c.toLatin1());
-            ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+            ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
         }
     }
     void keyClick(Qt::Key k)
     {
         QTest::keyClick(view(), k);
-        ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
     }
     void click(int id)
     {
@@ -108,7 +108,7 @@ protected:
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->isEnabled());
         b->click();
-        ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
     }
     std::string simValue(int group, int item)
     {
@@ -144,7 +144,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
     }
     EXPECT_GT(keys, 20);
-    ASSERT_TRUE(waitFor([&] { return app->serialLink()->isOpen(); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
     EXPECT_TRUE(app->online().ht9PortOpen);
     EXPECT_EQ(app->onlineShell()->owner().Holder(), online::LinkUser::Ht9);
     EXPECT_FALSE(frame().action(cmd::Ht9Simulation)->isEnabled());
@@ -161,7 +161,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("D")));
     for (Qt::Key k : {Qt::Key_4, Qt::Key_2}) {
         QTest::keyClick(view(), k, Qt::KeypadModifier);
-        ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
     }
     EXPECT_EQ(view()->unit().dataLine(), "*" + std::string(13, ' ') + "42");
     ASSERT_NO_FATAL_FAILURE(keyClick(Qt::Key_Return));
@@ -181,8 +181,8 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
 
     // END closes the view: the port is closed and the link given back.
     view()->button(key::End)->click();
-    ASSERT_TRUE(waitFor([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
-    ASSERT_TRUE(waitFor([&] { return app->onlineShell()->owner().Free(); }));
+    ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
     EXPECT_FALSE(app->serialLink()->isOpen());
     EXPECT_FALSE(app->online().ht9PortOpen);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
@@ -251,14 +251,14 @@ TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
         }
         EXPECT_TRUE(prompt.ids().empty());
         ASSERT_NE(view(), nullptr);
-        EXPECT_TRUE(waitFor([&] { return app->serialLink()->isOpen(); }));
+        EXPECT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
         // The port and kind taken are the HT-9's own from now on.
         EXPECT_EQ(settings.HT9_COM, server->devicePath());
         EXPECT_EQ(settings.HT9_BAU, c.kind);
         EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_COM")).toString().toStdString(), server->devicePath());
         view()->button(key::End)->click();
-        ASSERT_TRUE(waitFor([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
-        ASSERT_TRUE(waitFor([&] { return app->onlineShell()->owner().Free(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+        ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
     }
 }
 
@@ -320,14 +320,14 @@ TEST_F(Ht9Road, NetworkHt9WritesOnTheBusAndLeavesItReading)
     EXPECT_STREQ(value, "42");
     // The READ key as the network download sends it.
     ASSERT_TRUE(frame().sendCommand(static_cast<int>(ViewKind::Ht9), key::Read));
-    ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+    ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
     vuken_sim_get_item(3, 0, 0, 1, mode, sizeof mode);
     EXPECT_STREQ(mode, "0");
     ASSERT_NO_FATAL_FAILURE(click(key::Write));
 
     // Closing in write mode puts the unit back to reading; every request went to station 3, card 0.
     frame().frame(ViewKind::Ht9)->close();
-    ASSERT_TRUE(waitFor([&] { return app->onlineShell()->owner().Free(); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
     vuken_sim_get_item(3, 0, 0, 1, mode, sizeof mode);
     EXPECT_STREQ(mode, "0");
     for (long i = 0; i < vuken_sim_journal_size(); ++i) {
@@ -345,7 +345,7 @@ TEST_F(Ht9Road, ShiftedKeysTypeTheirJisCharactersWhateverTheLayout)
     ASSERT_NO_FATAL_FAILURE(click(key::Data));
     frame().activateWindow();
     view()->setFocus();
-    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == view(); }));
+    ASSERT_TRUE(waitDeleting([&] { return QApplication::focusWidget() == view(); }));
 
     // Keys as a US layout under X11 reports them: the key's place (its key code + 8)
     // with the layout's own character, which the unit does not take.
@@ -367,7 +367,7 @@ TEST_F(Ht9Road, ShiftedKeysTypeTheirJisCharactersWhateverTheLayout)
             QKeyEvent e(t, n.key, n.mods, n.keycode, 0, 0, QString::fromLatin1(n.text));
             QApplication::sendEvent(QApplication::focusWidget(), &e);
         }
-        ASSERT_TRUE(waitFor([&] { return !view()->busy(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
     }
     EXPECT_EQ(view()->unit().dataLine(), "*" + std::string(10, ' ') + "\"+;@)");
     // A key a program sends, without its place: Shift+2 still types a double quote.
@@ -378,7 +378,7 @@ TEST_F(Ht9Road, ShiftedKeysTypeTheirJisCharactersWhateverTheLayout)
     vuken_sim_get_item(3, 0, 1, 11, value, sizeof value);
     EXPECT_STREQ(value, "\"+;@)\"");
     frame().frame(ViewKind::Ht9)->close();
-    ASSERT_TRUE(waitFor([&] { return app->onlineShell()->owner().Free(); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
 }
 
 TEST_F(Ht9Road, BusHt9FromTheOperationMenuOpensAgainAfterEnd)
@@ -396,12 +396,12 @@ TEST_F(Ht9Road, BusHt9FromTheOperationMenuOpensAgainAfterEnd)
         ASSERT_NE(view(), nullptr);
         EXPECT_EQ(view()->windowTitle().toStdString(), "Network HT-9 Simulation");
         EXPECT_FALSE(frame().action(cmd::Ht9Simulation)->isEnabled());
-        ASSERT_TRUE(waitFor([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
+        ASSERT_TRUE(waitDeleting([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("G01I11")));
         EXPECT_EQ(view()->unit().dataLine(), "D           12.5");
         view()->button(key::End)->click();
-        ASSERT_TRUE(waitFor([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
-        ASSERT_TRUE(waitFor([&] { return app->onlineShell()->owner().Free(); }));
+        ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+        ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
     }
     frame().refresh();
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());

@@ -1,6 +1,7 @@
 // The analog terminal connection view through the real main frame: opened on
 // a card, blocks dropped from the palette, a line drawn with two bends, saved
 // and opened again.
+#include "modal_script.h"
 #include "analog_dialogs.h"
 #include "anatan_page.h"
 #include "block_setting_dialog.h"
@@ -25,21 +26,6 @@ namespace {
 using test::WiringRoad;
 
 using ScriptedDialogs = test::ScriptedAnalogDialogs;
-
-// Runs fn on the modal dialog of type D that the next call opens.
-template <class D>
-void onNextDialog(std::function<void(D*)> fn)
-{
-    QTimer::singleShot(0, [fn] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no dialog";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            return;
-        }
-        fn(d);
-    });
-}
 
 // Sets one item of the Function Block Setting grid and presses OK.
 void settingItem(editors::blocks::BlockSettingDialog* d, int item, const char* value)
@@ -413,7 +399,7 @@ TEST_F(AnaTanPageTest, TerminalBlocksKeepTheLinkTableByDropAndSetting)
 
     // Its setting takes its source from the PC: the link table is built again.
     bool printable = false;
-    onNextDialog<editors::blocks::BlockSettingDialog>([&printable](editors::blocks::BlockSettingDialog* d) {
+    test::onNextDialog<editors::blocks::BlockSettingDialog>([&printable](editors::blocks::BlockSettingDialog* d) {
         printable = d->findChild<QPushButton*>(QStringLiteral("print"))->isEnabled();
         settingItem(d, 11, "FE");
     });

@@ -1,3 +1,4 @@
+#include "modal_script.h"
 #include "KRAVinA.h"
 #include "block_list_page.h"
 #include "block_setting_dialog.h"
@@ -24,23 +25,8 @@ namespace {
 
 using test::ShellFixture;
 
-constexpr int kStation = 1;
-constexpr int kCard = 1;
-
-// Runs fn on the modal dialog of type D that the next call opens.
-template <class D>
-void onNextDialog(std::function<void(D*)> fn)
-{
-    QTimer::singleShot(0, [fn] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) {
-            ADD_FAILURE() << "no dialog";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            return;
-        }
-        fn(d);
-    });
-}
+constexpr int kListStation = 1;
+constexpr int kListCard = 1;
 
 class BlockListPageTest : public ShellFixture {
 protected:
@@ -48,9 +34,9 @@ protected:
     std::string saveProject()
     {
         model::SystemConfigTables& t = app->systemTables();
-        t.stationKind[kStation] = app->masters().station.find("RNH6");
-        t.cardKind[kStation][kCard - 1] = app->masters().card.find("QV200");
-        EXPECT_GT(t.cardKind[kStation][kCard - 1], 0);
+        t.stationKind[kListStation] = app->masters().station.find("RNH6");
+        t.cardKind[kListStation][kListCard - 1] = app->masters().card.find("QV200");
+        EXPECT_GT(t.cardKind[kListStation][kListCard - 1], 0);
         const std::string path = dir / "plant.KRA";
         prompt.dialog([=](model::ProjectDialogData& d) {
             d.name = "Plant";
@@ -66,7 +52,7 @@ protected:
     {
         ShellSystemView* v = app->systemView();
         if (!v) return nullptr;
-        const editors::IntRect r = editors::cellRect({kStation, kCard}, v->zoom());
+        const editors::IntRect r = editors::cellRect({kListStation, kListCard}, v->zoom());
         const QPoint centre(r.x + r.width / 2, r.y + r.height / 2);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, centre);
@@ -91,7 +77,7 @@ protected:
     std::string fileItem(int group, int item)
     {
         char head[500] = {};
-        KRAVinA_Data_Get(kStation, kCard - 1, head, session().projectRecord.workFolder.c_str());
+        KRAVinA_Data_Get(kListStation, kListCard - 1, head, session().projectRecord.workFolder.c_str());
         char v[17] = {};
         KRAVinA_Data_Item_Get(group, item, v);
         return std::string(head + 5 * group, strnlen(head + 5 * group, 5)) + "/" + std::string(v);
@@ -109,7 +95,7 @@ TEST_F(BlockListPageTest, ChangeAFunctionEditAValueSaveAndReopen)
     ASSERT_NE(bar(ViewKind::BlkList), nullptr);
 
     // An empty group: the double click asks for its function.
-    onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
+    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
         const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
         if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
         d->accept();
@@ -129,7 +115,7 @@ TEST_F(BlockListPageTest, ChangeAFunctionEditAValueSaveAndReopen)
     EXPECT_EQ(fileItem(31, 7), "76PVA/1.00");
 
     // A used group opens its setting; the edited value is written on OK.
-    onNextDialog<editors::blocks::BlockSettingDialog>([](editors::blocks::BlockSettingDialog* d) {
+    test::onNextDialog<editors::blocks::BlockSettingDialog>([](editors::blocks::BlockSettingDialog* d) {
         const auto& rows = d->editor().rows();
         for (std::size_t r = 0; r < rows.size(); ++r)
             if (rows[r].index == 7)
@@ -172,10 +158,10 @@ TEST_F(BlockListPageTest, BarButtonsMoveBetweenTheViews)
     ShellSystemView* v = app->systemView();
     // Without a card the system bar offers no block list.
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
-    app->unitSelection().select(kStation, 0);
+    app->unitSelection().select(kListStation, 0);
     frame().refresh();
     EXPECT_FALSE(bar(ViewKind::System)->button(barid::SystemBlkList)->isEnabled());
-    app->unitSelection().select(kStation, kCard);
+    app->unitSelection().select(kListStation, kListCard);
     frame().refresh();
     ASSERT_TRUE(bar(ViewKind::System)->button(barid::SystemBlkList)->isEnabled());
     ASSERT_TRUE(bar(ViewKind::System)->click(barid::SystemBlkList));
@@ -229,7 +215,7 @@ TEST_F(BlockListPageTest, AListClosedWhileOrJustBeforeItsBlockSettingSurvivesThe
     saveProject();
     ShellBlockListView* view = openFromSystemView();
     ASSERT_NE(view, nullptr);
-    onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
+    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
         const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
         if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
         d->accept();
@@ -247,7 +233,7 @@ TEST_F(BlockListPageTest, AListClosedWhileOrJustBeforeItsBlockSettingSurvivesThe
         QPointer<ChildFrame> opened = frame().frame(ViewKind::BlkList);
         ASSERT_FALSE(opened.isNull());
         bool ran = false, shown = false;
-        onNextDialog<editors::blocks::BlockSettingDialog>([&](editors::blocks::BlockSettingDialog* d) {
+        test::onNextDialog<editors::blocks::BlockSettingDialog>([&](editors::blocks::BlockSettingDialog* d) {
             ran = true;
             if (closeDuringDialog) {
                 EXPECT_TRUE(frame().trigger(cmd::ViewSystem));
@@ -273,9 +259,9 @@ TEST_F(BlockListPageTest, BankButtonSwitchesThePwzList)
 {
     start();
     model::SystemConfigTables& t = app->systemTables();
-    t.stationKind[kStation] = app->masters().station.find("RNH6");
-    t.cardKind[kStation][kCard - 1] = app->masters().card.find("PWZ");
-    ASSERT_GT(t.cardKind[kStation][kCard - 1], 0);
+    t.stationKind[kListStation] = app->masters().station.find("RNH6");
+    t.cardKind[kListStation][kListCard - 1] = app->masters().card.find("PWZ");
+    ASSERT_GT(t.cardKind[kListStation][kListCard - 1], 0);
     ShellBlockListView* view = openFromSystemView();
     ASSERT_NE(view, nullptr);
     ViewBar* b = bar(ViewKind::BlkList);

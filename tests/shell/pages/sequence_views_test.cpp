@@ -47,8 +47,8 @@ namespace {
 using test::answerDialog;
 using test::ShellFixture;
 
-constexpr int kStation = 1;
-constexpr int kCard = 1;
+constexpr int kViewsStation = 1;
+constexpr int kViewsCard = 1;
 
 class SequenceViewsTest : public ShellFixture {
 protected:
@@ -59,16 +59,16 @@ protected:
     {
         start();
         model::SystemConfigTables& t = app->systemTables();
-        t.stationKind[kStation] = 1;
-        t.cardKind[kStation][kCard - 1] = app->masters().card.find("QV200");
-        ASSERT_GT(t.cardKind[kStation][kCard - 1], 0);
+        t.stationKind[kViewsStation] = 1;
+        t.cardKind[kViewsStation][kViewsCard - 1] = app->masters().card.find("QV200");
+        ASSERT_GT(t.cardKind[kViewsStation][kViewsCard - 1], 0);
         const std::string folder = session().projectRecord.workFolder;
         char head[512] = {};
-        KRAVinA_Data_Get(kStation, kCard - 1, head, folder.c_str());
+        KRAVinA_Data_Get(kViewsStation, kViewsCard - 1, head, folder.c_str());
         std::memset(head, 0, sizeof head);
         std::memcpy(head, "00SYS", 5);
         std::memcpy(head + 5 * 11, "31CDI", 5);
-        ASSERT_EQ(KRAVinA_Data_Write(kStation, kCard - 1, head, folder.c_str()), 0);
+        ASSERT_EQ(KRAVinA_Data_Write(kViewsStation, kViewsCard - 1, head, folder.c_str()), 0);
         path = dir / "seq.KRA";
         prompt.dialog([this](model::ProjectDialogData& d) {
             d.name = "Seq";
@@ -81,7 +81,7 @@ protected:
 
     void selectCard()
     {
-        app->unitSelection().select(kStation, kCard);
+        app->unitSelection().select(kViewsStation, kViewsCard);
         app->unitSelection().loadUnitBlocks();
         frame().refresh();
     }
@@ -346,7 +346,7 @@ TEST_F(SequenceViewsTest, SavingTheProjectTranslatesAPendingLadderEdit)
     EXPECT_EQ(std::string(row[2].data(), 6), "091115");
     // The unit file holds them too.
     char head[512];
-    KRAVinA_Data_Get(kStation, kCard - 1, head, session().projectRecord.workFolder.c_str());
+    KRAVinA_Data_Get(kViewsStation, kViewsCard - 1, head, session().projectRecord.workFolder.c_str());
     char item[17] = {};
     KRAVinA_Data_Item_Get(81, 12, item);
     EXPECT_STREQ(item, "021115");
@@ -619,7 +619,7 @@ TEST_F(SequenceViewsTest, PaletteElementsDroppedOntoLadderCellsAreConfirmedIntoT
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
     // The steps are in the unit file of the work folder.
     char head[500] = {};
-    ASSERT_EQ(KRAVinA_Data_Get(kStation, kCard - 1, head, session().projectRecord.workFolder.c_str()), 0);
+    ASSERT_EQ(KRAVinA_Data_Get(kViewsStation, kViewsCard - 1, head, session().projectRecord.workFolder.c_str()), 0);
     std::string steps;
     for (int i = 11; i <= 14; ++i) {
         char v[17] = {};

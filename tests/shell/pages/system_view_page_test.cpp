@@ -14,8 +14,8 @@ namespace {
 using editors::Cell;
 using test::ShellFixture;
 
-constexpr int kStation = 1;
-constexpr int kCard = 1;  // card column 1, slot label "0"
+constexpr int kViewStation = 1;
+constexpr int kViewCard = 1;  // card column 1, slot label "0"
 
 // First kind of a master whose name passes keep.
 template <class Keep>
@@ -54,8 +54,8 @@ protected:
         EXPECT_GT(station, 0);
         EXPECT_GT(card, 0);
         model::SystemConfigTables& t = app->systemTables();
-        t.stationKind[kStation] = station;
-        t.cardKind[kStation][kCard - 1] = card;
+        t.stationKind[kViewStation] = station;
+        t.cardKind[kViewStation][kViewCard - 1] = card;
         const std::string path = dir / "plant.KRA";
         prompt.dialog([=](model::ProjectDialogData& d) {
             d.name = "Plant";
@@ -72,25 +72,25 @@ TEST_F(SystemViewPageTest, OpenedProjectShowsItsCardsAndNewClearsThem)
     start();
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(frame().frame(ViewKind::System)->view(), view());
-    EXPECT_FALSE(looksOccupied({kStation, kCard}));
+    EXPECT_FALSE(looksOccupied({kViewStation, kViewCard}));
     const std::string path = saveFixtureProject();
 
     ASSERT_TRUE(frame().trigger(cmd::FileNew));
     ASSERT_NE(view(), nullptr);
-    EXPECT_EQ(app->systemTables().cardKind[kStation][kCard - 1], 0);
-    EXPECT_FALSE(looksOccupied({kStation, 0}));
-    EXPECT_FALSE(looksOccupied({kStation, kCard}));
+    EXPECT_EQ(app->systemTables().cardKind[kViewStation][kViewCard - 1], 0);
+    EXPECT_FALSE(looksOccupied({kViewStation, 0}));
+    EXPECT_FALSE(looksOccupied({kViewStation, kViewCard}));
 
     prompt.file(path);
     ASSERT_TRUE(frame().trigger(cmd::FileOpen));
     ASSERT_NE(view(), nullptr);
-    EXPECT_TRUE(looksOccupied({kStation, 0}));
-    EXPECT_TRUE(looksOccupied({kStation, kCard}));
-    EXPECT_FALSE(looksOccupied({kStation, kCard + 1}));
-    EXPECT_FALSE(editors::cellText(app->masters(), app->systemTables(), {kStation, kCard}, {}).name.empty());
+    EXPECT_TRUE(looksOccupied({kViewStation, 0}));
+    EXPECT_TRUE(looksOccupied({kViewStation, kViewCard}));
+    EXPECT_FALSE(looksOccupied({kViewStation, kViewCard + 1}));
+    EXPECT_FALSE(editors::cellText(app->masters(), app->systemTables(), {kViewStation, kViewCard}, {}).name.empty());
 
     ASSERT_TRUE(frame().trigger(cmd::FileNew));
-    EXPECT_FALSE(looksOccupied({kStation, kCard}));
+    EXPECT_FALSE(looksOccupied({kViewStation, kViewCard}));
     EXPECT_EQ(app->unitSelection().current().station, -1);
 }
 
@@ -100,8 +100,8 @@ TEST_F(SystemViewPageTest, OpeningAProjectResolvesTheMonitorTarget)
     const std::string path = saveFixtureProject();
     online::OnlineState& state = app->onlineMonitor()->state();
     online::MonitorTargets targets = state.Targets();
-    targets.station = kStation;
-    targets.card = kCard - 1;
+    targets.station = kViewStation;
+    targets.card = kViewCard - 1;
     targets.rows[0].ggnn = 9901;       // a group the card does not use
     targets.rows[0].resolvedItem = 7;
     state.SetTargets(targets);
@@ -110,12 +110,12 @@ TEST_F(SystemViewPageTest, OpeningAProjectResolvesTheMonitorTarget)
     prompt.file(path);
     ASSERT_TRUE(frame().trigger(cmd::FileOpen));
     const model::MonitorTargetUnit& target = app->unitContext().monitorTarget;
-    EXPECT_EQ(target.station, kStation);
-    EXPECT_EQ(target.card, kCard);
+    EXPECT_EQ(target.station, kViewStation);
+    EXPECT_EQ(target.card, kViewCard);
     EXPECT_EQ(std::string(target.model.data(), target.model.size()),
-              app->masters().card.name[app->systemTables().cardKind[kStation][kCard - 1]].substr(0, 8));
+              app->masters().card.name[app->systemTables().cardKind[kViewStation][kViewCard - 1]].substr(0, 8));
     EXPECT_EQ(state.Targets().rows[0].resolvedItem, -1);
-    EXPECT_TRUE(app->monitorContext().UnitAt(kStation, kCard - 1).exists);
+    EXPECT_TRUE(app->monitorContext().UnitAt(kViewStation, kViewCard - 1).exists);
 }
 
 TEST_F(SystemViewPageTest, ClickSelectsTheCurrentUnitAndTheEditRulesFollowIt)
@@ -127,11 +127,11 @@ TEST_F(SystemViewPageTest, ClickSelectsTheCurrentUnitAndTheEditRulesFollowIt)
     frame().refresh();
     EXPECT_FALSE(frame().action(cmd::EditDelete)->isEnabled());
 
-    const editors::IntRect r = editors::cellRect({kStation, kCard}, v->zoom());
+    const editors::IntRect r = editors::cellRect({kViewStation, kViewCard}, v->zoom());
     const QPoint centre(r.x + r.width / 2, r.y + r.height / 2);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
-    EXPECT_EQ(app->unitContext().g_curStation, kStation);
-    EXPECT_EQ(app->unitContext().g_curCard, kCard);
+    EXPECT_EQ(app->unitContext().g_curStation, kViewStation);
+    EXPECT_EQ(app->unitContext().g_curCard, kViewCard);
     EXPECT_FALSE(app->unitSelection().current().model.empty());
     frame().refresh();
     EXPECT_TRUE(frame().action(cmd::EditDelete)->isEnabled());

@@ -39,8 +39,8 @@
 namespace kravin::shell {
 namespace {
 
-constexpr int kStation = 0;
-constexpr int kCard = 1;
+constexpr int kTripStation = 0;
+constexpr int kTripCard = 1;
 
 // One write the device received: group, item and data.
 struct Write {
@@ -113,8 +113,8 @@ protected:
     {
         ASSERT_NE(app->systemView(), nullptr);
         test::chooseModel(model, version);
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
-        ASSERT_EQ(app->unitContext().unitKindName(kStation, kCard).substr(0, 6), model.substr(0, 6) + std::string(6 - model.substr(0, 6).size(), ' '));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
+        ASSERT_EQ(app->unitContext().unitKindName(kTripStation, kTripCard).substr(0, 6), model.substr(0, 6) + std::string(6 - model.substr(0, 6).size(), ' '));
     }
 
     // The system view's context menu at the card: offered, enabled, chosen.
@@ -123,7 +123,7 @@ protected:
         ShellSystemView* view = app->systemView();
         ASSERT_NE(view, nullptr);
         bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries(cellCentre(kStation, kCard)))
+        for (const auto& [id, enabled] : view->contextMenuEntries(cellCentre(kTripStation, kTripCard)))
             if (id == command) offered = enabled;
         ASSERT_TRUE(offered) << command;
         Q_EMIT view->commandRequested(command);
@@ -162,9 +162,9 @@ protected:
     std::vector<int> okEveryBlockSetting(const std::vector<int>& groups,
                                          const std::map<int, std::vector<std::pair<int, QString>>>& typed = {})
     {
-        app->unitSelection().select(kStation, kCard);
-        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
+        app->unitSelection().select(kTripStation, kTripCard);
+        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
         ChildFrame* f = frame().frame(ViewKind::BlkList);
         EXPECT_NE(f, nullptr);
         auto* list = f ? qobject_cast<ShellBlockListView*>(f->view()) : nullptr;
@@ -198,9 +198,9 @@ protected:
     std::vector<std::string> dropBlocks(const std::vector<std::pair<std::string, int>>& drops)
     {
         std::vector<std::string> refused;
-        app->unitSelection().select(kStation, kCard);
-        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kStation, kCard));
+        app->unitSelection().select(kTripStation, kTripCard);
+        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
         ChildFrame* f = frame().frame(ViewKind::BlkList);
         auto* list = f ? qobject_cast<ShellBlockListView*>(f->view()) : nullptr;
         auto* dock = f ? f->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox")) : nullptr;
@@ -293,11 +293,11 @@ protected:
     std::map<int, std::pair<std::string, std::vector<std::pair<int, std::string>>>> transferred()
     {
         std::map<int, std::pair<std::string, std::vector<std::pair<int, std::string>>>> out;
-        app->unitSelection().select(kStation, kCard);
+        app->unitSelection().select(kTripStation, kTripCard);
         const online::TransferUnitResult copy = online::CopyTransferUnit(app->unitContext());
         EXPECT_TRUE(copy.unit);
         if (!copy.unit) return out;
-        app->unitSelection().select(kStation, kCard);
+        app->unitSelection().select(kTripStation, kTripCard);
         app->unitSelection().loadUnitBlocks();
         for (const online::TransferGroup& g : copy.unit->cards.front().groups) {
             if (!g.hasBlock) continue;
@@ -314,8 +314,8 @@ protected:
     {
         prompt.answer(7001, model::Answer::No);
         EXPECT_TRUE(frame().trigger(cmd::FileNew));
-        EXPECT_TRUE(app->unitContext().unitKindName(kStation, kCard).empty());
-        app->unitSelection().select(kStation, kCard);
+        EXPECT_TRUE(app->unitContext().unitKindName(kTripStation, kTripCard).empty());
+        app->unitSelection().select(kTripStation, kTripCard);
         prompt.clearLog();
         EXPECT_EQ(upload(), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
         return withoutItem51(transferred());
@@ -417,9 +417,9 @@ TEST_F(RoundTripRoad, DefaultSimulatorCardIsUploadedComparedAndSynchronized)
     ASSERT_NO_FATAL_FAILURE(allocatePort());
 
     // Upload into an empty slot: the card is the model the simulator claims, and compares equal.
-    app->unitSelection().select(kStation, kCard);
+    app->unitSelection().select(kTripStation, kTripCard);
     ASSERT_EQ(upload(), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
-    EXPECT_EQ(app->unitContext().unitKindName(kStation, kCard), "QV200   ");
+    EXPECT_EQ(app->unitContext().unitKindName(kTripStation, kTripCard), "QV200   ");
     EXPECT_EQ(shownWhileRunning, (std::pair<QString, QString>{QStringLiteral("QV200   "), QStringLiteral("1.00")}));
     const auto uploaded = transferred();
     for (int g : {0, 1, 2, 4, 5, 80, 81}) EXPECT_EQ(uploaded.count(g), 1u) << "group " << g;

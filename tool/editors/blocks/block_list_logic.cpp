@@ -1,6 +1,7 @@
 #include "block_list_logic.h"
 
 #include "KRAVinA.h"
+#include "system_config.h"
 #include "connections.h"
 #include "validation.h"
 
@@ -15,8 +16,6 @@ namespace {
 constexpr int kMsgDeleteFunction = 8103;
 constexpr int kMsgCannotApply = 8110;
 constexpr int kMsgWriteFailed = 7018;
-
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
 std::string codeText(const model::BlockCode& code) { return std::string(model::fieldView(code)); }
 
@@ -135,7 +134,7 @@ std::string cardHeaderText(int card)
 
 bool pasteRangeAllows(std::string_view model, int source, int target)
 {
-    if (startsWith(model, "QV200X") && (source == 2 || source == 3 || target == 2 || target == 3))
+    if (model::startsWith(model, "QV200X") && (source == 2 || source == 3 || target == 2 || target == 3))
         return source == target;
     for (const auto& [first, last] : kPasteRanges)
         if (source >= first && source <= last && target >= first && target <= last) return true;
@@ -426,7 +425,7 @@ EditResult BlockListEditor::setFunction(int group, const std::string& name)
         unit_.g_unitBlocks[group] = next;
         clearGroup(group);
         unit_.WriteItemDefaults(group);
-        if (startsWith(code, "95")) {
+        if (model::startsWith(code, "95")) {
             setItemText(group, 10, "95");
             setItemText(group, 11, "130000");
             setItemText(group, 12, "000000");
@@ -448,7 +447,7 @@ EditResult BlockListEditor::setVirtualTqrc(const std::string& name)
     const int v = unit_.g_curCard;
     int parent = -1;
     for (int c = v - 1; c >= 1; --c) {
-        if (startsWith(unit_.unitKindName(unit_.g_curStation, c), "TQRC ")) {
+        if (model::startsWith(unit_.unitKindName(unit_.g_curStation, c), "TQRC ")) {
             parent = c;
             break;
         }

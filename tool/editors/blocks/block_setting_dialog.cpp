@@ -19,11 +19,6 @@ namespace kravin::editors::blocks {
 
 namespace {
 
-QString tx(res::Language l, const char* english, const char* japanese)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? japanese : english);
-}
-
 // Twips to pixels at the screen's 96 dots an inch.
 int twipsToPixels(int twips) { return twips * 96 / 1440; }
 
@@ -201,10 +196,10 @@ BlockSettingDialog::BlockSettingDialog(model::UnitContext& unit, model::Prompt& 
     : QDialog(parent), editor_(unit, prompt, language, host)
 {
     setObjectName(QStringLiteral("blockSettingDialog"));
-    setWindowTitle(tx(language, "Function Block Setting", "機能ブロック設定"));
+    setWindowTitle(res::qtext(language, "Function Block Setting", "機能ブロック設定"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(tx(language, "Group No", "グループNo"), this));
+    top->addWidget(new QLabel(res::qtext(language, "Group No", "グループNo"), this));
     group_ = new QLabel(QString::fromStdString(editor_.groupText()), this);
     group_->setObjectName(QStringLiteral("groupNo"));
     mark_ = new QLabel(QString::fromStdString(editor_.markText()), this);
@@ -231,16 +226,16 @@ BlockSettingDialog::BlockSettingDialog(model::UnitContext& unit, model::Prompt& 
     grid_->horizontalHeader()->setStretchLastSection(true);
     fitColumns();
 
-    itemButton_ = new QPushButton(tx(language, "Item Information", "項目情報"), this);
+    itemButton_ = new QPushButton(res::qtext(language, "Item Information", "項目情報"), this);
     itemButton_->setObjectName(QStringLiteral("itemInformation"));
-    terminalButton_ = new QPushButton(tx(language, "Terminal Information", "端子情報"), this);
+    terminalButton_ = new QPushButton(res::qtext(language, "Terminal Information", "端子情報"), this);
     terminalButton_->setObjectName(QStringLiteral("terminalInformation"));
-    printButton_ = new QPushButton(tx(language, "Print", "印刷"), this);
+    printButton_ = new QPushButton(res::qtext(language, "Print", "印刷"), this);
     printButton_->setObjectName(QStringLiteral("print"));
     printButton_->setEnabled(false);
-    auto* ok = new QPushButton(tx(language, "OK", "OK"), this);
+    auto* ok = new QPushButton(res::qtext(language, "OK", "OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
-    auto* cancel = new QPushButton(tx(language, "Cancel", "キャンセル"), this);
+    auto* cancel = new QPushButton(res::qtext(language, "Cancel", "キャンセル"), this);
     cancel->setObjectName(QStringLiteral("cancel"));
     for (QPushButton* b : {itemButton_, terminalButton_, printButton_, ok, cancel}) b->setAutoDefault(false);
     connect(itemButton_, &QPushButton::clicked, this, [this] { switchMode(false); });

@@ -1,6 +1,7 @@
 #include "block_setting_logic.h"
 
 #include "KRAVinA.h"
+#include "system_config.h"
 #include "text_codec.h"
 #include "validation.h"
 
@@ -20,10 +21,8 @@ constexpr int kMsgCnTerminal = 9504;
 constexpr int kMsgDiscard = 9505;
 constexpr int kTextRangeDash = 9518;
 
-bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
-bool shownItemType(std::string_view t) { return !t.empty() && !startsWith(t, "FA_") && !startsWith(t, "NON"); }
-bool usedType(std::string_view t) { return !t.empty() && !startsWith(t, "NON"); }
+bool shownItemType(std::string_view t) { return !t.empty() && !model::startsWith(t, "FA_") && !model::startsWith(t, "NON"); }
+bool usedType(std::string_view t) { return !t.empty() && !model::startsWith(t, "NON"); }
 
 std::string twoDigits(int v)
 {
@@ -188,7 +187,7 @@ void BlockSettingEditor::fill()
         row.cells[5] = rangeColumnText(model::fieldView(d.name), model::fieldView(d.range), dash);
         auto& slot = data.items[static_cast<std::size_t>(i)];
         std::string value = slotText(slot, model::kItemBytes);
-        if (startsWith(type, "FLOAT")) {
+        if (model::startsWith(type, "FLOAT")) {
             // Reformatting alone is no change.
             value = fitCp932(model::FormatItemValue(type, value), model::kItemBytes);
             putSlot(slot, value, model::kItemBytes);
@@ -218,7 +217,7 @@ int BlockSettingEditor::validate(int* badRow)
         SettingRow& row = rows_[r];
         std::string value = row.cells[kValueColumn].substr(0, kItemInputMax);
         // CARD and FLOAT values are kept in the form the device gives back ("1.5" as "1.500").
-        if (startsWith(itemType(row.index), "CARD") || startsWith(itemType(row.index), "FLOAT")) {
+        if (model::startsWith(itemType(row.index), "CARD") || model::startsWith(itemType(row.index), "FLOAT")) {
             std::string normalised = value;
             if (model::ValidateItemInput(unit_, prompt_, 1, row.index, normalised) == 0 && normalised != value) {
                 row.cells[kValueColumn] = normalised;

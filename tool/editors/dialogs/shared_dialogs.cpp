@@ -23,13 +23,8 @@ namespace {
 
 using res::Language;
 
-QString tx(Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == Language::Japanese ? ja : en);
-}
-
-QString okText(Language l) { return tx(l, "OK", "OK"); }
-QString cancelText(Language l) { return tx(l, "Cancel", "キャンセル"); }
+QString okText(Language l) { return res::qtext(l, "OK", "OK"); }
+QString cancelText(Language l) { return res::qtext(l, "Cancel", "キャンセル"); }
 
 // OK and Cancel buttons wired to accept and reject, with the given object names.
 QHBoxLayout* buttonRow(QDialog* d, Language l, const QString& okName, const QString& cancelName,
@@ -118,14 +113,14 @@ ModelSelectDialog::ModelSelectDialog(int targetStation, int targetCardIndex, Dia
 void ModelSelectDialog::build(res::Language l)
 {
     setObjectName(QStringLiteral("IDD_%1").arg(id_));
-    setWindowTitle(tx(l, "Model Selection", "機種選択"));
+    setWindowTitle(res::qtext(l, "Model Selection", "機種選択"));
     models_ = new QListWidget(this);
     versions_ = new QListWidget(this);
     models_->setObjectName(QStringLiteral("1003"));
     versions_->setObjectName(QStringLiteral("1004"));
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(tx(l, "Model Name", "機種名"), this), 0, 0);
-    grid->addWidget(new QLabel(tx(l, "Version", "バージョン"), this), 0, 1);
+    grid->addWidget(new QLabel(res::qtext(l, "Model Name", "機種名"), this), 0, 0);
+    grid->addWidget(new QLabel(res::qtext(l, "Version", "バージョン"), this), 0, 1);
     grid->addWidget(models_, 1, 0);
     grid->addWidget(versions_, 1, 1);
     auto* layout = new QVBoxLayout(this);
@@ -133,7 +128,7 @@ void ModelSelectDialog::build(res::Language l)
     if (id_ == 138)
         layout->addLayout(buttonRow(this, l, QStringLiteral("1098"), QStringLiteral("1066")));
     else
-        layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL"), tx(l, "Fix", "確定")));
+        layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL"), res::qtext(l, "Fix", "確定")));
     connect(models_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(versions_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
@@ -173,16 +168,16 @@ ListSelectDialog::ListSelectDialog(Kind kind, std::vector<std::string> lines, in
     QString title, caption;
     switch (kind) {
     case Kind::CardName:
-        title = tx(l, "Select Card Name", "カード名選択");
-        caption = tx(l, "Selectable Card Name", "選択可能なカード名");
+        title = res::qtext(l, "Select Card Name", "カード名選択");
+        caption = res::qtext(l, "Selectable Card Name", "選択可能なカード名");
         break;
     case Kind::CardType:
-        title = tx(l, "Select RNH6 Type", "RNH6タイプ選択");
-        caption = tx(l, "Selectable Type", "選択可能なタイプ");
+        title = res::qtext(l, "Select RNH6 Type", "RNH6タイプ選択");
+        caption = res::qtext(l, "Selectable Type", "選択可能なタイプ");
         break;
     case Kind::Function:
-        title = tx(l, "Select Function", "機能選択");
-        caption = tx(l, "Selectable Function", "選択可能な機能");
+        title = res::qtext(l, "Select Function", "機能選択");
+        caption = res::qtext(l, "Selectable Function", "選択可能な機能");
         break;
     }
     setWindowTitle(title);
@@ -190,7 +185,7 @@ ListSelectDialog::ListSelectDialog(Kind kind, std::vector<std::string> lines, in
     layout->addWidget(new QLabel(caption, this));
     layout->addWidget(list_);
     if (kind == Kind::CardName)
-        layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL"), tx(l, "Fix", "確定")));
+        layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL"), res::qtext(l, "Fix", "確定")));
     else
         layout->addLayout(buttonRow(this, l, QStringLiteral("1098"), QStringLiteral("1066")));
     fillList(list_, lines_);
@@ -228,16 +223,16 @@ ParamInputDialog::ParamInputDialog(DialogExchange& exchange, model::Prompt& prom
       browseFn_(std::move(browse)),
       label_(new QLabel(this)),
       edit_(new QLineEdit(this)),
-      browse_(new QPushButton(tx(l, "Browse", "参照"), this))
+      browse_(new QPushButton(res::qtext(l, "Browse", "参照"), this))
 {
     setObjectName(QStringLiteral("IDD_150"));
-    setWindowTitle(tx(l, "Enter Parameter ", "パラメータ入力 "));
+    setWindowTitle(res::qtext(l, "Enter Parameter ", "パラメータ入力 "));
     label_->setObjectName(QStringLiteral("1069"));
     edit_->setObjectName(QStringLiteral("1000"));
     browse_->setObjectName(QStringLiteral("1098"));
     edit_->setMaxLength(4);
     const int labelId = paramLabelId(ex_.paramKind);
-    label_->setText(labelId ? res::qmessage(labelId, l) : tx(l, "Discrete Signal Number", "接点信号番号"));
+    label_->setText(labelId ? res::qmessage(labelId, l) : res::qtext(l, "Discrete Signal Number", "接点信号番号"));
     browse_->setEnabled(ex_.paramKind != 7);
     // Return confirms the entry even after a click on Browse.
     browse_->setAutoDefault(false);
@@ -280,12 +275,12 @@ IdInputDialog::IdInputDialog(DialogExchange& exchange, model::Prompt& prompt, re
     : QDialog(parent), ex_(exchange), prompt_(prompt), edit_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_212"));
-    setWindowTitle(tx(l, "ID INPUT", "ID入力"));
+    setWindowTitle(res::qtext(l, "ID INPUT", "ID入力"));
     edit_->setObjectName(QStringLiteral("1000"));
     edit_->setMaxLength(4);
     edit_->setText(QString::fromStdString(initial));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "Please enter ID", "IDを入力してください"), this));
+    layout->addWidget(new QLabel(res::qtext(l, "Please enter ID", "IDを入力してください"), this));
     layout->addWidget(edit_);
     layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL")));
 }
@@ -306,14 +301,14 @@ StepNoInputDialog::StepNoInputDialog(const DialogExchange& exchange, model::Prom
     : QDialog(parent), value_(exchange.stepNoValue), prompt_(prompt), edit_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_151"));
-    setWindowTitle(tx(l, "Enter Step Number", "ステップ番号入力"));
+    setWindowTitle(res::qtext(l, "Enter Step Number", "ステップ番号入力"));
     edit_->setObjectName(QStringLiteral("1000"));
     edit_->setMaxLength(2);
     edit_->setText(QString::fromStdString(stepNoInitialText(value_)));
     if (stepNoDropsSelection(value_)) dropSelectionOnFocus(edit_);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tx(l, "Step Number", "ステップ番号"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Step Number", "ステップ番号"), this));
     row->addWidget(edit_);
     layout->addLayout(row);
     layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL")));
@@ -334,12 +329,12 @@ void StepNoInputDialog::accept()
 
 StepTimerDialog::StepTimerDialog(int cellValue, res::Language l, QWidget* parent)
     : QDialog(parent),
-      onDelay_(new QRadioButton(tx(l, "On Delay Timer", "オンディレイタイマ"), this)),
-      monitor_(new QRadioButton(tx(l, "Step Monitor Timer", "ステップ監視タイマ"), this)),
+      onDelay_(new QRadioButton(res::qtext(l, "On Delay Timer", "オンディレイタイマ"), this)),
+      monitor_(new QRadioButton(res::qtext(l, "Step Monitor Timer", "ステップ監視タイマ"), this)),
       spin_(new QSpinBox(this))
 {
     setObjectName(QStringLiteral("IDD_152"));
-    setWindowTitle(tx(l, "Enter Step Timer", "ステップタイマ入力"));
+    setWindowTitle(res::qtext(l, "Enter Step Timer", "ステップタイマ入力"));
     onDelay_->setObjectName(QStringLiteral("1005"));
     monitor_->setObjectName(QStringLiteral("1006"));
     spin_->setObjectName(QStringLiteral("1000"));
@@ -357,7 +352,7 @@ StepTimerDialog::StepTimerDialog(int cellValue, res::Language l, QWidget* parent
     layout->addWidget(monitor_);
     auto* row = new QHBoxLayout;
     row->addWidget(spin_);
-    row->addWidget(new QLabel(tx(l, "Sec.", "秒"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Sec.", "秒"), this));
     layout->addLayout(row);
     layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL")));
 }
@@ -375,13 +370,13 @@ EnterCommentDialog::EnterCommentDialog(const std::string& cp932, res::Language l
     : QDialog(parent), edit_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_153"));
-    setWindowTitle(tx(l, "Enter Comment", "コメント入力"));
+    setWindowTitle(res::qtext(l, "Enter Comment", "コメント入力"));
     edit_->setObjectName(QStringLiteral("1000"));
     edit_->setMaxLength(static_cast<int>(kCommentBytes));
     edit_->setText(model::cp932ToQString(fitComment(cp932)));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tx(l, "Comment", "コメント"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Comment", "コメント"), this));
     row->addWidget(edit_);
     layout->addLayout(row);
     layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL")));
@@ -400,7 +395,7 @@ LadderKeyHelpDialog::LadderKeyHelpDialog(res::Language l, QWidget* parent) : QDi
     setObjectName(QStringLiteral("IDD_154"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(tx(l, "Ladder Operation Key Explanation", "ラダー操作キー説明"));
+    setWindowTitle(res::qtext(l, "Ladder Operation Key Explanation", "ラダー操作キー説明"));
     auto* grid = new QGridLayout;
     int row = 0;
     for (const KeyHelpLine& line : kLadderKeyHelp) {
@@ -411,7 +406,7 @@ LadderKeyHelpDialog::LadderKeyHelpDialog(res::Language l, QWidget* parent) : QDi
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    auto* close = new QPushButton(tx(l, "Close", "閉じる"), this);
+    auto* close = new QPushButton(res::qtext(l, "Close", "閉じる"), this);
     close->setObjectName(QStringLiteral("IDOK"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -23,8 +23,6 @@ namespace {
 
 using res::Language;
 
-QString tx(Language l, const char* en, const char* ja) { return QString::fromUtf8(l == Language::Japanese ? ja : en); }
-
 QPushButton* button(QDialog* d, const QString& text, const QString& name)
 {
     auto* b = new QPushButton(text, d);
@@ -55,8 +53,8 @@ QHBoxLayout* endRow(QDialog* d, std::initializer_list<std::pair<QPushButton*, in
 
 QHBoxLayout* okCancel(QDialog* d, Language l)
 {
-    return endRow(d, {{button(d, tx(l, "OK", "OK"), QStringLiteral("IDOK")), 1},
-                      {button(d, tx(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}});
+    return endRow(d, {{button(d, res::qtext(l, "OK", "OK"), QStringLiteral("IDOK")), 1},
+                      {button(d, res::qtext(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}});
 }
 
 QLineEdit* readOnly(QDialog* d, const QString& name, const std::string& cp932)
@@ -97,10 +95,10 @@ ComErrorDialog::ComErrorDialog(const QString& detail, Language l, QWidget* paren
     setWindowTitle(QStringLiteral("KRAVin"));
     detail_->setObjectName(QStringLiteral("1101"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "Communication Error!", "通信エラー！"), this));
+    layout->addWidget(new QLabel(res::qtext(l, "Communication Error!", "通信エラー！"), this));
     layout->addWidget(detail_);
-    layout->addLayout(endRow(this, {{button(this, tx(l, "Skip", "スキップ"), QStringLiteral("IDOK")), 1},
-                                    {button(this, tx(l, "Abort", "中止"), QStringLiteral("IDCANCEL")), 2}}));
+    layout->addLayout(endRow(this, {{button(this, res::qtext(l, "Skip", "スキップ"), QStringLiteral("IDOK")), 1},
+                                    {button(this, res::qtext(l, "Abort", "中止"), QStringLiteral("IDCANCEL")), 2}}));
 }
 
 ItemMissingDialog::ItemMissingDialog(int group, int item, Language l, QWidget* parent)
@@ -110,23 +108,23 @@ ItemMissingDialog::ItemMissingDialog(int group, int item, Language l, QWidget* p
     setWindowTitle(QStringLiteral("KRAVin"));
     detail_->setObjectName(QStringLiteral("1101"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "Item does not exist.", "項目が存在しません。"), this));
+    layout->addWidget(new QLabel(res::qtext(l, "Item does not exist.", "項目が存在しません。"), this));
     layout->addWidget(detail_);
-    layout->addLayout(endRow(this, {{button(this, tx(l, "Skip", "スキップ"), QStringLiteral("IDOK")), 1},
-                                    {button(this, tx(l, "Abort", "中止"), QStringLiteral("IDCANCEL")), 2},
-                                    {button(this, tx(l, "Skip All", "すべてスキップ"), QStringLiteral("3")), 3}}));
+    layout->addLayout(endRow(this, {{button(this, res::qtext(l, "Skip", "スキップ"), QStringLiteral("IDOK")), 1},
+                                    {button(this, res::qtext(l, "Abort", "中止"), QStringLiteral("IDCANCEL")), 2},
+                                    {button(this, res::qtext(l, "Skip All", "すべてスキップ"), QStringLiteral("3")), 3}}));
 }
 
 UploadVersionCheckDialog::UploadVersionCheckDialog(Language l, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("IDD_163"));
-    setWindowTitle(tx(l, "Check Upload Version ", "アップロードバージョンの確認 "));
+    setWindowTitle(res::qtext(l, "Check Upload Version ", "アップロードバージョンの確認 "));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "This ROM version is not supported. \nDo you want to upload the latest version?",
+    layout->addWidget(new QLabel(res::qtext(l, "This ROM version is not supported. \nDo you want to upload the latest version?",
                                     "このROMバージョンはサポートされていません。\n最新バージョンでアップロードしますか？"),
                                  this));
-    layout->addLayout(endRow(this, {{button(this, tx(l, "Forced Execute", "強制実行"), QStringLiteral("IDOK")), 1},
-                                    {button(this, tx(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}}));
+    layout->addLayout(endRow(this, {{button(this, res::qtext(l, "Forced Execute", "強制実行"), QStringLiteral("IDOK")), 1},
+                                    {button(this, res::qtext(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}}));
 }
 
 CardCountDialog::CardCountDialog(const CardCountRange& range, model::Prompt& prompt, Language l, QWidget* parent)
@@ -168,7 +166,7 @@ SelectVersionDialog::SelectVersionDialog(const model::CardKindMasters& masters, 
     : QDialog(parent), list_(new QListWidget(this))
 {
     setObjectName(QStringLiteral("IDD_252"));
-    setWindowTitle(tx(l, "Select Version", "バージョン選択"));
+    setWindowTitle(res::qtext(l, "Select Version", "バージョン選択"));
     const VersionChoice c = buildVersionChoice(masters, tables, station, card);
     station_ = readOnly(this, QStringLiteral("1109"), c.station);
     card_ = readOnly(this, QStringLiteral("1110"), c.card);
@@ -178,10 +176,10 @@ SelectVersionDialog::SelectVersionDialog(const model::CardKindMasters& masters, 
     for (const std::string& v : versions_) list_->addItem(model::cp932ToQString(v));
     list_->setCurrentRow(c.selected);
     auto* form = new QFormLayout;
-    form->addRow(tx(l, "STATION : ", "ステーション : "), station_);
-    form->addRow(tx(l, "CARD : ", "カード : "), card_);
-    form->addRow(tx(l, "Function Name :", "機能名 :"), function_);
-    form->addRow(tx(l, "Version", "バージョン"), list_);
+    form->addRow(res::qtext(l, "STATION : ", "ステーション : "), station_);
+    form->addRow(res::qtext(l, "CARD : ", "カード : "), card_);
+    form->addRow(res::qtext(l, "Function Name :", "機能名 :"), function_);
+    form->addRow(res::qtext(l, "Version", "バージョン"), list_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(okCancel(this, l));
@@ -200,10 +198,10 @@ void SelectVersionDialog::accept()
 
 PrintScaleDialog::PrintScaleDialog(bool fit, model::Prompt& prompt, Language l, QWidget* parent)
     : QDialog(parent), prompt_(prompt), edit_(new QLineEdit(this)), spin_(new QSpinBox(this)),
-      fitBox_(new QCheckBox(tx(l, "Fit to Page and Print ", "ページに合わせて印刷 "), this))
+      fitBox_(new QCheckBox(res::qtext(l, "Fit to Page and Print ", "ページに合わせて印刷 "), this))
 {
     setObjectName(QStringLiteral("IDD_255"));
-    setWindowTitle(tx(l, "Print", "印刷"));
+    setWindowTitle(res::qtext(l, "Print", "印刷"));
     edit_->setObjectName(QStringLiteral("1116"));
     edit_->setMaxLength(3);
     spin_->setObjectName(QStringLiteral("1117"));
@@ -218,15 +216,15 @@ PrintScaleDialog::PrintScaleDialog(bool fit, model::Prompt& prompt, Language l, 
     fitBox_->setChecked(fit);
     connect(fitBox_, &QCheckBox::toggled, this, &PrintScaleDialog::fitChanged);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tx(l, "Print Magnification :", "印刷倍率 :"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Print Magnification :", "印刷倍率 :"), this));
     row->addWidget(edit_);
     row->addWidget(spin_);
     row->addWidget(new QLabel(QStringLiteral("%"), this));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(fitBox_);
-    layout->addLayout(endRow(this, {{button(this, tx(l, "Print", "印刷"), QStringLiteral("IDOK")), 1},
-                                    {button(this, tx(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}}));
+    layout->addLayout(endRow(this, {{button(this, res::qtext(l, "Print", "印刷"), QStringLiteral("IDOK")), 1},
+                                    {button(this, res::qtext(l, "Cancel", "キャンセル"), QStringLiteral("IDCANCEL")), 2}}));
     fitChanged();
 }
 
@@ -254,11 +252,11 @@ JumpLabelDialog::JumpLabelDialog(std::string& label, Language l, QWidget* parent
     : QDialog(parent), label_(label), edit_(new QLineEdit(model::cp932ToQString(label), this))
 {
     setObjectName(QStringLiteral("IDD_266"));
-    setWindowTitle(tx(l, "Jump to Label", "ラベルへジャンプ"));
+    setWindowTitle(res::qtext(l, "Jump to Label", "ラベルへジャンプ"));
     edit_->setObjectName(QStringLiteral("1128"));
     edit_->setMaxLength(static_cast<int>(kJumpLabelBytes));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tx(l, "Label Name :", "ラベル名 :"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Label Name :", "ラベル名 :"), this));
     row->addWidget(edit_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
@@ -275,10 +273,10 @@ void JumpLabelDialog::accept()
 
 CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& colour, Language l, QWidget* parent)
     : QDialog(parent), edit_(new QPlainTextEdit(this)), swatch_(new ColorSwatch(this)),
-      delete_(button(this, tx(l, "Delete", "削除"), QStringLiteral("3")))
+      delete_(button(this, res::qtext(l, "Delete", "削除"), QStringLiteral("3")))
 {
     setObjectName(QStringLiteral("IDD_267"));
-    setWindowTitle(tx(l, "Comment", "コメント"));
+    setWindowTitle(res::qtext(l, "Comment", "コメント"));
     edit_->setObjectName(QStringLiteral("1130"));
     swatch_->setObjectName(QStringLiteral("1160"));
     swatch_->setFixedSize(40, 20);
@@ -303,12 +301,12 @@ CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& c
         QDialog::accept();
     });
     auto* colourRow = new QHBoxLayout;
-    colourRow->addWidget(new QLabel(tx(l, "Background Color:", "背景色:"), this));
+    colourRow->addWidget(new QLabel(res::qtext(l, "Background Color:", "背景色:"), this));
     colourRow->addWidget(swatch_);
     colourRow->addWidget(pick);
     colourRow->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "Comment:", "コメント:"), this));
+    layout->addWidget(new QLabel(res::qtext(l, "Comment:", "コメント:"), this));
     layout->addWidget(edit_);
     layout->addLayout(colourRow);
     auto* row = okCancel(this, l);
@@ -357,9 +355,9 @@ LineFormatDialog::LineFormatDialog(const QColor& colour, int lineType, int thick
       colour_(colour)
 {
     setObjectName(QStringLiteral("IDD_264"));
-    setWindowTitle(tx(l, "Connection Line Format", "結線の書式"));
+    setWindowTitle(res::qtext(l, "Connection Line Format", "結線の書式"));
     type_->setObjectName(QStringLiteral("1125"));
-    type_->addItems({tx(l, "Solid", "実線"), tx(l, "Dot", "点線")});
+    type_->addItems({res::qtext(l, "Solid", "実線"), res::qtext(l, "Dot", "点線")});
     type_->setCurrentIndex(lineType);
     thick_->setObjectName(QStringLiteral("1126"));
     thick_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
@@ -378,9 +376,9 @@ LineFormatDialog::LineFormatDialog(const QColor& colour, int lineType, int thick
     colourRow->addWidget(swatch_);
     colourRow->addWidget(pick);
     auto* form = new QFormLayout;
-    form->addRow(tx(l, "Line Type :", "線種 :"), type_);
-    form->addRow(tx(l, "Thickness :", "太さ :"), thick_);
-    form->addRow(tx(l, "Color :", "色 :"), colourRow);
+    form->addRow(res::qtext(l, "Line Type :", "線種 :"), type_);
+    form->addRow(res::qtext(l, "Thickness :", "太さ :"), thick_);
+    form->addRow(res::qtext(l, "Color :", "色 :"), colourRow);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(okCancel(this, l));
@@ -399,12 +397,12 @@ SelectGroupDialog::SelectGroupDialog(const GroupChoice& choice, Language l, QWid
     : QDialog(parent), box_(new QComboBox(this))
 {
     setObjectName(QStringLiteral("IDD_272"));
-    setWindowTitle(tx(l, "Select Group", "グループ選択"));
+    setWindowTitle(res::qtext(l, "Select Group", "グループ選択"));
     box_->setObjectName(QStringLiteral("1166"));
     for (const std::string& g : choice.groups) box_->addItem(QString::fromStdString(g));
     box_->setCurrentIndex(choice.selected);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(tx(l, "Group :", "グループ :"), this));
+    row->addWidget(new QLabel(res::qtext(l, "Group :", "グループ :"), this));
     row->addWidget(box_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
@@ -425,7 +423,7 @@ DeviceLayoutDialog::DeviceLayoutDialog(const std::string& modelName, const Devic
     : QDialog(parent), stationBox_(new QComboBox(this)), cardBox_(new QComboBox(this)), versions_(new QListWidget(this))
 {
     setObjectName(QStringLiteral("IDD_261"));
-    setWindowTitle(tx(l, "Device Layout", "機器配置"));
+    setWindowTitle(res::qtext(l, "Device Layout", "機器配置"));
     QLineEdit* name = readOnly(this, QStringLiteral("1124"), modelName);
     stationBox_->setObjectName(QStringLiteral("1122"));
     cardBox_->setObjectName(QStringLiteral("1123"));
@@ -437,10 +435,10 @@ DeviceLayoutDialog::DeviceLayoutDialog(const std::string& modelName, const Devic
     cardBox_->setCurrentIndex(choice.cardLine);
     versions_->setCurrentRow(choice.versionLine);
     auto* form = new QFormLayout;
-    form->addRow(tx(l, "Model Name :", "機種名 :"), name);
-    form->addRow(tx(l, "Station :", "ステーション :"), stationBox_);
-    form->addRow(tx(l, "Card :", "カード :"), cardBox_);
-    form->addRow(tx(l, "Version :", "バージョン :"), versions_);
+    form->addRow(res::qtext(l, "Model Name :", "機種名 :"), name);
+    form->addRow(res::qtext(l, "Station :", "ステーション :"), stationBox_);
+    form->addRow(res::qtext(l, "Card :", "カード :"), cardBox_);
+    form->addRow(res::qtext(l, "Version :", "バージョン :"), versions_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(okCancel(this, l));

@@ -24,11 +24,6 @@ namespace {
 constexpr int kEditUndo = 32896, kEditRedo = 32897, kEditCut = 32893, kEditCopy = 32894, kEditPaste = 32895,
               kEditDelete = 32872, kLadderRedraw = 40606;
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 // The digits a dialog accepted as a number; nothing for any other text.
 std::optional<int> Digits(const std::string& text)
 {
@@ -337,25 +332,25 @@ QString LadderView::menuText(int id) const
 {
     const res::Language l = context_.language;
     switch (id) {
-    case laddercmd::Step: return tx(l, "Step", "ステップ");
-    case laddercmd::Timer: return tx(l, "Timer", "タイマ");
-    case laddercmd::ContactNO: return tx(l, "N.O. contact", "a接点");
-    case laddercmd::ContactNC: return tx(l, "N.C. contact", "b接点");
-    case laddercmd::Out: return tx(l, "Output coil", "出力コイル");
-    case laddercmd::OutNot: return tx(l, "Output coil(NOT)", "出力コイル(NOT)");
-    case laddercmd::Set: return tx(l, "SET coil", "SETコイル");
-    case laddercmd::Reset: return tx(l, "RESET coil", "RESETコイル");
-    case laddercmd::OneShot: return tx(l, "One Shot coil", "ワンショットコイル");
-    case laddercmd::Branch: return tx(l, "Branch", "分岐");
-    case laddercmd::Connect: return tx(l, "Connect", "接続");
-    case laddercmd::Delete: return tx(l, "Delete", "削除");
-    case laddercmd::OrLine: return tx(l, "OR connection (delete)", "OR接続(削除)");
-    case laddercmd::InsertRow: return tx(l, "Insert row", "行挿入");
-    case laddercmd::DeleteRow: return tx(l, "Delete row", "行削除");
-    case laddercmd::Comment: return tx(l, "Enter comment", "コメント入力");
-    case laddercmd::Move: return tx(l, "Move", "移動");
-    case laddercmd::Copy: return tx(l, "Copy", "コピー");
-    case laddercmd::Paste: return tx(l, "Paste", "貼り付け");
+    case laddercmd::Step: return res::qtext(l, "Step", "ステップ");
+    case laddercmd::Timer: return res::qtext(l, "Timer", "タイマ");
+    case laddercmd::ContactNO: return res::qtext(l, "N.O. contact", "a接点");
+    case laddercmd::ContactNC: return res::qtext(l, "N.C. contact", "b接点");
+    case laddercmd::Out: return res::qtext(l, "Output coil", "出力コイル");
+    case laddercmd::OutNot: return res::qtext(l, "Output coil(NOT)", "出力コイル(NOT)");
+    case laddercmd::Set: return res::qtext(l, "SET coil", "SETコイル");
+    case laddercmd::Reset: return res::qtext(l, "RESET coil", "RESETコイル");
+    case laddercmd::OneShot: return res::qtext(l, "One Shot coil", "ワンショットコイル");
+    case laddercmd::Branch: return res::qtext(l, "Branch", "分岐");
+    case laddercmd::Connect: return res::qtext(l, "Connect", "接続");
+    case laddercmd::Delete: return res::qtext(l, "Delete", "削除");
+    case laddercmd::OrLine: return res::qtext(l, "OR connection (delete)", "OR接続(削除)");
+    case laddercmd::InsertRow: return res::qtext(l, "Insert row", "行挿入");
+    case laddercmd::DeleteRow: return res::qtext(l, "Delete row", "行削除");
+    case laddercmd::Comment: return res::qtext(l, "Enter comment", "コメント入力");
+    case laddercmd::Move: return res::qtext(l, "Move", "移動");
+    case laddercmd::Copy: return res::qtext(l, "Copy", "コピー");
+    case laddercmd::Paste: return res::qtext(l, "Paste", "貼り付け");
     default: return {};
     }
 }

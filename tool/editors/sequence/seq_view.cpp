@@ -15,11 +15,6 @@ namespace {
 
 constexpr int kEditUndo = 32896, kEditRedo = 32897;
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
 {
     p.setPen(topLeft);
@@ -93,7 +88,7 @@ SeqBlkView::SeqBlkView(SeqViewContext context, QWidget* parent)
     : QAbstractScrollArea(parent), context_(std::move(context))
 {
     setObjectName(QStringLiteral("seqBlkView"));
-    setWindowTitle(tx(context_.language, "Sequential Control Block Setting", "シーケンス制御ブロック設定"));
+    setWindowTitle(res::qtext(context_.language, "Sequential Control Block Setting", "シーケンス制御ブロック設定"));
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(), qOverload<>(&QWidget::update));
@@ -183,10 +178,10 @@ void SeqBlkView::contextMenuEvent(QContextMenuEvent* event)
         }
         QString text;
         switch (id) {
-        case seqcmd::Ladder: text = tx(l, "Ladder", "ラダー"); break;
-        case seqcmd::Mnemonic: text = tx(l, "Mnemonic", "ニーモニック"); break;
-        case seqcmd::EnableSetting: text = tx(l, "Enable setting", "設定有効"); break;
-        case seqcmd::DisableSetting: text = tx(l, "Disable setting", "設定無効"); break;
+        case seqcmd::Ladder: text = res::qtext(l, "Ladder", "ラダー"); break;
+        case seqcmd::Mnemonic: text = res::qtext(l, "Mnemonic", "ニーモニック"); break;
+        case seqcmd::EnableSetting: text = res::qtext(l, "Enable setting", "設定有効"); break;
+        case seqcmd::DisableSetting: text = res::qtext(l, "Disable setting", "設定無効"); break;
         default: break;
         }
         QAction* a = menu.addAction(text);

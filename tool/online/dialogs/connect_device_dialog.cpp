@@ -12,19 +12,12 @@
 
 namespace kravin::online {
 
-namespace {
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-}  // namespace
-
 ConnectDeviceDialog::ConnectDeviceDialog(const model::UserSettings& settings, const std::vector<int>& rows,
                                          res::Language l, QWidget* parent)
-    : QDialog(parent), combo_(new QComboBox(this)), ok_(new QPushButton(tx(l, "OK", "OK"), this))
+    : QDialog(parent), combo_(new QComboBox(this)), ok_(new QPushButton(res::qtext(l, "OK", "OK"), this))
 {
     setObjectName(QStringLiteral("IDD_273"));
-    setWindowTitle(tx(l, "Select Connection Device", "接続機器の選択"));
+    setWindowTitle(res::qtext(l, "Select Connection Device", "接続機器の選択"));
     combo_->setObjectName(QStringLiteral("1275"));
     for (int r = 0; r < model::kPortRows; ++r) {
         const model::PortAllocationRow& row = settings.PortAllocation[static_cast<std::size_t>(r)];
@@ -38,13 +31,13 @@ ConnectDeviceDialog::ConnectDeviceDialog(const model::UserSettings& settings, co
     ok_->setEnabled(combo_->count() > 0);
     ok_->setObjectName(QStringLiteral("IDOK"));
     ok_->setDefault(true);
-    auto* cancel = new QPushButton(tx(l, "Cancel", "キャンセル"), this);
+    auto* cancel = new QPushButton(res::qtext(l, "Cancel", "キャンセル"), this);
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tx(l, "Connected device", "接続機器"), this));
+    layout->addWidget(new QLabel(res::qtext(l, "Connected device", "接続機器"), this));
     layout->addWidget(combo_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -19,13 +19,8 @@ namespace kravin::online {
 
 namespace {
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 // Longest wait for a worker at destruction: every step at one reply time-out is far below.
-constexpr unsigned long kWorkerBoundMs = 120000;
+constexpr unsigned long kClockWorkerBoundMs = 120000;
 
 }  // namespace
 
@@ -35,7 +30,7 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
       setter_(std::make_unique<ClockSetter>(serial, bus, std::move(timing)))
 {
     setObjectName(QStringLiteral("IDD_166"));
-    setWindowTitle(tx(l, "V8RTU Date and Time Setting", "V8RTU日時設定"));
+    setWindowTitle(res::qtext(l, "V8RTU Date and Time Setting", "V8RTU日時設定"));
     auto* layout = new QVBoxLayout(this);
     station_ = new QLabel(QString::fromStdString(ClockStationLabel(request.station)), this);
     station_->setObjectName(QStringLiteral("1064"));
@@ -43,8 +38,8 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
 
     auto* modeRow = new QHBoxLayout;
     mode_ = new QButtonGroup(this);
-    auto* network = new QRadioButton(tx(l, "Network", "ネットワーク"), this);
-    auto* serialButton = new QRadioButton(tx(l, "Serial 9600", "シリアル 9600"), this);
+    auto* network = new QRadioButton(res::qtext(l, "Network", "ネットワーク"), this);
+    auto* serialButton = new QRadioButton(res::qtext(l, "Serial 9600", "シリアル 9600"), this);
     network->setObjectName(QStringLiteral("1005"));
     serialButton->setObjectName(QStringLiteral("1006"));
     mode_->addButton(network, 0);
@@ -67,7 +62,7 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
         auto* box = new QSpinBox(this);
         box->setObjectName(QString::number(f.id));
         box->setRange(f.lo, f.hi);
-        grid->addWidget(new QLabel(tx(l, f.en, f.ja), this), 0, static_cast<int>(i));
+        grid->addWidget(new QLabel(res::qtext(l, f.en, f.ja), this), 0, static_cast<int>(i));
         grid->addWidget(box, 1, static_cast<int>(i));
         fields_[i] = box;
     }
@@ -82,9 +77,9 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
     layout->addWidget(progress_);
 
     auto* buttons = new QHBoxLayout;
-    start_ = new QPushButton(tx(l, "Start", "開始"), this);
+    start_ = new QPushButton(res::qtext(l, "Start", "開始"), this);
     start_->setObjectName(QStringLiteral("1066"));
-    end_ = new QPushButton(tx(l, "End", "終了"), this);
+    end_ = new QPushButton(res::qtext(l, "End", "終了"), this);
     end_->setObjectName(QStringLiteral("IDOK"));
     connect(start_, &QPushButton::clicked, this, &DateSettingDialog::start);
     connect(end_, &QPushButton::clicked, this, &QDialog::accept);
@@ -97,7 +92,7 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
 DateSettingDialog::~DateSettingDialog()
 {
     if (thread_) {
-        thread_->wait(kWorkerBoundMs);
+        thread_->wait(kClockWorkerBoundMs);
         if (thread_->isFinished()) delete thread_;
     }
     if (holding_ != LinkUser::None && request_.owner) request_.owner->Release(holding_);

@@ -15,11 +15,6 @@ namespace kravin::online {
 
 namespace {
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 QPushButton* button(QWidget* parent, const QString& text, const char* id)
 {
     auto* b = new QPushButton(text, parent);
@@ -35,7 +30,7 @@ RegistryMonitorDialog::RegistryMonitorDialog(RegistryMonitorHost& host, res::Lan
     : QDialog(parent, Qt::Window), host_(host), language_(l)
 {
     setObjectName(QStringLiteral("IDD_175"));
-    setWindowTitle(tx(l, "Registry Monitor", "レジストリモニタ"));
+    setWindowTitle(res::qtext(l, "Registry Monitor", "レジストリモニタ"));
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -50,9 +45,9 @@ RegistryMonitorDialog::RegistryMonitorDialog(RegistryMonitorHost& host, res::Lan
     status_->setAutoFillBackground(true);
     status_->setMinimumWidth(100);
     startStop_ = button(this, QString(), "1098");
-    top->addWidget(new QLabel(tx(l, "Station", "ステーション"), this));
+    top->addWidget(new QLabel(res::qtext(l, "Station", "ステーション"), this));
     top->addWidget(station_);
-    top->addWidget(new QLabel(tx(l, "Card", "カード"), this));
+    top->addWidget(new QLabel(res::qtext(l, "Card", "カード"), this));
     top->addWidget(card_);
     top->addWidget(status_);
     top->addWidget(startStop_);
@@ -63,7 +58,7 @@ RegistryMonitorDialog::RegistryMonitorDialog(RegistryMonitorHost& host, res::Lan
     grid->addWidget(new QLabel(QStringLiteral("No."), this), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("GGNN"), this), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("GGII"), this), 0, 2);
-    grid->addWidget(new QLabel(tx(l, "Data", "データ"), this), 0, 3);
+    grid->addWidget(new QLabel(res::qtext(l, "Data", "データ"), this), 0, 3);
     grid->addWidget(new QLabel(QStringLiteral("ON"), this), 0, 4);
     for (int i = 0; i < kRegistryVisibleRows; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -114,9 +109,9 @@ RegistryMonitorDialog::RegistryMonitorDialog(RegistryMonitorHost& host, res::Lan
     layout->addLayout(rows);
 
     auto* bottom = new QHBoxLayout;
-    setAllOn_ = button(this, tx(l, "Set All ON", "全てON"), "1018");
-    setAllOff_ = button(this, tx(l, "Set All OFF", "全てOFF"), "1019");
-    end_ = button(this, tx(l, "End", "終了"), "1");
+    setAllOn_ = button(this, res::qtext(l, "Set All ON", "全てON"), "1018");
+    setAllOff_ = button(this, res::qtext(l, "Set All OFF", "全てOFF"), "1019");
+    end_ = button(this, res::qtext(l, "End", "終了"), "1");
     bottom->addWidget(setAllOn_);
     bottom->addWidget(setAllOff_);
     bottom->addStretch();

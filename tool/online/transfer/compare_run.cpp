@@ -1,5 +1,6 @@
 #include "compare_run.h"
 
+#include "serial_frame.h"
 #include "serial_link.h"
 #include "services.h"
 #include "transfer_texts.h"
@@ -11,16 +12,8 @@ namespace kravin::online {
 
 namespace {
 
-constexpr int kGroupReply = 4;
-constexpr int kItemReply = 21;
+constexpr int kCompareItemReply = 21;
 constexpr int kBusRetries = 3;
-
-std::string command(char letter, int n)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "%c%02d\r", letter, n);
-    return t;
-}
 
 std::string errorDetail(int group, int item)
 {
@@ -100,17 +93,17 @@ void CompareRun::SelectSerialBank(const char* data)
     std::string reply;
     const milliseconds w = context_.timing().compareCommand;
     io_->Exchange("G00\r", kGroupReply, reply, w, false);
-    io_->Exchange("I00\r", kItemReply, reply, w, false);
-    io_->Exchange(data, kItemReply, reply, w, false);
+    io_->Exchange("I00\r", kCompareItemReply, reply, w, false);
+    io_->Exchange(data, kCompareItemReply, reply, w, false);
 }
 
 std::optional<std::string> CompareRun::ReadSerial(int group, int item, bool selectGroup)
 {
     std::string reply;
     const milliseconds w = context_.timing().compareCommand;
-    if (selectGroup && (!io_->Exchange(command('G', group), kGroupReply, reply, w, false) || !BeginsWith(reply, "COK")))
+    if (selectGroup && (!io_->Exchange(NumberedCommand('G', group), kGroupReply, reply, w, false) || !BeginsWith(reply, "COK")))
         return std::nullopt;
-    if (!io_->Exchange(command('I', item), kItemReply, reply, w, false) || reply.empty() ||
+    if (!io_->Exchange(NumberedCommand('I', item), kCompareItemReply, reply, w, false) || reply.empty() ||
         (reply[0] != 'D' && reply[0] != 'C'))
         return std::nullopt;
     return reply.substr(1);
@@ -221,8 +214,8 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
             char d[16];
             std::snprintf(d, sizeof d, "D%X\r", static_cast<unsigned>(card.card) & 0xFu);
             if (io_->Exchange("G00\r", kGroupReply, reply, w, false, true) && BeginsWith(reply, "COK") &&
-                io_->Exchange("I00\r", kItemReply, reply, w, false, true) && BeginsWith(reply, "D") &&
-                io_->Exchange(d, kItemReply, reply, w, false, true) && BeginsWith(reply, "D"))
+                io_->Exchange("I00\r", kCompareItemReply, reply, w, false, true) && BeginsWith(reply, "D") &&
+                io_->Exchange(d, kCompareItemReply, reply, w, false, true) && BeginsWith(reply, "D"))
                 break;
             if (context_.stopRequested()) return End::Stop;
             if (context_.questions().communicationError(errorDetail(0, 0)) != model::AnswerSkip) return End::Abort;

@@ -1,5 +1,6 @@
 #include "download_run.h"
 
+#include "serial_frame.h"
 #include "serial_link.h"
 #include "services.h"
 #include "transfer_texts.h"
@@ -12,8 +13,6 @@ namespace kravin::online {
 
 namespace {
 
-constexpr int kGroupReply = 4;
-constexpr int kItemReply = 32;
 
 std::string twoDigit(char letter, int n)
 {

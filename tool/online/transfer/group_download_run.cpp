@@ -1,6 +1,7 @@
 #include "group_download_run.h"
 
 #include "download_run.h"
+#include "serial_frame.h"
 #include "serial_link.h"
 #include "services.h"
 #include "transfer_texts.h"
@@ -11,15 +12,6 @@ namespace kravin::online {
 
 namespace {
 
-constexpr int kGroupReply = 4;
-constexpr int kItemReply = 32;
-
-std::string command(char letter, int n)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "%c%02d\r", letter, n);
-    return t;
-}
 
 }  // namespace
 
@@ -35,7 +27,7 @@ bool GroupDownloadRun::Group(int group, bool plain)
     const int repeats = io_.framed() && !plain ? 5 : 3;
     std::string reply;
     for (int attempt = 0; attempt <= repeats; ++attempt) {
-        if (io_.Exchange(command('G', group), kGroupReply, reply, milliseconds(0), true, plain) && BeginsWith(reply, "COK"))
+        if (io_.Exchange(NumberedCommand('G', group), kGroupReply, reply, milliseconds(0), true, plain) && BeginsWith(reply, "COK"))
             return true;
         if (context_.stopRequested()) return false;
     }
@@ -135,7 +127,7 @@ GroupDownloadRun::End GroupDownloadRun::Items()
         if (item.item == 10 && g.group <= 98) context_.Wait(context_.timing().itemTen);
         io_.progress().item = item.item;
         std::string reply;
-        if (!io_.Exchange(command('I', item.item), kItemReply, reply)) {
+        if (!io_.Exchange(NumberedCommand('I', item.item), kItemReply, reply)) {
             if (item.item == 10) return End::Done;
             if (context_.questions().communicationError({}) != model::AnswerSkip) return End::Abort;
             ++unwritten_;

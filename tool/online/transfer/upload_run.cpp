@@ -1,6 +1,7 @@
 #include "upload_run.h"
 
 #include "monitor_engine.h"
+#include "serial_frame.h"
 #include "serial_link.h"
 #include "services.h"
 #include "compare_run.h"
@@ -17,20 +18,11 @@ namespace kravin::online {
 
 namespace {
 
-constexpr int kGroupReply = 4;
-constexpr int kItemReply = 32;
 constexpr int kPlainTries = 4;
 constexpr int kFramedTries = 6;
 constexpr int kGroup0Repeats = 3;
 constexpr int kBusNotReadyTicks = 25;
 constexpr std::size_t kStoredMax = 19;
-
-std::string command(char letter, int n)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "%c%02d\r", letter, n);
-    return t;
-}
 
 bool startsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
@@ -272,7 +264,7 @@ bool UploadRun::FindSpeed()
         for (int t = 0; t < tries; ++t) {
             if (context_.stopRequested()) return false;
             std::string reply;
-            if (io_->Exchange(command('G', 0), kGroupReply, reply) && startsWith(reply, "COK")) return true;
+            if (io_->Exchange(NumberedCommand('G', 0), kGroupReply, reply) && startsWith(reply, "COK")) return true;
         }
     }
     Fail(kMsgUploadCommError);
@@ -304,11 +296,11 @@ UploadRun::Reply UploadRun::Group(int group)
     progress_.group = group;
     if (!setup_.bus) {
         std::string reply;
-        const Reply r = Exchange(command('G', group), kGroupReply, reply);
+        const Reply r = Exchange(NumberedCommand('G', group), kGroupReply, reply);
         return r == Reply::Ok && !startsWith(reply, "COK") ? Reply::Cng : r;
     }
     busGroup_ = group;
-    progress_.sent = command('G', group).substr(0, 3);
+    progress_.sent = NumberedCommand('G', group).substr(0, 3);
     progress_.received = "COK";
     if (context_.progress) context_.progress(progress_);
     return Reply::Ok;
@@ -320,7 +312,7 @@ UploadRun::Reply UploadRun::Item(int item, std::string& reply)
     if (!setup_.bus) {
         io_->progress().group = progress_.group;
         io_->progress().card = card_ - 1;
-        return Exchange(command('I', item), kItemReply, reply);
+        return Exchange(NumberedCommand('I', item), kItemReply, reply);
     }
     for (int tick = 0; bus_.status() != VUKEN_STATUS_READY; ++tick) {
         if (tick >= kBusNotReadyTicks || context_.stopRequested()) {
@@ -333,7 +325,7 @@ UploadRun::Reply UploadRun::Item(int item, std::string& reply)
     char* text = nullptr;
     const int result = bus_.items(VUKEN_OP_READ, BusItemAddress(setup_.station, card_ - 1), &request, &text);
     context_.Wait(context_.timing().busUploadRead);
-    progress_.sent = command('I', item).substr(0, 3);
+    progress_.sent = NumberedCommand('I', item).substr(0, 3);
     const bool ok = result == 0 && text && text[0] != '\0';
     reply = ok ? "D" + std::string(text) : std::string("CNG");
     progress_.received = reply;

@@ -16,11 +16,6 @@ namespace kravin::shell {
 
 namespace {
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 // COLORREF (0x00BBGGRR) and QColor.
 QColor toColor(int ref) { return QColor(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF); }
 int toRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
@@ -39,7 +34,7 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
     : QDialog(parent), settings_(settings), prompt_(prompt)
 {
     setObjectName(QStringLiteral("IDD_141"));
-    setWindowTitle(tx(l, "Option", "オプション"));
+    setWindowTitle(res::qtext(l, "Option", "オプション"));
     portList_ = settings_.portList;
     RememberPorts(portList_, found);
     stored_ = FormFromSettings(settings_);
@@ -47,11 +42,11 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
     const std::vector<std::string> devices = OptionDevices(masters);
 
     auto* layout = new QVBoxLayout(this);
-    auto* portBox = new QGroupBox(tx(l, "Port allocation", "ポート割り当て"), this);
+    auto* portBox = new QGroupBox(res::qtext(l, "Port allocation", "ポート割り当て"), this);
     auto* grid = new QGridLayout(portBox);
-    grid->addWidget(new QLabel(tx(l, "Port", "ポート"), portBox), 0, 1);
-    grid->addWidget(new QLabel(tx(l, "Connected device", "接続機器"), portBox), 0, 2);
-    grid->addWidget(new QLabel(tx(l, "Monitor", "モニタ"), portBox), 0, 3);
+    grid->addWidget(new QLabel(res::qtext(l, "Port", "ポート"), portBox), 0, 1);
+    grid->addWidget(new QLabel(res::qtext(l, "Connected device", "接続機器"), portBox), 0, 2);
+    grid->addWidget(new QLabel(res::qtext(l, "Monitor", "モニタ"), portBox), 0, 3);
     for (int r = 0; r < model::kPortRows; ++r) {
         const auto i = static_cast<std::size_t>(r);
         grid->addWidget(new QLabel(QString::number(r + 1), portBox), r + 1, 0);
@@ -71,8 +66,8 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
         selectText(device, stored.rows[i].device);
         auto* speed = new QComboBox(portBox);
         speed->setObjectName(QString::number(1142 + 3 * r));
-        speed->addItem(tx(l, "Normal", "通常"));
-        speed->addItem(tx(l, "High Speed", "高速"));
+        speed->addItem(res::qtext(l, "Normal", "通常"));
+        speed->addItem(res::qtext(l, "High Speed", "高速"));
         speed->setCurrentIndex(stored.rows[i].speed);
         grid->addWidget(port, r + 1, 1);
         grid->addWidget(device, r + 1, 2);
@@ -85,11 +80,11 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
 
     auto radios = [this, l](const char* title, const char* ja, QButtonGroup*& group, int first, const char* a,
                             const char* aJa, const char* b, const char* bJa, int checked) {
-        auto* box = new QGroupBox(tx(l, title, ja), this);
+        auto* box = new QGroupBox(res::qtext(l, title, ja), this);
         auto* row = new QHBoxLayout(box);
         group = new QButtonGroup(box);
-        auto* one = new QRadioButton(tx(l, a, aJa), box);
-        auto* two = new QRadioButton(tx(l, b, bJa), box);
+        auto* one = new QRadioButton(res::qtext(l, a, aJa), box);
+        auto* two = new QRadioButton(res::qtext(l, b, bJa), box);
         one->setObjectName(QString::number(first));
         two->setObjectName(QString::number(first + 1));
         group->addButton(one, 0);
@@ -105,7 +100,7 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
     layout->addLayout(middle);
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(tx(l, "Background colour", "背景色"), this));
+    bottom->addWidget(new QLabel(res::qtext(l, "Background colour", "背景色"), this));
     sample_ = new QLabel(this);
     sample_->setObjectName(QStringLiteral("1160"));
     sample_->setFixedSize(48, 20);
@@ -116,7 +111,7 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
     connect(colourButton, &QPushButton::clicked, this, [this] { chooseColour(); });
     bottom->addWidget(colourButton);
     bottom->addSpacing(16);
-    bottom->addWidget(new QLabel(tx(l, "Time-out (s)", "タイムアウト(秒)"), this));
+    bottom->addWidget(new QLabel(res::qtext(l, "Time-out (s)", "タイムアウト(秒)"), this));
     timeout_ = new QLineEdit(QString::fromStdString(stored.timeout), this);
     timeout_->setObjectName(QStringLiteral("1281"));
     timeout_->setMaxLength(8);
@@ -124,8 +119,8 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
     layout->addLayout(bottom);
 
     auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton(tx(l, "OK", "OK"), this);
-    auto* cancel = new QPushButton(tx(l, "Cancel", "キャンセル"), this);
+    auto* ok = new QPushButton(res::qtext(l, "OK", "OK"), this);
+    auto* cancel = new QPushButton(res::qtext(l, "Cancel", "キャンセル"), this);
     ok->setObjectName(QStringLiteral("IDOK"));
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     ok->setDefault(true);

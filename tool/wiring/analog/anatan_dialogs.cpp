@@ -17,11 +17,6 @@ namespace kravin::wiring {
 
 namespace {
 
-QString tx(res::Language l, const char* en, const char* ja)
-{
-    return QString::fromUtf8(l == res::Language::Japanese ? ja : en);
-}
-
 std::int32_t colorRefOf(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 void showColour(QPushButton* button, std::int32_t colorref)
@@ -33,7 +28,7 @@ QDialogButtonBox* okCancel(QDialog* d, res::Language l)
 {
     auto* box = new QDialogButtonBox(d);
     box->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("ok"));
-    box->addButton(tx(l, "Cancel", "キャンセル"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancel"));
+    box->addButton(res::qtext(l, "Cancel", "キャンセル"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancel"));
     QObject::connect(box, &QDialogButtonBox::accepted, d, &QDialog::accept);
     QObject::connect(box, &QDialogButtonBox::rejected, d, &QDialog::reject);
     return box;
@@ -59,12 +54,12 @@ QPushButton* colourButton(QDialog* d, std::int32_t* colorref)
 SelectGroupDialog::SelectGroupDialog(const GroupChoices& choices, res::Language l, QWidget* parent)
     : QDialog(parent), combo_(new QComboBox(this))
 {
-    setWindowTitle(tx(l, "Select Group", "グループ選択"));
+    setWindowTitle(res::qtext(l, "Select Group", "グループ選択"));
     combo_->setObjectName(QStringLiteral("group"));
     for (int g : choices.groups) combo_->addItem(QString::number(g), g);
     if (!choices.groups.empty()) combo_->setCurrentIndex(choices.preferred);
     auto* form = new QFormLayout(this);
-    form->addRow(tx(l, "Group :", "グループ :"), combo_);
+    form->addRow(res::qtext(l, "Group :", "グループ :"), combo_);
     form->addRow(okCancel(this, l));
 }
 
@@ -73,18 +68,18 @@ int SelectGroupDialog::group() const { return combo_->currentIndex() < 0 ? -1 : 
 LineFormatDialog::LineFormatDialog(const LineFormatChoice& current, res::Language l, QWidget* parent)
     : QDialog(parent), type_(new QComboBox(this)), width_(new QComboBox(this)), colourRef_(current.colour)
 {
-    setWindowTitle(tx(l, "Connection Line Format", "結線フォーマット"));
+    setWindowTitle(res::qtext(l, "Connection Line Format", "結線フォーマット"));
     type_->setObjectName(QStringLiteral("type"));
     width_->setObjectName(QStringLiteral("width"));
-    type_->addItems({tx(l, "Solid", "実線"), tx(l, "Dot", "点線")});
+    type_->addItems({res::qtext(l, "Solid", "実線"), res::qtext(l, "Dot", "点線")});
     width_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
     type_->setCurrentIndex(std::clamp(current.style, 0, 1));
     width_->setCurrentIndex(std::clamp(current.width, 0, 3));
     colour_ = colourButton(this, &colourRef_);
     auto* form = new QFormLayout(this);
-    form->addRow(tx(l, "Line Type :", "線種 :"), type_);
-    form->addRow(tx(l, "Thickness :", "太さ :"), width_);
-    form->addRow(tx(l, "Color :", "色 :"), colour_);
+    form->addRow(res::qtext(l, "Line Type :", "線種 :"), type_);
+    form->addRow(res::qtext(l, "Thickness :", "太さ :"), width_);
+    form->addRow(res::qtext(l, "Color :", "色 :"), colour_);
     form->addRow(okCancel(this, l));
 }
 
@@ -95,11 +90,11 @@ LineFormatChoice LineFormatDialog::choice() const
 
 JumpLabelDialog::JumpLabelDialog(res::Language l, QWidget* parent) : QDialog(parent), edit_(new QLineEdit(this))
 {
-    setWindowTitle(tx(l, "Jump to Label", "ジャンプ先ラベル"));
+    setWindowTitle(res::qtext(l, "Jump to Label", "ジャンプ先ラベル"));
     edit_->setObjectName(QStringLiteral("label"));
     edit_->setMaxLength(7);
     auto* form = new QFormLayout(this);
-    form->addRow(tx(l, "Label Name :", "ラベル名 :"), edit_);
+    form->addRow(res::qtext(l, "Label Name :", "ラベル名 :"), edit_);
     form->addRow(okCancel(this, l));
 }
 
