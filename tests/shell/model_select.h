@@ -3,6 +3,7 @@
 
 #include "modal_script.h"
 #include "shared_dialogs.h"
+#include "system_config.h"
 
 #include <QListWidget>
 
@@ -26,6 +27,15 @@ inline void chooseModel(const std::string& model, const std::string& version)
         dialog->versionList()->setCurrentItem(versions.front());
         dialog->accept();
     });
+}
+
+// The first card kind of the master whose name keep accepts; -1 when none does.
+template <class Keep>
+int firstKind(const model::CardKindMaster& master, Keep keep)
+{
+    for (int k = 1; k < model::kKindEntries; ++k)
+        if (!master.name[k].empty() && keep(master.name[k])) return k;
+    return -1;
 }
 
 }  // namespace kravin::test

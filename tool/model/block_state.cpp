@@ -9,7 +9,7 @@ namespace kravin::model {
 
 namespace {
 
-void setItem(int block, int item, std::string_view text)
+void setBlockItem(int block, int item, std::string_view text)
 {
     std::array<char, kItemBytes + 4> v{};
     std::memcpy(v.data(), text.data(), std::min(text.size(), std::size_t(kItemBytes)));
@@ -82,7 +82,7 @@ bool SetTqrcSlotItems(const TqrcSlotItems& items, std::string_view id, bool appl
         char v[KRAVINA_UNIT_ITEM_SIZE + 1] = {};
         KRAVinA_Data_Item_Get(1, items.mode, v);
         if (std::strcmp(v, "00") == 0) {
-            if (apply) setItem(1, items.mode, id.substr(0, 3) == "CAI" ? "33" : "34");
+            if (apply) setBlockItem(1, items.mode, id.substr(0, 3) == "CAI" ? "33" : "34");
             changed = true;
         }
     }
@@ -90,7 +90,7 @@ bool SetTqrcSlotItems(const TqrcSlotItems& items, std::string_view id, bool appl
         char v[KRAVINA_UNIT_ITEM_SIZE + 1] = {};
         KRAVinA_Data_Item_Get(1, items.group, v);
         if (v[0] == '9') {
-            if (apply) setItem(1, items.group, "000000");
+            if (apply) setBlockItem(1, items.group, "000000");
             changed = true;
         }
     }

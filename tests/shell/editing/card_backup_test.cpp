@@ -4,6 +4,7 @@
 #include "crafted_backups.h"
 #include "file_size_limit.h"
 #include "modal_script.h"
+#include "model_select.h"
 #include "online_shell.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
@@ -31,13 +32,7 @@ namespace syscmd = editors::syscmd;
 
 constexpr int kBackupStation = 1;
 
-template <class Keep>
-int firstKind(const model::CardKindMaster& master, Keep keep)
-{
-    for (int k = 1; k < model::kKindEntries; ++k)
-        if (!master.name[k].empty() && keep(master.name[k])) return k;
-    return -1;
-}
+using test::firstKind;
 
 // In the restore dialog: types the folder, confirms it with Return and selects the one
 // backup it lists.

@@ -1,13 +1,13 @@
 // The analog terminal connection view through the real main frame: opened on
 // a card, blocks dropped from the palette, a line drawn with two bends, saved
 // and opened again.
-#include "modal_script.h"
 #include "analog_dialogs.h"
 #include "anatan_page.h"
 #include "block_setting_dialog.h"
 #include "child_frame.h"
-#include "small_dialogs.h"
 #include "command_ids.h"
+#include "modal_script.h"
+#include "small_dialogs.h"
 #include "wiring_road.h"
 
 #include <QContextMenuEvent>

@@ -1,5 +1,6 @@
 #include "child_frame.h"
 #include "command_ids.h"
+#include "model_select.h"
 #include "online_monitor.h"
 #include "shell_fixture.h"
 #include "system_view_logic.h"
@@ -17,14 +18,7 @@ using test::ShellFixture;
 constexpr int kViewStation = 1;
 constexpr int kViewCard = 1;  // card column 1, slot label "0"
 
-// First kind of a master whose name passes keep.
-template <class Keep>
-int firstKind(const model::CardKindMaster& master, Keep keep)
-{
-    for (int k = 1; k < model::kKindEntries; ++k)
-        if (!master.name[k].empty() && keep(master.name[k])) return k;
-    return -1;
-}
+using test::firstKind;
 
 class SystemViewPageTest : public ShellFixture {
 protected:

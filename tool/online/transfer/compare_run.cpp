@@ -15,13 +15,6 @@ namespace {
 constexpr int kCompareItemReply = 21;
 constexpr int kBusRetries = 3;
 
-std::string errorDetail(int group, int item)
-{
-    char t[64];
-    std::snprintf(t, sizeof t, "(((((  Group:%02d Item:%02d  )))))", group, item);
-    return t;
-}
-
 }  // namespace
 
 std::string BusReplyValue(const char* reply)
@@ -151,7 +144,7 @@ std::optional<std::string> CompareRun::Read(const TransferCard& card, int group,
             if (value) return value;
             selectGroup = true;
         }
-        if (context_.questions().communicationError(errorDetail(group, item)) != model::AnswerSkip) {
+        if (context_.questions().communicationError(CompareErrorDetail(group, item)) != model::AnswerSkip) {
             end = End::Abort;
             return std::nullopt;
         }
@@ -218,7 +211,7 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
                 io_->Exchange(d, kCompareItemReply, reply, w, false, true) && BeginsWith(reply, "D"))
                 break;
             if (context_.stopRequested()) return End::Stop;
-            if (context_.questions().communicationError(errorDetail(0, 0)) != model::AnswerSkip) return End::Abort;
+            if (context_.questions().communicationError(CompareErrorDetail(0, 0)) != model::AnswerSkip) return End::Abort;
         }
     }
     // A V8RTU station holds groups 0 and 1 once, on its first card: the later cards pass them.

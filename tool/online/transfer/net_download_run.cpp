@@ -11,13 +11,6 @@ namespace kravin::online {
 
 namespace {
 
-std::string errorDetail(int group, int item)
-{
-    char t[64];
-    std::snprintf(t, sizeof t, "(((((  Group:%02d Item:%02d  )))))", group, item);
-    return t;
-}
-
 std::string sentText(int group, int item, const std::string& data)
 {
     char t[64];
@@ -64,7 +57,7 @@ NetDownloadRun::End NetDownloadRun::Write(int address, int group, int item, cons
         context_.Wait(context_.timing().busUploadRead);
         if (ok) return End::Done;
         if (++failures <= setup_.retries) continue;
-        if (context_.questions().communicationError(errorDetail(group, item)) != model::AnswerSkip) return End::Abort;
+        if (context_.questions().communicationError(CompareErrorDetail(group, item)) != model::AnswerSkip) return End::Abort;
         failures = 0;  // Skip: the same write again
     }
 }

@@ -8,6 +8,13 @@
 
 namespace kravin::online {
 
+std::string CompareErrorDetail(int group, int item)
+{
+    char t[64];
+    std::snprintf(t, sizeof t, "(((((  Group:%02d Item:%02d  )))))", group, item);
+    return t;
+}
+
 std::string StationLabel(int station)
 {
     char t[32];

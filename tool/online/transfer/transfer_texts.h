@@ -10,6 +10,9 @@
 namespace kravin::online {
 
 // Label texts of the transfer dialogs.
+// "(((((  Group:05 Item:10  )))))": where a compare found its difference.
+std::string CompareErrorDetail(int group, int item);
+
 std::string StationLabel(int station);   // "STATION  2A"
 std::string CardLabel(int libraryCard);  // "CARD  3", empty for the station (-1)
 
