@@ -39,8 +39,7 @@ void ShowTransferFailure(model::Prompt& prompt, const TransferResult& result)
 {
     const int id = result.messageId();
     if (id == 0) return;
-    model::MessageArgs args;
-    if (!result.detail().empty()) args.push_back(result.detail());
+    const model::MessageArgs args = result.detail().empty() ? model::MessageArgs{} : model::MessageArgs{result.detail()};
     prompt.message(id, args, model::Buttons::Ok, model::Icon::Error);
 }
 

@@ -45,7 +45,7 @@ std::string MonitorValueText(std::int32_t value)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%6.3d", static_cast<int>(value));
     std::string s(buf);
-    if (s.size() > 4) s.insert(4, ".");
+    if (s.size() > 4) s = s.substr(0, 4) + "." + s.substr(4);
     return s;
 }
 

@@ -80,7 +80,7 @@ std::string CommValueText(int kind, std::int16_t value)
     if (kind == 3 || kind == 4) {
         std::snprintf(buf, sizeof buf, "%6.3d", static_cast<int>(value));
         std::string s(buf);
-        if (s.size() >= 4) s.insert(4, ".");
+        if (s.size() >= 4) s = s.substr(0, 4) + "." + s.substr(4);
         const auto b = s.find_first_not_of(' ');
         return b == std::string::npos ? std::string() : s.substr(b);
     }
