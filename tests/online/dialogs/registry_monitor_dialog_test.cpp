@@ -20,9 +20,9 @@
 namespace kravin::online {
 namespace {
 
-class FakeHost : public RegistryMonitorHost {
+class FakeRegistryHost : public RegistryMonitorHost {
 public:
-    explicit FakeHost(OnlineState& s) : s_(s) {}
+    explicit FakeRegistryHost(OnlineState& s) : s_(s) {}
     OnlineState& state() override { return s_; }
     bool projectOpen() const override { return true; }
     void applyMonitorTarget() override { ++applies; }
@@ -74,7 +74,7 @@ protected:
     std::shared_ptr<test::FakeContext> context = std::make_shared<test::FakeContext>();
     std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
     OnlineState state{context, link};
-    FakeHost host{state};
+    FakeRegistryHost host{state};
     std::unique_ptr<RegistryMonitorDialog> dialog;
 };
 

@@ -6,6 +6,7 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "frame_bars.h"
+#include "pdf_chooser.h"
 #include "print_service.h"
 #include "shell_fixture.h"
 #include "system_view_logic.h"
@@ -29,41 +30,8 @@
 namespace kravin::shell {
 namespace {
 
+using test::PdfChooser;
 using test::ShellFixture;
-
-// Prints into numbered PDF files instead of asking for a printer.
-class PdfChooser final : public print::PrinterChooser {
-public:
-    explicit PdfChooser(std::string folder) : folder_(std::move(folder)) {}
-    bool choose(QPrinter& printer, QWidget*) override
-    {
-        if (cancel) return false;
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(unwritable        ? folder_ + "/missing/folder/x.pdf"
-                                                         : !fixedName.empty() ? fixedName
-                                                                              : next("print")));
-        return true;
-    }
-    void preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget*) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(next("preview")));
-        paint(&printer);
-    }
-    std::string next(const char* what)
-    {
-        files.push_back(folder_ + "/" + what + std::to_string(files.size()) + ".pdf");
-        return files.back();
-    }
-
-    bool cancel = false;
-    bool unwritable = false;  // a file that cannot be made
-    std::string fixedName;    // the one file every print chooses
-    std::vector<std::string> files;
-
-private:
-    std::string folder_;
-};
 
 std::string squeezed(std::string text)
 {

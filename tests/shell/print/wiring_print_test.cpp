@@ -7,6 +7,7 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "model_select.h"
+#include "pdf_chooser.h"
 #include "pdf_pages.h"
 #include "print_service.h"
 #include "system_cells.h"
@@ -29,41 +30,21 @@ namespace {
 
 using test::WiringRoad;
 
-class PdfChooser final : public print::PrinterChooser {
+// Also answers the Number of Print Pages question, keeping what it was asked.
+class PagedPdfChooser final : public test::PdfChooser {
 public:
-    explicit PdfChooser(std::string folder) : folder_(std::move(folder)) {}
-    bool choose(QPrinter& printer, QWidget*) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(next("print")));
-        return true;
-    }
-    void preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget*) override
-    {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(next("preview")));
-        paint(&printer);
-    }
+    using test::PdfChooser::PdfChooser;
     bool confirmPages(const print::TileGrid& tiles, bool preview, res::Language, QWidget*) override
     {
         asked.push_back({tiles, preview});
         return acceptPages;
     }
-    std::string next(const char* what)
-    {
-        files.push_back(folder_ + "/" + what + std::to_string(files.size()) + ".pdf");
-        return files.back();
-    }
 
     bool acceptPages = true;
     std::vector<std::pair<print::TileGrid, bool>> asked;
-    std::vector<std::string> files;
-
-private:
-    std::string folder_;
 };
 
-bool has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+bool shows(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
 
 using Files = std::map<std::string, std::vector<char>>;
 Files snapshot(const std::filesystem::path& root)
@@ -87,14 +68,14 @@ struct UnitState {
 
 class WiringPrintTest : public WiringRoad {
 protected:
-    std::shared_ptr<PdfChooser> pdf;
+    std::shared_ptr<PagedPdfChooser> pdf;
     print::TileGrid lastTiles;
     int scale = 100;
     bool fit = true;
 
     void SetUp() override
     {
-        pdf = std::make_shared<PdfChooser>(dir.str());
+        pdf = std::make_shared<PagedPdfChooser>(dir.str());
         printerChooser = pdf;
         services.askPrintScale = [this](int) { return std::optional<PrintSettings>(PrintSettings{0, scale, fit}); };
         start();
@@ -143,11 +124,11 @@ TEST_F(WiringPrintTest, PrintFromTheAnalogViewFittedAndTiled)
     EXPECT_TRUE(pdf->asked.empty());
     auto pages = test::pdfPageTexts(pdf->files[0]);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(has(pages[0], "*KRAVin3 Analog Connection*"));
-    EXPECT_TRUE(has(pages[0], "Project Name :Plant"));
-    EXPECT_TRUE(has(pages[0], "STATION:00 CARD:0 QV200"));
+    EXPECT_TRUE(shows(pages[0], "*KRAVin3 Analog Connection*"));
+    EXPECT_TRUE(shows(pages[0], "Project Name :Plant"));
+    EXPECT_TRUE(shows(pages[0], "STATION:00 CARD:0 QV200"));
     for (const char* text : {"G30", "G31", "G32", "ADS(51)", "LAG(60)", "IN1", "OT1"})
-        EXPECT_TRUE(has(pages[0], text)) << text;
+        EXPECT_TRUE(shows(pages[0], text)) << text;
 
     // At 100 %: the tiles are counted on the chosen printer and confirmed.
     fit = false;
@@ -159,8 +140,8 @@ TEST_F(WiringPrintTest, PrintFromTheAnalogViewFittedAndTiled)
     ASSERT_EQ(pdf->files.size(), 2u);
     pages = test::pdfPageTexts(pdf->files[1]);
     ASSERT_EQ(static_cast<int>(pages.size()), tiles.total);
-    for (int i = 0; i < tiles.total; ++i) EXPECT_TRUE(has(pages[static_cast<std::size_t>(i)], "(" + std::to_string(i + 1) + ")"));
-    EXPECT_TRUE(has(pages[0], "G30"));  // the top left tile
+    for (int i = 0; i < tiles.total; ++i) EXPECT_TRUE(shows(pages[static_cast<std::size_t>(i)], "(" + std::to_string(i + 1) + ")"));
+    EXPECT_TRUE(shows(pages[0], "G30"));  // the top left tile
 
     // Cancel in the Number of Print Pages dialog prints nothing.
     pdf->acceptPages = false;
@@ -215,16 +196,16 @@ TEST_F(WiringPrintTest, BulkPrintAddsTheAnalogPagesOfEveryCard)
     const auto pages = test::pdfPageTexts(pdf->files[0]);
     // The communication diagram of the project, then the one card's analog diagram, each fitted.
     ASSERT_EQ(pages.size(), 2u);
-    EXPECT_TRUE(has(pages[0], "*KRAVin3 Communication Terminal*"));
-    EXPECT_TRUE(has(pages[0], "Station:00 Card:0 QV200"));
-    EXPECT_TRUE(has(pages[0], "Digital Out"));
-    EXPECT_TRUE(has(pages[0], "(1)"));
-    EXPECT_TRUE(has(pages[1], "*KRAVin3 Analog Connection*"));
-    EXPECT_TRUE(has(pages[1], "Print all jobs"));
-    EXPECT_TRUE(has(pages[1], "(2)"));
-    EXPECT_TRUE(has(pages[1], "G31"));
+    EXPECT_TRUE(shows(pages[0], "*KRAVin3 Communication Terminal*"));
+    EXPECT_TRUE(shows(pages[0], "Station:00 Card:0 QV200"));
+    EXPECT_TRUE(shows(pages[0], "Digital Out"));
+    EXPECT_TRUE(shows(pages[0], "(1)"));
+    EXPECT_TRUE(shows(pages[1], "*KRAVin3 Analog Connection*"));
+    EXPECT_TRUE(shows(pages[1], "Print all jobs"));
+    EXPECT_TRUE(shows(pages[1], "(2)"));
+    EXPECT_TRUE(shows(pages[1], "G31"));
     // Block 32 was never placed: printed at its default place, not written.
-    EXPECT_TRUE(has(pages[1], "G32"));
+    EXPECT_TRUE(shows(pages[1], "G32"));
     EXPECT_TRUE(unitState() == unitBefore);
     EXPECT_TRUE(snapshot(work()) == before);
     // Reading a diagram for printing leaves the unit image without default places.
@@ -251,10 +232,10 @@ TEST_F(WiringPrintTest, PrintFromTheCommunicationView)
     ASSERT_EQ(pdf->files.size(), 1u);
     auto pages = test::pdfPageTexts(pdf->files[0]);
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(has(pages[0], "*KRAVin3 Communication Terminal*"));
-    EXPECT_TRUE(has(pages[0], "Project Name :Plant"));
-    EXPECT_TRUE(has(pages[0], "Station:00 Card:0 QV200"));
-    EXPECT_FALSE(has(pages[0], "(1)"));
+    EXPECT_TRUE(shows(pages[0], "*KRAVin3 Communication Terminal*"));
+    EXPECT_TRUE(shows(pages[0], "Project Name :Plant"));
+    EXPECT_TRUE(shows(pages[0], "Station:00 Card:0 QV200"));
+    EXPECT_FALSE(shows(pages[0], "(1)"));
     fit = false;
     scale = 100;
     ASSERT_TRUE(frame().trigger(cmd::FilePrint));
@@ -262,7 +243,7 @@ TEST_F(WiringPrintTest, PrintFromTheCommunicationView)
     ASSERT_EQ(pdf->files.size(), 2u);
     pages = test::pdfPageTexts(pdf->files[1]);
     EXPECT_EQ(static_cast<int>(pages.size()), pdf->asked[0].first.total);
-    EXPECT_TRUE(has(pages[0], "(1)"));
+    EXPECT_TRUE(shows(pages[0], "(1)"));
     EXPECT_TRUE(unitState() == unitBefore);
     EXPECT_TRUE(snapshot(work()) == before);
 }
