@@ -10,6 +10,8 @@
 
 // The services and features the tests reach through the application.
 #include "block_list_logic.h"
+#include "command_ids.h"
+#include "command_state.h"
 #include "current_unit.h"
 #include "info_bar.h"
 #include "layer_undo_router.h"
@@ -27,6 +29,7 @@
 #include "system_view_page.h"
 #include "theme.h"
 #include "unit_undo_host.h"
+#include "wait_for.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -81,6 +84,14 @@ protected:
     }
 
     shell::MainFrame& frame() { return *app->mainFrame(); }
+
+    // Online Monitor again once the running monitor lets it stop, and the link is down.
+    void stopMonitor()
+    {
+        ASSERT_TRUE(waitFor([&] { return shell::onlineCommandState(frame().commandContext()) == 2; }));
+        ASSERT_TRUE(frame().trigger(shell::cmd::OnlineMonitor));
+        ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    }
     model::ProjectSession& session() { return *app->session(); }
     std::string title() { return frame().windowTitle().toStdString(); }
 

@@ -159,9 +159,7 @@ TEST_F(AnaTanOnlineRoad, ALineWhoseSourceWasNeverReadShowsNoValue)
     server->setItemFault(30, 20, qvsim::Fault::None);
     server->withController([](qvsim::Controller& c) { c.setValue(0, 0, 30, 20, "42.50"); });
     ASSERT_TRUE(waitFor([&] { return inkAtTheValue() > offline + 20; }));
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
 }
 
 // The view opened while the monitor runs, closed and opened again: each opening
@@ -201,9 +199,7 @@ TEST_F(AnaTanOnlineRoad, AViewOpenedWhileTheMonitorRunsIsMonitored)
             waitFor([&] { return app->anaTanPage() == nullptr && frame().views().frameExists(ViewKind::System); }));
     }
 
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 

@@ -205,9 +205,7 @@ TEST_F(DenTanOnlineRoad, BusValuesStandAtBothEndsAndFollowEveryCycleOnceTheBusAn
     EXPECT_EQ(near(), (std::vector<QString>{"7.00", "2.50"}));
     page()->view()->viewport()->removeEventFilter(&counter);
 
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_TRUE(near().empty());
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
@@ -243,9 +241,7 @@ TEST_F(DenTanOnlineRoad, AViewOpenedWhileTheBusMonitorRunsShowsItsValues)
         ASSERT_TRUE(waitFor([&] { return page() == nullptr; }));
     }
 
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
@@ -268,9 +264,7 @@ TEST_F(DenTanOnlineRoad, SerialMonitorShowsNoValueThatWasNeverRead)
         pass(200ms);
         EXPECT_TRUE(valuesAt(painted(), line.startX).empty()) << ::testing::PrintToString(valuesAt(painted(), line.startX));
         EXPECT_TRUE(valuesAt(painted(), line.endX).empty()) << ::testing::PrintToString(valuesAt(painted(), line.endX));
-        ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-        ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-        ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+        ASSERT_NO_FATAL_FAILURE(stopMonitor());
     }
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }

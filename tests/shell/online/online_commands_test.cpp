@@ -327,9 +327,7 @@ TEST_F(OnlineCommandsRoad, OverTheSimulatedBus)
     ASSERT_TRUE(waitFor([&] { return registry->dataLabel(0)->text() == QStringLiteral("42.0"); }));
     vuken_sim_set_item(0, 0, 1, 11, "43.5");
     ASSERT_TRUE(waitFor([&] { return registry->dataLabel(0)->text() == QStringLiteral("43.5"); }));
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 
@@ -406,9 +404,7 @@ TEST_F(OnlineCommandsRoad, LadderShowsContactStatesAndRefusesEdits)
     EXPECT_EQ(l.Grid(), before);
     EXPECT_FALSE(l.g_ladderEdited);
 
-    ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-    ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
@@ -559,9 +555,7 @@ protected:
             },
             false, true, false));
 
-        ASSERT_TRUE(waitFor([&] { return onlineCommandState(frame().commandContext()) == 2; }));
-        ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
-        ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
+        ASSERT_NO_FATAL_FAILURE(stopMonitor());
         EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
     }
 };
