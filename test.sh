@@ -34,4 +34,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
-stage test ctest --output-on-failure -j "$jobs" --timeout 600
+# One test more than the cores: the tests' waits (serial time-outs, the simulators' replies)
+# would leave a core idle.
+stage test ctest --output-on-failure -j "$((jobs + 1))" --timeout 600
