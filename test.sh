@@ -35,5 +35,5 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"
 # One test more than the cores: the tests' waits (serial time-outs, the simulators' replies)
-# would leave a core idle.
-stage test ctest --output-on-failure -j "$((jobs + 1))" --timeout 600
+# would leave a core idle. KRAVIN_TEST_JOBS sets another count.
+stage test ctest --output-on-failure -j "${KRAVIN_TEST_JOBS:-$((jobs + 1))}" --timeout 600
