@@ -1,9 +1,8 @@
 #include "serial_frame.h"
 
-#include <cstdio>
-
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace kravin::online {
