@@ -359,12 +359,6 @@ bool syncPath(const std::string& path, bool directory)
     return fd.fd >= 0 && ::fsync(fd.fd) == 0;
 }
 
-std::string parentOf(const std::string& path)
-{
-    fs::path p = fs::absolute(path).parent_path();
-    return p.empty() ? std::string(".") : p.string();
-}
-
 }  // namespace
 
 namespace {
@@ -422,7 +416,7 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
     // A link to an archive keeps pointing at it: the archive it names is replaced.
     const std::string path = fs::is_symlink(target, ec) ? fs::weakly_canonical(target, ec).string() : target;
     if (!fs::is_directory(workFolder, ec)) return failure(kArchiveNoFolder, workFolder + ": no such folder");
-    const std::string dir = parentOf(path);
+    const std::string dir = ParentFolder(path);
     RemoveStaleSaveFiles(dir);
 
     // The target stays locked by us until it is replaced, so nobody opens it meanwhile.
@@ -793,7 +787,7 @@ bool LooksLikeOldProject(const std::string& path)
         if (n >= 2 && sig[0] == 'P' && sig[1] == 'K') return false;
     }
     // A short or damaged old header is still offered: the library reads it padded.
-    return hasFileNamed(parentOf(path), "KRAVIN.KRA");
+    return hasFileNamed(ParentFolder(path), "KRAVIN.KRA");
 }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept
@@ -869,6 +863,13 @@ ArchiveResult ProbeArchive(const std::string& path)
     }
     ::flock(fd.fd, LOCK_UN);
     return {};
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path parent = fs::absolute(path, ec).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
 int RemoveStaleSaveFiles(const std::string& folder)

@@ -114,6 +114,9 @@ ArchiveResult ProbeArchive(const std::string& path);
 // holds. Returns how many went.
 int RemoveStaleSaveFiles(const std::string& folder);
 
+// The folder path lies in, made absolute; "." when it has none.
+std::string ParentFolder(const std::string& path);
+
 // The temporary folder (no trailing slash) and a fresh work folder name in it:
 // the temporary folder, "/", and a new GUID in braces. The folder is not created.
 std::string TempFolder();

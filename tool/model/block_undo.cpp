@@ -17,9 +17,6 @@ UndoView* analogView(BlockUndoHost& host)
 
 bool inRange(int v, int count) { return v >= 0 && v < count; }
 
-// The odd kind of a record pair.
-int pairKind(int kind) { return kind % 2 ? kind : kind - 1; }
-
 }  // namespace
 
 void CBlockUndo::Clear(bool force)
@@ -31,7 +28,7 @@ bool CBlockUndo::Record(int kind)
 {
     if (kind < kBlockData || kind > kBlockPosition + 1) return false;
     BlockUndoEntry entry;
-    entry.kind = pairKind(kind);
+    entry.kind = PairKind(kind);
     entry.station = host_.station();
     entry.card = host_.card();
     const std::string folder = host_.workFolder();
@@ -89,7 +86,7 @@ bool CBlockUndo::Record(int kind)
 bool CBlockUndo::RecordComment(int kind, int slot, const CommentRecord& record)
 {
     if (kind < kCommentAdd || kind > kCommentChange + 1) return false;
-    BlockUndoEntry entry{pairKind(kind), host_.station(), host_.card(), CommentSlot{slot, record}};
+    BlockUndoEntry entry{PairKind(kind), host_.station(), host_.card(), CommentSlot{slot, record}};
     if (kind % 2 == 0) {
         saveBefore(kind, std::move(entry));
         return true;

@@ -30,13 +30,6 @@ void setField(char* dst, std::size_t width, const std::string& text)
     std::memset(dst + kept.size(), 0, width - kept.size());
 }
 
-std::string parentFolderOf(const std::string& path)
-{
-    std::error_code ec;
-    const fs::path parent = fs::absolute(path, ec).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
 bool hasKraExtension(const std::string& path)
 {
     std::string ext = fs::path(path).extension().string();
@@ -219,7 +212,7 @@ int ProjectSession::LoadProject()
 
 int ProjectSession::ExtractProjectFile(const std::string& path, const std::string& workFolder)
 {
-    RemoveStaleSaveFiles(parentFolderOf(path));
+    RemoveStaleSaveFiles(ParentFolder(path));
     const ArchiveResult access = ProbeArchive(path);
     if (!access) {
         if (access.code == EACCES) {

@@ -9,8 +9,6 @@ namespace kravin::model {
 
 namespace {
 
-int slotPairKind(int kind) { return kind % 2 ? kind : kind - 1; }
-
 // The table fields of one slot (card 0 = the station itself).
 struct SlotFields {
     int& kind;
@@ -252,7 +250,7 @@ bool CStationUndo::save(int kind, StationUndoEntry entry)
 
 bool CStationUndo::Record(int kind)
 {
-    const int pk = slotPairKind(kind);
+    const int pk = PairKind(kind);
     const int station = host_.currentStation(), card = host_.currentCard();
     StationUndoEntry entry{pk, station, card, {}};
     switch (pk) {
@@ -281,7 +279,7 @@ bool CStationUndo::Record(int kind)
 
 bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)
 {
-    const int pk = slotPairKind(kind);
+    const int pk = PairKind(kind);
     if (pk != kStationLinkFirst && pk != kStationLinkSecond && pk != kStationLinkCurrent) return false;
     const int station = host_.currentStation(), card = host_.currentCard();
     StationUndoEntry::Connection conn;
@@ -299,7 +297,7 @@ bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)
 
 bool CStationUndo::RecordPosition(int kind, int station, int card)
 {
-    if (slotPairKind(kind) != kStationPosition || !validUnit(station, card)) return false;
+    if (PairKind(kind) != kStationPosition || !validUnit(station, card)) return false;
     const SlotFields f = fields(host_.tables(), station, card);
     return save(kind, {kStationPosition, station, card, StationUndoEntry::Position{station, card, f.x, f.y}});
 }
@@ -307,18 +305,18 @@ bool CStationUndo::RecordPosition(int kind, int station, int card)
 bool CStationUndo::RecordComment(int kind, int slot, const CommentRecord& record)
 {
     if (kind < 13 || kind > 16) return false;
-    return save(kind, {slotPairKind(kind), host_.currentStation(), host_.currentCard(), CommentSlot{slot, record}});
+    return save(kind, {PairKind(kind), host_.currentStation(), host_.currentCard(), CommentSlot{slot, record}});
 }
 
 bool CStationUndo::RecordLink(int kind, const LinkRecord& record)
 {
-    if (slotPairKind(kind) != kStationLinkRecord) return false;
+    if (PairKind(kind) != kStationLinkRecord) return false;
     return save(kind, {kStationLinkRecord, host_.currentStation(), host_.currentCard(), record});
 }
 
 bool CStationUndo::RecordFigure(int kind, int slot, const FigureRecord& record)
 {
-    if (slotPairKind(kind) != kStationFigure) return false;
+    if (PairKind(kind) != kStationFigure) return false;
     return save(kind, {kStationFigure, host_.currentStation(), host_.currentCard(), FigureSlot{slot, record}});
 }
 

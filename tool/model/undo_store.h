@@ -11,6 +11,10 @@
 
 namespace kravin::model {
 
+// The odd kind of a record pair: a snapshot's before half is recorded under the even kind
+// below it.
+inline int PairKind(int kind) { return kind % 2 ? kind : kind - 1; }
+
 // Outcome of Undo and Redo.
 enum class StepResult {
     Nothing,   // no snapshot to step to
