@@ -540,7 +540,37 @@ void CardRestoreDialog::start()
     }
     SetBackupDirProfile(source_->text());
 
-    // The run (command 1037).
+    // The run (command 1037); a backup that cannot be read is read again on Retry.
+    fs::path failed;
+    RestoreStatus s = runRestore(path, header, failed);
+    while (s == RestoreStatus::Damaged) {
+        if (ShowMessage(this, Text(8201, {utf8(shown)}), Style::Retry) != Reply::Retry) return;
+        s = runRestore(path, header, failed);
+    }
+    const QString failedText = QString::fromStdString(failed.string());
+    switch (s) {
+    case RestoreStatus::Ok:
+        restored_ = header;
+        ShowDone(this, Text(8208, {utf8(field(args_.project, 32)), std::int64_t{args_.station}, std::int64_t{args_.card},
+                                   utf8(field(header.cardName, 8)), utf8(field(header.version, 4))}));
+        accept();
+        return;
+    case RestoreStatus::Cancelled:
+    case RestoreStatus::Refused:
+    case RestoreStatus::Damaged: return;
+    case RestoreStatus::NoSpace: {
+        const std::string where = args_.workFolder.string();
+        ShowMessage(this, Text(8205, {where, where}), Style::Error);
+        return;
+    }
+    case RestoreStatus::NoFolder: ShowMessage(this, Text(8206, {utf8(failedText)}), Style::Error); return;
+    case RestoreStatus::WriteError: ShowMessage(this, Text(8209, {utf8(failedText)}), Style::Error); return;
+    }
+}
+
+RestoreStatus CardRestoreDialog::runRestore(const fs::path& path, BkcHeader& header, fs::path& failed)
+{
+    const fs::path folder = StationFolder(args_.workFolder, args_.station);
     ProgressDialog progress(this, true, field(args_.project, 32), QString::fromStdString(folder.string()),
                             header.memberCount());
     progress.show();
@@ -554,30 +584,12 @@ void CardRestoreDialog::start()
         progress.showMember(k == 0 ? field(h.cardName, 8) + QStringLiteral(" Ver ") + field(h.version, 4) : Text(8100));
         return true;
     };
-    fs::path failed;
+    failed.clear();
     const RestoreStatus s = RestoreBackup(path, {args_.workFolder, args_.station, args_.card, args_.keepFolder},
                                           hooks, &header, &failed);
     progress.hide();
     g_runState = Idle;
-    const QString failedText = QString::fromStdString(failed.string());
-    switch (s) {
-    case RestoreStatus::Ok:
-        restored_ = header;
-        ShowDone(this, Text(8208, {utf8(field(args_.project, 32)), std::int64_t{args_.station}, std::int64_t{args_.card},
-                                   utf8(field(header.cardName, 8)), utf8(field(header.version, 4))}));
-        accept();
-        return;
-    case RestoreStatus::Cancelled:
-    case RestoreStatus::Refused: return;
-    case RestoreStatus::Damaged: ShowMessage(this, Text(8201, {utf8(shown)}), Style::Error); return;
-    case RestoreStatus::NoSpace: {
-        const std::string where = args_.workFolder.string();
-        ShowMessage(this, Text(8205, {where, where}), Style::Error);
-        return;
-    }
-    case RestoreStatus::NoFolder: ShowMessage(this, Text(8206, {utf8(failedText)}), Style::Error); return;
-    case RestoreStatus::WriteError: ShowMessage(this, Text(8209, {utf8(failedText)}), Style::Error); return;
-    }
+    return s;
 }
 
 void CardRestoreDialog::reject()

@@ -335,8 +335,8 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
             };
         };
         if (headerFits) {
-            restore.then("kravinbMessage", answer(QMessageBox::Ok));
-            restore.then("kravinbMessage", answer(QMessageBox::Ok));
+            restore.then("kravinbMessage", answer(QMessageBox::Ok));      // 8203
+            restore.then("kravinbMessage", answer(QMessageBox::Cancel));  // 8201: Retry or Cancel
         } else {
             restore.then("kravinbMessage", answer(QMessageBox::Cancel));
         }
