@@ -113,20 +113,41 @@ TEST(BackupJob, ExistingFileIsReplacedUnderItsCanonicalName)
     EXPECT_EQ(p.file("STN02/CARD1.KRAB"), p.file("STN02/CARD3.KRAB"));
 }
 
-TEST(BackupJob, FullDiskKeepsThePreviousBackup)
+// A write past the file-size limit is a full disk, whatever the program does with
+// SIGXFSZ (ignored, or handled): the backup keeps the older file, a restore the unit's
+// files, and no signal reaches the program.
+TEST(BackupJob, FullDiskKeepsThePreviousBackupAndTheUnitsFiles)
 {
-    Project p;
-    const fs::path bkc = p.backups / "S02C3.BKC";
-    ASSERT_EQ(backUp(p, 2, -1, bkc), WriteStatus::Ok);  // an older, smaller backup under the name
-    const auto before = readBytes(bkc.string());
-    WriteStatus s;
-    {
-        kravin::test::FileSizeLimit limit(before.size() + 100);
-        s = backUp(p, 2, 3, bkc);
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ handled");
+        Project p;
+        const fs::path bkc = p.backups / "S02C3.BKC", full = p.backups / "full.BKC";
+        ASSERT_EQ(backUp(p, 2, 3, full), WriteStatus::Ok);
+        ASSERT_EQ(backUp(p, 2, -1, bkc), WriteStatus::Ok);  // an older, smaller backup under the name
+        const auto before = readBytes(bkc.string());
+        writeBytes((p.work / "STN02/CARD4.KRAB").string(), kravin::test::unitDataImage(4));
+        const auto unitBefore = p.file("STN02/CARD4.KRAB");
+        WriteStatus s;
+        RestoreStatus r;
+        {
+            kravin::test::FileSizeSignalCounter signals;
+            {
+                kravin::test::FileSizeLimit limit(before.size() + 100, ignored);
+                s = backUp(p, 2, 3, bkc);
+                r = RestoreBackup(full, target(p, 2, 4), {}, nullptr);
+            }
+            EXPECT_EQ(kravin::test::FileSizeSignalCounter::count().load(), 0);
+        }
+        EXPECT_EQ(s, WriteStatus::DiskFull);
+        EXPECT_EQ(r, RestoreStatus::WriteError);
+        EXPECT_EQ(readBytes(bkc.string()), before);
+        EXPECT_EQ(p.file("STN02/CARD4.KRAB"), unitBefore);
+        EXPECT_FALSE(FindNoCase(p.work / "STN02", "AC4.KRAB"));
+        for (const auto& e : fs::directory_iterator(p.backups))
+            EXPECT_TRUE(e.path() == bkc || e.path() == full) << e.path();
+        for (const auto& e : fs::directory_iterator(p.work / "STN02"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
     }
-    EXPECT_EQ(s, WriteStatus::DiskFull);
-    EXPECT_EQ(readBytes(bkc.string()), before);
-    for (const auto& e : fs::directory_iterator(p.backups)) EXPECT_EQ(e.path().filename(), "S02C3.BKC");
 }
 
 TEST(BackupJob, BackupWithNoMemberWrittenIsNoneAndKeepsThePreviousBackup)
