@@ -16,8 +16,11 @@ extern "C" {
 #endif
 
 /* Asked by a restore before anything is written, with the backup's model name
-   (8 bytes, blank or NUL padded) and version (4 bytes); 1 accepts, 0 refuses (the
-   caller has told the user why). */
+   (8 bytes, blank or NUL padded) and version (4 bytes). KRAVINB_ACCEPT takes the
+   backup's members and leaves the unit's other files; KRAVINB_ACCEPT_REPLACING takes
+   it as a unit in place of another one, whose analog connection file goes when the
+   backup holds none; 0 refuses (the caller has told the user why). */
+enum { KRAVINB_ACCEPT = 1, KRAVINB_ACCEPT_REPLACING = 2 };
 typedef int (*KRAVinB_AcceptFn)(void* context, const char* model, const char* version);
 
 /* Backs up station (0..63) and card (0..15, -1 = the station's own data) of the

@@ -328,7 +328,8 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     const auto h = DecodeHeader(file.data(), file.size());
     if (!h || !HeaderFitsFile(*h, file.size()) || (h->card < 0) != (target.card < 0)) return RestoreStatus::Damaged;
     if (headerOut) *headerOut = *h;
-    if (hooks.accept && !hooks.accept(*h)) return RestoreStatus::Refused;
+    const Acceptance acceptance = hooks.accept ? hooks.accept(*h) : Acceptance::KeepOtherFiles;
+    if (acceptance == Acceptance::Refused) return RestoreStatus::Refused;
 
     // Every member is decoded whole and checked as the file it becomes before
     // anything is written.
@@ -354,7 +355,8 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     // The keep copies below write too.
     const FileSizeSignalHold hold;
 
-    // Targets: the backup's own members; the unit's other files stay as they are.
+    // Targets: the backup's own members; the unit's other files stay as they are,
+    // but for the analog file of a unit that the backup replaces and that it lacks.
     struct Slot {
         std::string name;
         std::optional<fs::path> existing;
@@ -366,6 +368,9 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         slot[k].name = MemberFileName(target.card, k);
         slot[k].existing = FindNoCase(folder, slot[k].name);
     }
+    std::optional<fs::path> dropped, droppedKept;
+    if (acceptance == Acceptance::ReplaceUnit && target.card >= 0 && count < kMembers)
+        dropped = FindNoCase(folder, MemberFileName(target.card, 1));
     const auto dropTemps = [&] {
         for (Slot& s : slot) {
             if (!s.temp.empty()) fs::remove(s.temp, ec);
@@ -394,6 +399,16 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
             return RestoreStatus::WriteError;
         }
     }
+    if (dropped) {
+        droppedKept = target.keepFolder / ("dropped." + dropped->filename().string());
+        fs::copy_file(*dropped, *droppedKept, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            dropTemps();
+            fs::remove_all(target.keepFolder, ec);
+            if (failedPath) *failedPath = *droppedKept;
+            return RestoreStatus::WriteError;
+        }
+    }
 
     bool failed = false;
     int done = 0;
@@ -408,8 +423,21 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         s.temp.clear();
         RemoveCaseTwins(folder, s.name);
     }
+    if (!failed && dropped) {
+        const std::string name = MemberFileName(target.card, 1);
+        fs::remove(*dropped, ec);
+        RemoveCaseTwins(folder, name);
+        if (ec || FindNoCase(folder, name)) {
+            failed = true;
+            if (failedPath) *failedPath = *dropped;
+        }
+    }
     dropTemps();
     if (failed) {
+        if (dropped && !FindNoCase(folder, MemberFileName(target.card, 1))) {
+            std::error_code e2;
+            fs::copy_file(*droppedKept, *dropped, fs::copy_options::overwrite_existing, e2);
+        }
         for (int k = 0; k < count; ++k) {
             Slot& s = slot[k];
             std::error_code e2;

@@ -100,7 +100,7 @@ struct RestoreArgs {
     std::string project;
     int station = 0, card = -1;
     fs::path workFolder, keepFolder;
-    std::function<bool(const BkcHeader&)> accept;
+    std::function<Acceptance(const BkcHeader&)> accept;
 };
 
 class CardRestoreDialog : public QDialog {

@@ -106,7 +106,11 @@ extern "C" KRAVINB_API int KRAVinB_CD_RestoreChecked(const char* projectName, in
                 char model[9] = {}, version[5] = {};
                 std::memcpy(model, h.cardName.data(), std::min<std::size_t>(h.cardName.size(), 8));
                 std::memcpy(version, h.version.data(), std::min<std::size_t>(h.version.size(), 4));
-                return accept(acceptContext, model, version) == 1;
+                switch (accept(acceptContext, model, version)) {
+                case KRAVINB_ACCEPT: return kravinb::Acceptance::KeepOtherFiles;
+                case KRAVINB_ACCEPT_REPLACING: return kravinb::Acceptance::ReplaceUnit;
+                default: return kravinb::Acceptance::Refused;
+                }
             };
         }
         kravinb::CardRestoreDialog dlg(app.parent(parent), std::move(args));
