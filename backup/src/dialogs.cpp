@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 namespace kravinb {
@@ -43,10 +44,10 @@ QString field(const std::string& bytes, std::size_t width)
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-QSettings& profile()
+// Made for each use on the dialogs' thread: none outlives the application object.
+std::unique_ptr<QSettings> profile()
 {
-    static QSettings settings(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
-    return settings;
+    return std::make_unique<QSettings>(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
 }
 
 QPushButton* button(QWidget* parent, int textId, const char* name)
@@ -131,7 +132,7 @@ void ReadLanguage() { g_language.reset(); }
 Language CurrentLanguage()
 {
     if (g_language) return *g_language;
-    QString setting = profile().value(QStringLiteral("KRAVin/LANGUAGE")).toString();
+    QString setting = profile()->value(QStringLiteral("KRAVin/LANGUAGE")).toString();
     if (setting.isEmpty()) {
         QSettings tool(QStringLiteral("KRAVin"), QStringLiteral("KRAVin3"));
         setting = tool.value(QStringLiteral("KRAVin/LANGUAGE")).toString();
@@ -185,14 +186,15 @@ Reply ShowMessage(QWidget* parent, const QString& text, Style style)
 
 QString GetBackupDirProfile()
 {
-    const QString dir = profile().value(QStringLiteral("KRAVin/CD_BACKUP_DIR")).toString();
+    const QString dir = profile()->value(QStringLiteral("KRAVin/CD_BACKUP_DIR")).toString();
     return dir.isEmpty() ? QDir::homePath() : dir;
 }
 
 void SetBackupDirProfile(const QString& folder)
 {
-    profile().setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
-    profile().sync();
+    const auto settings = profile();
+    settings->setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
+    settings->sync();
 }
 
 void NotifyEdit::keyPressEvent(QKeyEvent* event)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -276,6 +277,26 @@ TEST_F(KravinbDialogs, UnreadableBackupAsksToRetryOrCancel)
                       kravin::test::readBytes((work / "STN05/CARD3.KRAB").string()));
         }
     }
+}
+
+// In a Qt program only its user-interface thread can show the dialogs: a call from any
+// other thread returns 0 at once and says why.
+TEST_F(KravinbDialogs, CallFromAnotherThreadOfAQtProgramReturnsAtOnceWithTheReason)
+{
+    int backedUp = -1, restored = -1;
+    char model[9] = "unset", version[5] = "xx", unitText[6] = "yy";
+    ::testing::internal::CaptureStderr();
+    std::thread([&] {
+        backedUp = backup(3);
+        restored = restore(7, 9, model, version, unitText);
+    }).join();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(backedUp, 0);
+    EXPECT_EQ(restored, 0);
+    EXPECT_STREQ(model, "unset");
+    const std::string reason = " not run: called from a thread other than the calling program's user-interface thread\n";
+    EXPECT_EQ(said, "KRAVinB: card backup" + reason + "KRAVinB: card restore" + reason);
+    EXPECT_FALSE(fs::exists(work / "STN07"));
 }
 
 // Stands in for the drive kind lookup; remembers the folder it was asked about.
