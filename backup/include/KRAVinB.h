@@ -1,7 +1,10 @@
 /* KRAVinB: backup and restore of one station's or card's data files of the open
-   project as a compressed .BKC file, each through a modal dialog. Each runs on the
-   caller's user-interface thread and none is re-entrant. A caller without a
-   QApplication gets one made for the dialog's run and removed when it ends. */
+   project as a compressed .BKC file, each through a modal dialog; a call returns when
+   its dialog has closed. A Qt program calls from its user-interface thread, and the
+   dialog runs there; a caller without Qt may call from any thread, and the dialog
+   runs on a user-interface thread of the library's own. One dialog at a time: a call
+   that cannot show its dialog (another one open, a Qt program's other thread, no
+   display) returns 0 at once and writes the reason on standard error. */
 #ifndef KRAVINB_H
 #define KRAVINB_H
 
@@ -16,8 +19,11 @@ extern "C" {
 #endif
 
 /* Asked by a restore before anything is written, with the backup's model name
-   (8 bytes, blank or NUL padded) and version (4 bytes); 1 accepts, 0 refuses (the
-   caller has told the user why). */
+   (8 bytes, blank or NUL padded) and version (4 bytes). KRAVINB_ACCEPT takes the
+   backup's members and leaves the unit's other files; KRAVINB_ACCEPT_REPLACING takes
+   it as a unit in place of another one, whose analog connection file goes when the
+   backup holds none; 0 refuses (the caller has told the user why). */
+enum { KRAVINB_ACCEPT = 1, KRAVINB_ACCEPT_REPLACING = 2 };
 typedef int (*KRAVinB_AcceptFn)(void* context, const char* model, const char* version);
 
 /* Backs up station (0..63) and card (0..15, -1 = the station's own data) of the

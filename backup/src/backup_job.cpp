@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +20,39 @@ namespace kravinb {
 namespace {
 
 bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+// Holds SIGXFSZ back from the calling thread while the library writes, whatever the
+// calling program does with the signal: a write past the file-size limit then fails
+// with EFBIG (a full disk to the user) instead of ending the program. The signal such
+// a write raised is taken away again before the thread's mask is put back.
+class FileSizeSignalHold {
+public:
+    FileSizeSignalHold()
+    {
+        sigemptyset(&signal_);
+        sigaddset(&signal_, SIGXFSZ);
+        held_ = ::pthread_sigmask(SIG_BLOCK, &signal_, &saved_) == 0 && !sigismember(&saved_, SIGXFSZ);
+        sigset_t pending;
+        waiting_ = held_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ);
+    }
+    ~FileSizeSignalHold()
+    {
+        if (!held_) return;
+        sigset_t pending;
+        if (!waiting_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
+            const timespec none{};
+            ::sigtimedwait(&signal_, nullptr, &none);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+    }
+    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+private:
+    sigset_t signal_, saved_;
+    bool held_ = false;
+    bool waiting_ = false;  // one was there before: it is the program's
+};
 
 // Whether fd is still the file path names (a sweep has not taken it).
 bool stillNamed(int fd, const fs::path& path)
@@ -71,6 +107,7 @@ bool isMemberName(std::string_view name)
 
 int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
 {
+    const FileSizeSignalHold hold;
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
@@ -291,7 +328,8 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     const auto h = DecodeHeader(file.data(), file.size());
     if (!h || !HeaderFitsFile(*h, file.size()) || (h->card < 0) != (target.card < 0)) return RestoreStatus::Damaged;
     if (headerOut) *headerOut = *h;
-    if (hooks.accept && !hooks.accept(*h)) return RestoreStatus::Refused;
+    const Acceptance acceptance = hooks.accept ? hooks.accept(*h) : Acceptance::KeepOtherFiles;
+    if (acceptance == Acceptance::Refused) return RestoreStatus::Refused;
 
     // Every member is decoded whole and checked as the file it becomes before
     // anything is written.
@@ -314,8 +352,11 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         return RestoreStatus::NoFolder;
     }
     SweepStaleTemps(folder, isMemberName);
+    // The keep copies below write too.
+    const FileSizeSignalHold hold;
 
-    // Targets: the backup's own members; the unit's other files stay as they are.
+    // Targets: the backup's own members; the unit's other files stay as they are,
+    // but for the analog file of a unit that the backup replaces and that it lacks.
     struct Slot {
         std::string name;
         std::optional<fs::path> existing;
@@ -327,6 +368,9 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         slot[k].name = MemberFileName(target.card, k);
         slot[k].existing = FindNoCase(folder, slot[k].name);
     }
+    std::optional<fs::path> dropped, droppedKept;
+    if (acceptance == Acceptance::ReplaceUnit && target.card >= 0 && count < kMembers)
+        dropped = FindNoCase(folder, MemberFileName(target.card, 1));
     const auto dropTemps = [&] {
         for (Slot& s : slot) {
             if (!s.temp.empty()) fs::remove(s.temp, ec);
@@ -355,6 +399,16 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
             return RestoreStatus::WriteError;
         }
     }
+    if (dropped) {
+        droppedKept = target.keepFolder / ("dropped." + dropped->filename().string());
+        fs::copy_file(*dropped, *droppedKept, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            dropTemps();
+            fs::remove_all(target.keepFolder, ec);
+            if (failedPath) *failedPath = *droppedKept;
+            return RestoreStatus::WriteError;
+        }
+    }
 
     bool failed = false;
     int done = 0;
@@ -369,8 +423,21 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         s.temp.clear();
         RemoveCaseTwins(folder, s.name);
     }
+    if (!failed && dropped) {
+        const std::string name = MemberFileName(target.card, 1);
+        fs::remove(*dropped, ec);
+        RemoveCaseTwins(folder, name);
+        if (ec || FindNoCase(folder, name)) {
+            failed = true;
+            if (failedPath) *failedPath = *dropped;
+        }
+    }
     dropTemps();
     if (failed) {
+        if (dropped && !FindNoCase(folder, MemberFileName(target.card, 1))) {
+            std::error_code e2;
+            fs::copy_file(*droppedKept, *dropped, fs::copy_options::overwrite_existing, e2);
+        }
         for (int k = 0; k < count; ++k) {
             Slot& s = slot[k];
             std::error_code e2;

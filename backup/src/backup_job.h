@@ -87,14 +87,21 @@ enum class RestoreStatus {
     WriteError,  // a target could not be written: the unit's files were put back
 };
 
+// What the caller makes of a backup before anything is written.
+enum class Acceptance {
+    Refused,
+    KeepOtherFiles,  // the backup's members go in; the unit's other files stay
+    ReplaceUnit,     // a unit in place of another: its analog file goes when the backup has none
+};
+
 // Restores a backup into station/card of the work folder. Every member is decoded
 // and checked before anything is written: a member of another size than its file,
 // or one the project library would not accept, is Damaged. The hooks:
 // accept(header) runs before anything is written; step(k, header) is told
 // before member k and answers false to cancel; keepFolder receives copies of
-// the files a restore replaces while it runs and is removed afterwards.
+// the files a restore replaces or removes while it runs and is removed afterwards.
 struct RestoreHooks {
-    std::function<bool(const BkcHeader&)> accept;
+    std::function<Acceptance(const BkcHeader&)> accept;
     std::function<bool(int member, const BkcHeader&)> step;
 };
 struct RestoreTarget {

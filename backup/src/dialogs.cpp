@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 namespace kravinb {
@@ -43,10 +44,10 @@ QString field(const std::string& bytes, std::size_t width)
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-QSettings& profile()
+// Made for each use on the dialogs' thread: none outlives the application object.
+std::unique_ptr<QSettings> profile()
 {
-    static QSettings settings(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
-    return settings;
+    return std::make_unique<QSettings>(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
 }
 
 QPushButton* button(QWidget* parent, int textId, const char* name)
@@ -131,7 +132,7 @@ void ReadLanguage() { g_language.reset(); }
 Language CurrentLanguage()
 {
     if (g_language) return *g_language;
-    QString setting = profile().value(QStringLiteral("KRAVin/LANGUAGE")).toString();
+    QString setting = profile()->value(QStringLiteral("KRAVin/LANGUAGE")).toString();
     if (setting.isEmpty()) {
         QSettings tool(QStringLiteral("KRAVin"), QStringLiteral("KRAVin3"));
         setting = tool.value(QStringLiteral("KRAVin/LANGUAGE")).toString();
@@ -185,14 +186,15 @@ Reply ShowMessage(QWidget* parent, const QString& text, Style style)
 
 QString GetBackupDirProfile()
 {
-    const QString dir = profile().value(QStringLiteral("KRAVin/CD_BACKUP_DIR")).toString();
+    const QString dir = profile()->value(QStringLiteral("KRAVin/CD_BACKUP_DIR")).toString();
     return dir.isEmpty() ? QDir::homePath() : dir;
 }
 
 void SetBackupDirProfile(const QString& folder)
 {
-    profile().setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
-    profile().sync();
+    const auto settings = profile();
+    settings->setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
+    settings->sync();
 }
 
 void NotifyEdit::keyPressEvent(QKeyEvent* event)
@@ -540,7 +542,37 @@ void CardRestoreDialog::start()
     }
     SetBackupDirProfile(source_->text());
 
-    // The run (command 1037).
+    // The run (command 1037); a backup that cannot be read is read again on Retry.
+    fs::path failed;
+    RestoreStatus s = runRestore(path, header, failed);
+    while (s == RestoreStatus::Damaged) {
+        if (ShowMessage(this, Text(8201, {utf8(shown)}), Style::Retry) != Reply::Retry) return;
+        s = runRestore(path, header, failed);
+    }
+    const QString failedText = QString::fromStdString(failed.string());
+    switch (s) {
+    case RestoreStatus::Ok:
+        restored_ = header;
+        ShowDone(this, Text(8208, {utf8(field(args_.project, 32)), std::int64_t{args_.station}, std::int64_t{args_.card},
+                                   utf8(field(header.cardName, 8)), utf8(field(header.version, 4))}));
+        accept();
+        return;
+    case RestoreStatus::Cancelled:
+    case RestoreStatus::Refused:
+    case RestoreStatus::Damaged: return;
+    case RestoreStatus::NoSpace: {
+        const std::string where = args_.workFolder.string();
+        ShowMessage(this, Text(8205, {where, where}), Style::Error);
+        return;
+    }
+    case RestoreStatus::NoFolder: ShowMessage(this, Text(8206, {utf8(failedText)}), Style::Error); return;
+    case RestoreStatus::WriteError: ShowMessage(this, Text(8209, {utf8(failedText)}), Style::Error); return;
+    }
+}
+
+RestoreStatus CardRestoreDialog::runRestore(const fs::path& path, BkcHeader& header, fs::path& failed)
+{
+    const fs::path folder = StationFolder(args_.workFolder, args_.station);
     ProgressDialog progress(this, true, field(args_.project, 32), QString::fromStdString(folder.string()),
                             header.memberCount());
     progress.show();
@@ -554,30 +586,12 @@ void CardRestoreDialog::start()
         progress.showMember(k == 0 ? field(h.cardName, 8) + QStringLiteral(" Ver ") + field(h.version, 4) : Text(8100));
         return true;
     };
-    fs::path failed;
+    failed.clear();
     const RestoreStatus s = RestoreBackup(path, {args_.workFolder, args_.station, args_.card, args_.keepFolder},
                                           hooks, &header, &failed);
     progress.hide();
     g_runState = Idle;
-    const QString failedText = QString::fromStdString(failed.string());
-    switch (s) {
-    case RestoreStatus::Ok:
-        restored_ = header;
-        ShowDone(this, Text(8208, {utf8(field(args_.project, 32)), std::int64_t{args_.station}, std::int64_t{args_.card},
-                                   utf8(field(header.cardName, 8)), utf8(field(header.version, 4))}));
-        accept();
-        return;
-    case RestoreStatus::Cancelled:
-    case RestoreStatus::Refused: return;
-    case RestoreStatus::Damaged: ShowMessage(this, Text(8201, {utf8(shown)}), Style::Error); return;
-    case RestoreStatus::NoSpace: {
-        const std::string where = args_.workFolder.string();
-        ShowMessage(this, Text(8205, {where, where}), Style::Error);
-        return;
-    }
-    case RestoreStatus::NoFolder: ShowMessage(this, Text(8206, {utf8(failedText)}), Style::Error); return;
-    case RestoreStatus::WriteError: ShowMessage(this, Text(8209, {utf8(failedText)}), Style::Error); return;
-    }
+    return s;
 }
 
 void CardRestoreDialog::reject()

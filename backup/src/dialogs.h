@@ -100,7 +100,7 @@ struct RestoreArgs {
     std::string project;
     int station = 0, card = -1;
     fs::path workFolder, keepFolder;
-    std::function<bool(const BkcHeader&)> accept;
+    std::function<Acceptance(const BkcHeader&)> accept;
 };
 
 class CardRestoreDialog : public QDialog {
@@ -121,6 +121,8 @@ public Q_SLOTS:
 private:
     void contextMenu(const QPoint& pos);
     const BackupEntry* selectedEntry() const;
+    // The run of command 1037 with its progress dialog.
+    RestoreStatus runRestore(const fs::path& path, BkcHeader& header, fs::path& failed);
 
     RestoreArgs args_;
     NotifyEdit* source_;

@@ -113,20 +113,41 @@ TEST(BackupJob, ExistingFileIsReplacedUnderItsCanonicalName)
     EXPECT_EQ(p.file("STN02/CARD1.KRAB"), p.file("STN02/CARD3.KRAB"));
 }
 
-TEST(BackupJob, FullDiskKeepsThePreviousBackup)
+// A write past the file-size limit is a full disk, whatever the program does with
+// SIGXFSZ (ignored, or handled): the backup keeps the older file, a restore the unit's
+// files, and no signal reaches the program.
+TEST(BackupJob, FullDiskKeepsThePreviousBackupAndTheUnitsFiles)
 {
-    Project p;
-    const fs::path bkc = p.backups / "S02C3.BKC";
-    ASSERT_EQ(backUp(p, 2, -1, bkc), WriteStatus::Ok);  // an older, smaller backup under the name
-    const auto before = readBytes(bkc.string());
-    WriteStatus s;
-    {
-        kravin::test::FileSizeLimit limit(before.size() + 100);
-        s = backUp(p, 2, 3, bkc);
+    for (const bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ handled");
+        Project p;
+        const fs::path bkc = p.backups / "S02C3.BKC", full = p.backups / "full.BKC";
+        ASSERT_EQ(backUp(p, 2, 3, full), WriteStatus::Ok);
+        ASSERT_EQ(backUp(p, 2, -1, bkc), WriteStatus::Ok);  // an older, smaller backup under the name
+        const auto before = readBytes(bkc.string());
+        writeBytes((p.work / "STN02/CARD4.KRAB").string(), kravin::test::unitDataImage(4));
+        const auto unitBefore = p.file("STN02/CARD4.KRAB");
+        WriteStatus s;
+        RestoreStatus r;
+        {
+            kravin::test::FileSizeSignalCounter signals;
+            {
+                kravin::test::FileSizeLimit limit(before.size() + 100, ignored);
+                s = backUp(p, 2, 3, bkc);
+                r = RestoreBackup(full, target(p, 2, 4), {}, nullptr);
+            }
+            EXPECT_EQ(kravin::test::FileSizeSignalCounter::count().load(), 0);
+        }
+        EXPECT_EQ(s, WriteStatus::DiskFull);
+        EXPECT_EQ(r, RestoreStatus::WriteError);
+        EXPECT_EQ(readBytes(bkc.string()), before);
+        EXPECT_EQ(p.file("STN02/CARD4.KRAB"), unitBefore);
+        EXPECT_FALSE(FindNoCase(p.work / "STN02", "AC4.KRAB"));
+        for (const auto& e : fs::directory_iterator(p.backups))
+            EXPECT_TRUE(e.path() == bkc || e.path() == full) << e.path();
+        for (const auto& e : fs::directory_iterator(p.work / "STN02"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
     }
-    EXPECT_EQ(s, WriteStatus::DiskFull);
-    EXPECT_EQ(readBytes(bkc.string()), before);
-    for (const auto& e : fs::directory_iterator(p.backups)) EXPECT_EQ(e.path().filename(), "S02C3.BKC");
 }
 
 TEST(BackupJob, BackupWithNoMemberWrittenIsNoneAndKeepsThePreviousBackup)
@@ -193,7 +214,10 @@ TEST(BackupJob, DamagedOrTruncatedBackupsLeaveTheProjectUntouched)
         writeBytes(bad.string(), c.bytes);
         bool accepted = false;
         RestoreHooks hooks;
-        hooks.accept = [&](const BkcHeader&) { return accepted = true; };
+        hooks.accept = [&](const BkcHeader&) {
+            accepted = true;
+            return Acceptance::ReplaceUnit;
+        };
         EXPECT_EQ(RestoreBackup(bad, target(p, 2, 3), hooks, nullptr), RestoreStatus::Damaged) << c.what;
         EXPECT_EQ(p.file("STN02/CARD3.KRAB"), unitBefore) << c.what;
         EXPECT_EQ(p.file("STN02/AC3.KRAB"), acBefore) << c.what;
@@ -229,7 +253,7 @@ TEST(BackupJob, CancelAfterTheFirstMemberAndRefusalChangeNothing)
     refuse.accept = [&](const BkcHeader& h) {
         model = h.cardName;
         version = h.version;
-        return false;
+        return Acceptance::Refused;
     };
     refuse.step = [&](int, const BkcHeader&) {
         ADD_FAILURE() << "no member after a refusal";
@@ -243,20 +267,59 @@ TEST(BackupJob, CancelAfterTheFirstMemberAndRefusalChangeNothing)
     EXPECT_EQ(p.file("STN02/AC4.KRAB"), acBefore);
 }
 
-TEST(BackupJob, CardBackupWithoutAnalogFileKeepsTheTargetsAnalogFile)
+// A backup without analog wiring leaves the target's analog file, unless it
+// replaces the unit: then that file goes with the rest of the old unit, and comes
+// back when the restore fails.
+TEST(BackupJob, CardBackupWithoutAnalogFileKeepsTheTargetsAnalogFileUnlessItReplacesTheUnit)
 {
     Project p;
+    const fs::path full = p.backups / "full.BKC", bare = p.backups / "bare.BKC";
+    ASSERT_EQ(backUp(p, 2, 3, full), WriteStatus::Ok);
     fs::remove(p.work / "STN02/AC3.KRAB");
-    const fs::path bkc = p.backups / "S02C3.BKC";
-    ASSERT_EQ(backUp(p, 2, 3, bkc), WriteStatus::Ok);
+    ASSERT_EQ(backUp(p, 2, 3, bare), WriteStatus::Ok);
     BkcHeader h;
-    ASSERT_EQ(CheckBackupHeader(bkc, &h), HeaderCheck::Ok);
-    EXPECT_EQ(h.memberCount(), 1);
-    writeBytes((p.work / "STN02/Ac5.krab").string(), kravin::test::analogImage(5));
-    ASSERT_EQ(RestoreBackup(bkc, target(p, 2, 5), {}, nullptr), RestoreStatus::Ok);
-    EXPECT_EQ(p.file("STN02/Ac5.krab"), kravin::test::analogImage(5)) << "only the backup's own members are written";
-    EXPECT_EQ(p.file("STN02/CARD5.KRAB"), p.file("STN02/CARD3.KRAB"));
-    EXPECT_FALSE(fs::exists(p.keep));
+    ASSERT_EQ(CheckBackupHeader(bare, &h), HeaderCheck::Ok);
+    ASSERT_EQ(h.memberCount(), 1);
+    const auto analog = kravin::test::analogImage(5);
+    const auto backedUpAnalog = kravin::test::analogImage(3);
+    struct Case {
+        const char* what;
+        const fs::path& backup;
+        Acceptance acceptance;
+        bool blockedUnitFile;  // the unit file's name is taken by a folder
+        RestoreStatus status;
+        std::optional<std::vector<unsigned char>> analogAfter;
+    };
+    const Case cases[] = {
+        {"same unit, no analog member", bare, Acceptance::KeepOtherFiles, false, RestoreStatus::Ok, analog},
+        {"no accept hook", bare, Acceptance::Refused, false, RestoreStatus::Ok, analog},
+        {"another unit, no analog member", bare, Acceptance::ReplaceUnit, false, RestoreStatus::Ok, std::nullopt},
+        {"another unit with analog member", full, Acceptance::ReplaceUnit, false, RestoreStatus::Ok, backedUpAnalog},
+        {"another unit, failed write", bare, Acceptance::ReplaceUnit, true, RestoreStatus::WriteError, analog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(p.work / "STN02/CARD5.KRAB", ec);
+        fs::remove(p.work / "STN02/AC5.KRAB", ec);
+        writeBytes((p.work / "STN02/Ac5.krab").string(), analog);
+        if (c.blockedUnitFile) fs::create_directories(p.work / "STN02/CARD5.KRAB/x");
+        RestoreHooks hooks;
+        if (c.acceptance != Acceptance::Refused)
+            hooks.accept = [&c](const BkcHeader&) { return c.acceptance; };
+        ASSERT_EQ(RestoreBackup(c.backup, target(p, 2, 5), hooks, nullptr), c.status);
+        const auto found = FindNoCase(p.work / "STN02", "AC5.KRAB");
+        EXPECT_EQ(found.has_value(), c.analogAfter.has_value());
+        if (found && c.analogAfter) {
+            EXPECT_TRUE(p.file(found->lexically_relative(p.work).string()) == *c.analogAfter);
+        }
+        if (c.status == RestoreStatus::Ok) {
+            EXPECT_EQ(p.file("STN02/CARD5.KRAB"), p.file("STN02/CARD3.KRAB"));
+        }
+        EXPECT_FALSE(fs::exists(p.keep));
+        for (const auto& e : fs::directory_iterator(p.work / "STN02"))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+    }
 }
 
 TEST(BackupJob, ListShowsTheBackupsOfTheTargetKind)

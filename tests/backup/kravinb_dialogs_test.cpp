@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -216,6 +217,86 @@ TEST_F(KravinbDialogs, RestoreTakesExactlyTheTenParametersOfItsInterface)
     EXPECT_STREQ(version, "1.00");
     EXPECT_EQ(kravin::test::readBytes((work / "STN07/CARD9.KRAB").string()),
               kravin::test::readBytes((work / "STN05/CARD3.KRAB").string()));
+}
+
+// A backup whose header reads but whose data does not: 8201 is a retry box. Retry reads
+// the file again, Cancel ends the restore and leaves the dialog open; nothing is written
+// until a read succeeds.
+TEST_F(KravinbDialogs, UnreadableBackupAsksToRetryOrCancel)
+{
+    ASSERT_EQ(backupTo("card.BKC"), 1);
+    const fs::path bkc = backups / "card.BKC";
+    const auto good = kravin::test::readBytes(bkc.string());
+    auto garbage = good;
+    for (std::size_t i = kravinb::kHeaderSize; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 7);
+    const QString text = QStringLiteral("Failed to read ") + QString::fromStdString(bkc.string()) +
+                         QStringLiteral(" Card backup information. Check the disk and try again or Press Cancel to "
+                                        "stop restore process.");
+    struct Case {
+        const char* what;
+        std::vector<QMessageBox::StandardButton> answers;  // to each 8201
+        bool mendedAtLastRetry;
+        int result;
+    };
+    const Case cases[] = {
+        {"Retry, then Cancel", {QMessageBox::Retry, QMessageBox::Cancel}, false, 0},
+        {"Retry once the file is whole again", {QMessageBox::Retry}, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kravin::test::writeBytes(bkc.string(), garbage);
+        ASSERT_EQ(kravinb::CheckBackupHeader(bkc, nullptr), kravinb::HeaderCheck::Ok);
+        std::error_code ec;
+        fs::remove_all(work / "STN07", ec);
+        ModalScript script;
+        bool stayedOpen = false;
+        script.then("cardRestoreDialog", [&](QWidget* d) {
+            pick(d, backups, 0);
+            click(d, "startButton");
+            stayedOpen = d->isVisible();
+            if (stayedOpen) click(d, "cancelButton");
+        });
+        for (std::size_t k = 0; k < c.answers.size(); ++k) {
+            const bool mend = c.mendedAtLastRetry && k + 1 == c.answers.size();
+            script.then("kravinbMessage", [&, k, mend](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                EXPECT_EQ(box->text(), text);
+                EXPECT_EQ(box->standardButtons(), QMessageBox::Retry | QMessageBox::Cancel);
+                if (mend) kravin::test::writeBytes(bkc.string(), good);
+                answer(box, c.answers[k]);
+            });
+        }
+        if (c.result == 1) script.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        char model[9] = {}, version[5] = {}, unitText[6] = {};
+        EXPECT_EQ(restore(7, 9, model, version, unitText), c.result);
+        EXPECT_TRUE(script.done()) << script.pending();
+        EXPECT_EQ(stayedOpen, c.result == 0);
+        EXPECT_EQ(fs::exists(work / "STN07/CARD9.KRAB"), c.result == 1);
+        if (c.result == 1) {
+            EXPECT_EQ(kravin::test::readBytes((work / "STN07/CARD9.KRAB").string()),
+                      kravin::test::readBytes((work / "STN05/CARD3.KRAB").string()));
+        }
+    }
+}
+
+// In a Qt program only its user-interface thread can show the dialogs: a call from any
+// other thread returns 0 at once and says why.
+TEST_F(KravinbDialogs, CallFromAnotherThreadOfAQtProgramReturnsAtOnceWithTheReason)
+{
+    int backedUp = -1, restored = -1;
+    char model[9] = "unset", version[5] = "xx", unitText[6] = "yy";
+    ::testing::internal::CaptureStderr();
+    std::thread([&] {
+        backedUp = backup(3);
+        restored = restore(7, 9, model, version, unitText);
+    }).join();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(backedUp, 0);
+    EXPECT_EQ(restored, 0);
+    EXPECT_STREQ(model, "unset");
+    const std::string reason = " not run: called from a thread other than the calling program's user-interface thread\n";
+    EXPECT_EQ(said, "KRAVinB: card backup" + reason + "KRAVinB: card restore" + reason);
+    EXPECT_FALSE(fs::exists(work / "STN07"));
 }
 
 // Stands in for the drive kind lookup; remembers the folder it was asked about.

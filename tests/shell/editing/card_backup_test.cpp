@@ -1,3 +1,4 @@
+#include "KRAVinA.h"
 #include "backup_job.h"
 #include "child_frame.h"
 #include "command_ids.h"
@@ -156,6 +157,131 @@ TEST_F(CardBackupTest, BackUpACardRestoreItIntoAnotherSlotAndUndo)
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
     EXPECT_EQ(t.cardKind[kBackupStation][2], kind_);
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD2.KRAB").string()) == unit);
+}
+
+// Slot 1 holds a QV200B with its analog wiring, diagram layers and a communication line.
+// A restore of a QV200B backup without analog wiring keeps them; one of a 63WH (no analog
+// file either) replaces the card: nothing of the QV200B stays but what removing a device
+// leaves (its communication terminals without their lines), and its box stays in place.
+// Undo brings the QV200B back whole.
+TEST_F(CardBackupTest, RestoreOfAnotherKindLeavesNothingOfTheOldCardOneOfTheSameKindKeepsItsWiring)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    const model::CardKindMasters& m = app->masters();
+    const int qv200b = m.card.find("QV200B  "), wh = m.card.find("63WH    ");
+    ASSERT_GT(qv200b, 0);
+    ASSERT_GT(wh, 0);
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[kBackupStation] = firstKind(m.station, [](const std::string& n) { return editors::modelIs(n, "63NW"); });
+    const fs::path stn = work() / "STN01";
+    fs::create_directories(stn);
+    const auto place = [&](int slot, int kind, unsigned seed) {
+        t.cardKind[kBackupStation][slot - 1] = kind;
+        t.cardVersion[kBackupStation][slot - 1] = 0;
+        t.cardUnitText[kBackupStation][slot - 1] = "U" + std::to_string(slot);
+        test::writeBytes((stn / ("CARD" + std::to_string(slot - 1) + ".KRAB")).string(), test::unitDataImage(seed));
+    };
+    place(1, qv200b, 5);
+    place(3, wh, 6);
+    place(5, qv200b, 7);
+    t.cardX[kBackupStation][0] = 7;
+    t.cardY[kBackupStation][0] = 9;
+    test::writeBytes((stn / "AC0.KRAB").string(), test::analogImage(5));
+    std::vector<unsigned char> comments(KRAVINA_COMMENT_BLOCK_SIZE), figures(KRAVINA_FIGURE_BLOCK_SIZE);
+    for (std::size_t i = 0; i < comments.size(); i += 97) comments[i] = 'C';
+    for (std::size_t i = 0; i < figures.size(); i += 31) figures[i] = 3;
+    const fs::path commentFile = work() / "AC_COM0101.KRAB", figureFile = work() / "AC_TENBYOU0101.KRAB";
+    test::writeBytes(commentFile.string(), comments);
+    test::writeBytes(figureFile.string(), figures);
+    int points = 0, value = 0, colour = 0, kind = 0;
+    char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
+    KRAVinA_Dcon_Get(kBackupStation, 0, 11, &points, &value, &colour, &kind, text, work().c_str());
+    KRAVinA_Dcon_Pnt_Set(11, 0, 4, 6);
+    KRAVinA_Dcon_Pnt_Set(11, 1, 9, 6);
+    ASSERT_EQ(KRAVinA_Dcon_Write(kBackupStation, 0, 11, 2, 5, 1, 0, "LINE", work().c_str()), 0);
+    view()->systemRedraw();
+
+    // The two backups of one member each, through the command.
+    const auto backUp = [&](int slot, const fs::path& file) {
+        ModalScript script;
+        script.then("cardBackupDialog", [&](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString(file.string()));
+            click(d, "startButton");
+        });
+        script.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        runFromContextMenu({kBackupStation, slot}, syscmd::CardBackup);
+        EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
+        kravinb::BkcHeader h;
+        ASSERT_EQ(kravinb::CheckBackupHeader(file, &h), kravinb::HeaderCheck::Ok);
+        EXPECT_EQ(h.memberCount(), 1);
+    };
+    const fs::path whBackup = dir.path() / "wh" / "S01C2.BKC", sameBackup = dir.path() / "qv" / "S01C4.BKC";
+    ASSERT_NO_FATAL_FAILURE(backUp(3, whBackup));
+    ASSERT_NO_FATAL_FAILURE(backUp(5, sameBackup));
+
+    // Into slot 1, with OK to "will be overwritten" (8203).
+    const auto restoreFrom = [&](const fs::path& folder) {
+        ModalScript script;
+        script.then("cardRestoreDialog", [&](QWidget* d) {
+            ASSERT_NO_FATAL_FAILURE(chooseOnlyBackup(d, folder));
+            click(d, "startButton");
+        });
+        script.then("kravinbMessage", [](QWidget* box) {
+            EXPECT_TRUE(qobject_cast<QMessageBox*>(box)->text().contains(QStringLiteral("will be overwritten")));
+            qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+        });
+        script.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        runFromContextMenu({kBackupStation, 1}, syscmd::RestoreCard);
+        EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
+    };
+    const auto file = [&](const fs::path& p) { return test::readBytes(p.string()); };
+    const auto lineOf = [&] {
+        KRAVinA_Dcon_Get(kBackupStation, 4, 11, &points, &value, &colour, &kind, text, work().c_str());  // another unit
+        KRAVinA_Dcon_Get(kBackupStation, 0, 11, &points, &value, &colour, &kind, text, work().c_str());
+        return std::pair(points, std::string(text));
+    };
+    const auto noTemporaryFile = [&] {
+        for (const fs::path& folder : {work(), stn})
+            for (const auto& e : fs::directory_iterator(folder))
+                EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+    };
+
+    const auto analog = file(stn / "AC0.KRAB");
+    const auto communication = file(stn / "DC0.KRAB");
+    restoreFrom(sameBackup.parent_path());
+    EXPECT_EQ(t.cardKind[kBackupStation][0], qv200b);
+    EXPECT_TRUE(file(stn / "CARD0.KRAB") == file(stn / "CARD4.KRAB"));
+    EXPECT_TRUE(file(stn / "AC0.KRAB") == analog) << "the same kind keeps its wiring";
+    EXPECT_TRUE(file(commentFile) == comments);
+    EXPECT_TRUE(file(figureFile) == figures);
+    EXPECT_TRUE(file(stn / "DC0.KRAB") == communication);
+    const auto unit = file(stn / "CARD0.KRAB");
+
+    restoreFrom(whBackup.parent_path());
+    EXPECT_EQ(t.cardKind[kBackupStation][0], wh);
+    EXPECT_EQ(t.cardUnitText[kBackupStation][0], "U3");
+    EXPECT_EQ(t.cardX[kBackupStation][0], 7);
+    EXPECT_EQ(t.cardY[kBackupStation][0], 9);
+    EXPECT_TRUE(file(stn / "CARD0.KRAB") == file(stn / "CARD2.KRAB"));
+    EXPECT_FALSE(kravinb::FindNoCase(stn, "AC0.KRAB")) << "another card's analog wiring stays";
+    EXPECT_FALSE(fs::exists(commentFile));
+    EXPECT_FALSE(fs::exists(figureFile));
+    EXPECT_EQ(lineOf(), std::pair(0, std::string("LINE"))) << "the terminal keeps its text, not its line";
+    noTemporaryFile();
+    EXPECT_EQ(session().projectRecord.modified, 1);
+
+    // Undo brings the QV200B back as the first restore left it.
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(t.cardKind[kBackupStation][0], qv200b);
+    EXPECT_EQ(t.cardUnitText[kBackupStation][0], "U5");
+    EXPECT_TRUE(file(stn / "CARD0.KRAB") == unit);
+    EXPECT_TRUE(file(stn / "AC0.KRAB") == analog);
+    EXPECT_TRUE(file(commentFile) == comments);
+    EXPECT_TRUE(file(figureFile) == figures);
+    EXPECT_EQ(lineOf(), std::pair(2, std::string("LINE")));
+    noTemporaryFile();
 }
 
 // A card whose unit file cannot be read, backed up over an older backup with Yes to
@@ -335,8 +461,8 @@ TEST_F(CardBackupTest, CraftedBackupsAreRefusedAndTheProjectStillSavesAndOpens)
             };
         };
         if (headerFits) {
-            restore.then("kravinbMessage", answer(QMessageBox::Ok));
-            restore.then("kravinbMessage", answer(QMessageBox::Ok));
+            restore.then("kravinbMessage", answer(QMessageBox::Ok));      // 8203
+            restore.then("kravinbMessage", answer(QMessageBox::Cancel));  // 8201: Retry or Cancel
         } else {
             restore.then("kravinbMessage", answer(QMessageBox::Cancel));
         }

@@ -36,7 +36,7 @@ std::string field(const char* text, std::size_t width) { return std::string(text
 int acceptThunk(void* context, const char* model, const char* version)
 {
     auto* self = static_cast<CardBackupCommands*>(context);
-    return self->acceptRestored(field(model, 8), field(version, 4)) ? 1 : 0;
+    return self->acceptRestored(field(model, 8), field(version, 4));
 }
 
 // The library keeps one analog image: a unit's file changed behind it is read again.
@@ -76,25 +76,25 @@ int CardBackupCommands::backup()
                              folder.c_str());
 }
 
-bool CardBackupCommands::acceptRestored(std::string_view model, std::string_view version)
+int CardBackupCommands::acceptRestored(std::string_view model, std::string_view version)
 {
     model::UnitContext& unit = *c_.unit;
     const int station = unit.g_curStation, card = unit.g_curCard;
     if (model::CheckKindPlacement(unit.masters, unit.tables, station, card, padded(model, 8), false) != 0) {
         c_.prompt->message(7101, {}, model::Buttons::Ok, model::Icon::Error);
-        return false;
+        return 0;
     }
     const model::CardKindMaster& master = masterOf(unit.masters, card);
     const int kind = master.find(model);
     if (kind <= 0) {
         c_.prompt->message(7102, {}, model::Buttons::Ok, model::Icon::Error);
-        return false;
+        return 0;
     }
     if (master.findVersion(kind, version) < 0) {
         c_.prompt->message(7103, {}, model::Buttons::Ok, model::Icon::Error);
-        return false;
+        return 0;
     }
-    return true;
+    return kind == slotKind_ ? KRAVINB_ACCEPT : KRAVINB_ACCEPT_REPLACING;
 }
 
 int CardBackupCommands::restore()
@@ -111,6 +111,9 @@ int CardBackupCommands::restore()
     std::string keep = (fs::temp_directory_path() / "kravin-keep-XXXXXX").string();
     if (!::mkdtemp(keep.data())) keep = folder + "/.keep";
 
+    model::SystemConfigTables& t = unit.tables;
+    const auto s = static_cast<std::size_t>(station);
+    slotKind_ = card == 0 ? t.stationKind[s] : t.cardKind[s][static_cast<std::size_t>(card - 1)];
     c_.undo->Record(model::kStationUnit + 1);
     char model[9] = {}, version[5] = {}, text[6] = {};
     const int result = KRAVinB_CD_RestoreChecked(c_.session->g_projectName.c_str(), c_.session->g_projectHandle,
@@ -125,8 +128,17 @@ int CardBackupCommands::restore()
     const model::CardKindMaster& master = masterOf(unit.masters, card);
     const int kind = master.find(field(model, 8));
     const int versionIndex = kind > 0 ? master.findVersion(kind, field(version, 4)) : -1;
-    model::SystemConfigTables& t = unit.tables;
-    const auto s = static_cast<std::size_t>(station);
+    // A unit of another kind replaces the old one: that one goes as a removed device
+    // goes (the library has already dropped its analog file), its box staying in place.
+    if (slotKind_ > 0 && kind != slotKind_) {
+        int& boxX = card == 0 ? t.stationX[s] : t.cardX[s][static_cast<std::size_t>(card - 1)];
+        int& boxY = card == 0 ? t.stationY[s] : t.cardY[s][static_cast<std::size_t>(card - 1)];
+        const int keptX = boxX, keptY = boxY;
+        c_.selection->select(station, card);
+        unit.ClearUnit(0);
+        boxX = keptX;
+        boxY = keptY;
+    }
     if (card == 0) {
         t.stationKind[s] = std::max(kind, 0);
         t.stationVersion[s] = std::max(versionIndex, 0);

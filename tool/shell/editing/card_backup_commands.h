@@ -39,10 +39,14 @@ public:
     int restore();
     // Whether a restored model and version may go into the current slot
     // (7101 "Cannot apply setting.", 7102 "Invalid card type.", 7103 "Invalid version.").
-    bool acceptRestored(std::string_view model, std::string_view version);
+    // The answer to the backup library: 0 refused, KRAVINB_ACCEPT for the slot's own
+    // kind (its other files stay), KRAVINB_ACCEPT_REPLACING for another kind or an
+    // empty slot.
+    int acceptRestored(std::string_view model, std::string_view version);
 
 private:
     CardBackupContext c_;
+    int slotKind_ = 0;  // the kind in the slot the restore goes into
 };
 
 }  // namespace kravin::shell
