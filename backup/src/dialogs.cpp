@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace kravinb {
 
@@ -175,6 +176,12 @@ Reply ShowMessage(QWidget* parent, const QString& text, Style style)
         box.setDefaultButton(QMessageBox::No);
         break;
     }
+    // The buttons speak the library's language, also for a caller without Qt's translations.
+    static constexpr std::pair<QMessageBox::StandardButton, int> kButtonTexts[] = {
+        {QMessageBox::Ok, 8611}, {QMessageBox::Cancel, 8608}, {QMessageBox::Retry, 8612},
+        {QMessageBox::Yes, 8613}, {QMessageBox::No, 8614}};
+    for (const auto& [which, textId] : kButtonTexts)
+        if (QAbstractButton* b = box.button(which)) b->setText(Text(textId));
     switch (box.exec()) {
     case QMessageBox::Ok: return Reply::Ok;
     case QMessageBox::Retry: return Reply::Retry;

@@ -121,6 +121,10 @@ constexpr Entry kTexts[] = {
     {8608, "Cancel", "キャンセル"},
     {8609, "End", "終了"},
     {8610, "KRAVin", "KRAVin"},
+    {8611, "OK", "OK"},
+    {8612, "Retry", "再試行"},
+    {8613, "Yes", "はい"},
+    {8614, "No", "いいえ"},
 };
 
 const Entry* find(int id)

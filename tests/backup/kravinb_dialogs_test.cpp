@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeWidget>
@@ -429,6 +430,41 @@ TEST_F(KravinbDialogs, FolderChoiceRefreshesOnAChangedPathAndConfirmsOnAnUnchang
     EXPECT_EQ(restore(5, 3, model, version, text), 0);
     EXPECT_TRUE(script.done()) << script.pending();
     EXPECT_TRUE(stayedOpen);
+}
+
+TEST_F(KravinbDialogs, MessageBoxButtonsSpeakTheLanguageOfTheTexts)
+{
+    struct Case {
+        kravinb::Style style;
+        std::vector<std::pair<QMessageBox::StandardButton, const char*>> ja;
+    };
+    const Case cases[] = {
+        {kravinb::Style::Error, {{QMessageBox::Ok, "OK"}}},
+        {kravinb::Style::Ask, {{QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "キャンセル"}}},
+        {kravinb::Style::Retry, {{QMessageBox::Retry, "再試行"}, {QMessageBox::Cancel, "キャンセル"}}},
+        {kravinb::Style::YesNo, {{QMessageBox::Yes, "はい"}, {QMessageBox::No, "いいえ"}}},
+    };
+    QSettings settings(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
+    settings.setValue(QStringLiteral("KRAVin/LANGUAGE"), QStringLiteral("ja"));
+    settings.sync();
+    kravinb::ReadLanguage();
+    for (const Case& c : cases) {
+        ModalScript script;
+        script.then("kravinbMessage", [&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            EXPECT_EQ(box->buttons().size(), static_cast<qsizetype>(c.ja.size()));
+            for (const auto& [which, text] : c.ja) {
+                ASSERT_NE(box->button(which), nullptr) << text;
+                EXPECT_EQ(box->button(which)->text().remove(QLatin1Char('&')).toStdString(), text);
+            }
+            box->button(c.ja.back().first)->click();
+        });
+        kravinb::ShowMessage(nullptr, QStringLiteral("?"), c.style);
+        EXPECT_TRUE(script.done()) << script.pending();
+    }
+    settings.remove(QStringLiteral("KRAVin/LANGUAGE"));
+    settings.sync();
+    kravinb::ReadLanguage();
 }
 
 }  // namespace
