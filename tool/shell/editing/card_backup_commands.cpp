@@ -48,6 +48,13 @@ void forgetAnalogImage(int station, int libraryCard, const std::string& folder)
     KRAVinA_Acon_Get(station, other, 0, 0, &kind, &value, &colour, text, folder.c_str());
 }
 
+// The library's dialogs have no owner: once one closes, the window manager need not
+// hand the keyboard back to the frame, so the tool takes it back itself.
+void activateOwner(QWidget* parent)
+{
+    if (parent) parent->window()->activateWindow();
+}
+
 }  // namespace
 
 int CardBackupCommands::backup()
@@ -71,9 +78,12 @@ int CardBackupCommands::backup()
     const std::string model = padded(u.model, 8);
     const std::string version = u.version.substr(0, 4);
     const std::string text = u.unitText.substr(0, std::min<std::size_t>(u.unitText.size(), 8));
-    return KRAVinB_CD_Backup(c_.session->g_projectName.c_str(), c_.session->g_projectHandle, u.station, u.card - 1,
-                             model.c_str(), version.c_str(), text.c_str(), c_.parent ? c_.parent() : nullptr,
-                             folder.c_str());
+    QWidget* parent = c_.parent ? c_.parent() : nullptr;
+    const int result = KRAVinB_CD_Backup(c_.session->g_projectName.c_str(), c_.session->g_projectHandle, u.station,
+                                         u.card - 1, model.c_str(), version.c_str(), text.c_str(), parent,
+                                         folder.c_str());
+    activateOwner(parent);
+    return result;
 }
 
 int CardBackupCommands::acceptRestored(std::string_view model, std::string_view version)
@@ -116,10 +126,11 @@ int CardBackupCommands::restore()
     slotKind_ = card == 0 ? t.stationKind[s] : t.cardKind[s][static_cast<std::size_t>(card - 1)];
     c_.undo->Record(model::kStationUnit + 1);
     char model[9] = {}, version[5] = {}, text[6] = {};
+    QWidget* parent = c_.parent ? c_.parent() : nullptr;
     const int result = KRAVinB_CD_RestoreChecked(c_.session->g_projectName.c_str(), c_.session->g_projectHandle,
-                                                 station, card - 1, model, version, text,
-                                                 c_.parent ? c_.parent() : nullptr, folder.c_str(),
+                                                 station, card - 1, model, version, text, parent, folder.c_str(),
                                                  (keep + "/").c_str(), &acceptThunk, this);
+    activateOwner(parent);
     std::error_code ec;
     fs::remove_all(keep, ec);
     if (result != 1) return 0;
