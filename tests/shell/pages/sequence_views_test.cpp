@@ -804,6 +804,83 @@ TEST_F(LadderRefusalUndoTest, UndoAfterARefusedStepKeepsTheRungBelowIt)
     EXPECT_TRUE(again.Grid() == converted);
 }
 
+// Ctrl or Alt with a letter or digit is never a one-key ladder command: with
+// Undo, Redo and Paste disabled their keys, and every other key not bound to an
+// enabled command, change nothing in the sequential or the ladder view and open
+// no dialog.
+TEST_F(SequenceViewsTest, CtrlAndAltKeysWithoutAnEnabledCommandChangeNothing)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(enterMnemonic(kTwoStepProgram));
+    // Dialogs and menus that open are counted and closed.
+    int opened = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++opened;
+            w->close();
+        }
+        if (QWidget* w = QApplication::activePopupWidget()) w->close();
+    });
+    watch.start();
+    const std::map<int, int> accelerators = {{Qt::Key_Z, cmd::EditUndo}, {Qt::Key_Y, cmd::EditRedo},
+                                             {Qt::Key_X, cmd::EditCut},  {Qt::Key_C, cmd::EditCopy},
+                                             {Qt::Key_V, cmd::EditPaste}};
+    const std::string menuKeys = "FEVOWH";  // Alt opens these menus
+    std::vector<int> keys;
+    for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k) keys.push_back(k);
+    for (int k = Qt::Key_0; k <= Qt::Key_9; ++k) keys.push_back(k);
+    // Presses each key with Ctrl, then with Alt, on target in the active main
+    // window; unchanged() after each.
+    const auto pressAll = [&](QWidget* target, const std::function<bool()>& unchanged) {
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        target->setFocus();
+        for (const Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier}) {
+            for (int k : keys) {
+                frame().refresh();
+                if (held == Qt::ControlModifier) {
+                    const auto a = accelerators.find(k);
+                    if (a != accelerators.end() && frame().action(a->second)->isEnabled()) continue;
+                    if (k == Qt::Key_I) continue;  // Ctrl+I: the terminal comment
+                    if (k == Qt::Key_W) continue;  // Ctrl+W: the child window's Close
+                } else if (k <= Qt::Key_Z && menuKeys.find(static_cast<char>(k)) != std::string::npos) {
+                    continue;
+                }
+                QTest::keyClick(target, static_cast<Qt::Key>(k), held);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(unchanged()) << (held == Qt::ControlModifier ? "Ctrl+" : "Alt+") << char(k);
+                EXPECT_EQ(opened, 0) << (held == Qt::ControlModifier ? "Ctrl+" : "Alt+") << char(k);
+                opened = 0;
+            }
+        }
+    };
+
+    sequence::SequenceSession& s = app->sequenceViews()->session();
+    const model::StepTable table = s.steps.g_stepTable;
+    const auto markers = s.steps.g_seqMarkers;
+    const int group = s.ladder.g_seqGroup, step = s.ladder.g_seqSelectedStep;
+    pressAll(seqPage(), [&] {
+        return s.steps.g_stepTable == table && s.steps.g_seqMarkers == markers && s.ladder.g_seqGroup == group &&
+               s.ladder.g_seqSelectedStep == step && !frame().views().frameExists(ViewKind::Ladder);
+    });
+
+    QTest::mouseClick(button(ViewKind::SeqBlk, seqbar::SeqLadder), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ladderPage(), nullptr);
+    ladder::LadderContext& l = ladderPage()->ladder();
+    const ladder::LadderGrid converted = l.Grid();
+    // On a contact, on a coil and on a step.
+    for (const ladder::GridPos at : {ladder::GridPos{1, 0}, ladder::GridPos{1, 8}, ladder::GridPos{0, 0}}) {
+        moveTo(at.row, at.col);
+        ASSERT_TRUE(l.Cell(at.row, 0) > 0);
+        pressAll(ladderPage(), [&] { return l.Grid() == converted && !l.g_ladderEdited && l.g_ladderCursor == at; });
+    }
+    watch.stop();
+}
+
 // A hand's drag of a palette tile over a ladder cell, dropped there or let go
 // with Escape; whether the view took it.
 bool dropOnLadder(ToolBoxDock& dock, ladder::LadderView* view, const PaletteItem& item, int row, int column,

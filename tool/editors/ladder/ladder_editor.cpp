@@ -88,6 +88,13 @@ bool IsNavigationKey(const KeyPress& key)
     }
 }
 
+bool IsEditorKey(const KeyPress& key)
+{
+    if (key.key == LadderKey::None || key.alt) return false;
+    if (!key.ctrl) return true;
+    return key.key == LadderKey::Insert || key.key == LadderKey::Delete || key.key == LadderKey::Comment;
+}
+
 LadderEditor::LadderEditor(LadderContext& ctx, LadderEditorHost& host) : ctx_(ctx), host_(host), undo_(*this) {}
 
 // ---- undo host ----
@@ -185,7 +192,7 @@ void LadderEditor::changed() { ctx_.g_ladderEdited = true; }
 
 EditResult LadderEditor::EditCommand(const KeyPress& key)
 {
-    if (key.key == LadderKey::None) return EditResult::Nothing;
+    if (!IsEditorKey(key)) return EditResult::Nothing;
     if (key.key == LadderKey::Home) {
         host_.toggleKeyHelp();
         return EditResult::Nothing;
