@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -584,6 +585,27 @@ TEST_P(LadderBarTest, ButtonsStayAtTheRightEdgeAsTheFrameIsResized)
         }
         seqAt = seq->pos();
     }
+
+    // Maximised in a main window 560 pixels wide the frame keeps the width it
+    // is given: Close ends 10 pixels inside its right edge, and the buttons of
+    // the right group may cover the one on the left.
+    frame().showNormal();
+    frame().resize(560, 700);
+    f->showMaximized();
+    for (int i = 0; i < 4; ++i) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QMdiArea* mdi = frame().mdiArea();
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_EQ(frame().width(), 560);
+    EXPECT_LE(f->width(), mdi->viewport()->width());
+    EXPECT_FALSE(mdi->horizontalScrollBar()->isVisible());
+    auto* bar = qobject_cast<ViewBar*>(seq->parentWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(right[0]->geometry().right() + 1, bar->width() - 10);
+    const QPoint closeEnd = right[0]->mapTo(mdi->viewport(), QPoint(right[0]->width(), 0));
+    EXPECT_LE(closeEnd.x(), mdi->viewport()->width());
+    EXPECT_EQ(right[1]->geometry().right() + 1, right[0]->x() - 10);
+    EXPECT_TRUE(right[0]->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LadderBarTest,
