@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kravin::editors {
 namespace {
 
@@ -131,6 +133,42 @@ TEST_F(SharedDialogs, LargeValuesAreNotSelectedOnFocus)
         d.edit()->setFocus(Qt::TabFocusReason);  // tabbing in selects the whole text
         QCoreApplication::processEvents();
         EXPECT_EQ(d.edit()->hasSelectedText(), c.selected) << c.paramValue;
+    }
+}
+
+// As the operand dialogs open, what is typed replaces the operand they show;
+// a digit typed on the element is followed by the next ones.
+TEST_F(SharedDialogs, TypingReplacesTheOperandShownOnOpening)
+{
+    struct Case {
+        bool step;  // Enter Step Number, else Enter Parameter
+        int value;
+        const char* typed;
+        const char* text;
+    };
+    for (const Case c : {Case{true, 1, "05", "05"}, Case{true, 105, "3", "53"}, Case{false, 3001, "3002", "3002"},
+                         Case{false, 10003, "001", "3001"}}) {
+        SCOPED_TRACE(c.value);
+        ex.stepNoValue = c.value;
+        ex.paramValue = c.value;
+        ex.paramKind = 0;
+        std::unique_ptr<QDialog> d;
+        QLineEdit* edit = nullptr;
+        if (c.step) {
+            auto* s = new StepNoInputDialog(ex, prompt, Language::English);
+            edit = s->edit();
+            d.reset(s);
+        } else {
+            auto* p = new ParamInputDialog(ex, prompt, Language::English);
+            edit = p->edit();
+            d.reset(p);
+        }
+        d->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        EXPECT_EQ(edit->text().toStdString(), c.text);
     }
 }
 

@@ -207,10 +207,74 @@ TEST_F(LadderUndoTest, TerminalDataOfTheElementUnderTheCursor)
     EXPECT_FALSE(store.Record(4));
 }
 
+// Rows moved beside the edits (a row removed above the edited one, as the
+// translation's normalisation does): the move joins the newest step, so Undo
+// restores the rows the step addresses and nothing else.
+TEST_F(LadderUndoTest, RowsMovedBesideTheEditsJoinTheNewestStep)
+{
+    const auto removeRow = [this](int r) {
+        for (int i = r; i < kLadderRows - 1; ++i)
+            ladder.grid[static_cast<std::size_t>(i)] = ladder.grid[static_cast<std::size_t>(i + 1)];
+        LadderRow empty;
+        empty.cells.fill(kLadderEmptyCell);
+        ladder.grid[kLadderRows - 1] = empty;
+    };
+    const auto cellEdit = [this](int r, std::int32_t v) {
+        ladder.at(r, 2);
+        ASSERT_TRUE(store.Record(2));
+        ladder.grid[static_cast<std::size_t>(r)].cells[2] = v;
+        ASSERT_TRUE(store.Record(1));
+        store.NoteGrid();
+    };
+    struct Case {
+        const char* name;
+        int undoneBefore;  // steps undone before the rows move
+    };
+    for (const Case c : {Case{"after the newest step", 0}, Case{"after an undo", 1}}) {
+        SCOPED_TRACE(c.name);
+        store.Clear();
+        store.NoteGrid();
+        const Grid start = ladder.grid;
+        ASSERT_NO_FATAL_FAILURE(cellEdit(40, 10777));
+        const Grid first = ladder.grid;
+        ASSERT_NO_FATAL_FAILURE(cellEdit(50, 10888));
+        for (int i = 0; i < c.undoneBefore; ++i) ASSERT_EQ(store.Undo(), StepResult::Restored);
+        store.NoteGrid();
+        const Grid applied = ladder.grid;
+        removeRow(20);
+        const Grid moved = ladder.grid;
+        store.AbsorbOutsideChange();
+        // The undone step would address rows that have moved: it is gone.
+        EXPECT_FALSE(store.CanRedo());
+        ASSERT_EQ(store.Undo(), StepResult::Restored);
+        store.NoteGrid();
+        EXPECT_TRUE(ladder.grid == (c.undoneBefore ? start : first));
+        ASSERT_EQ(store.Redo(), StepResult::Restored);
+        EXPECT_TRUE(ladder.grid == moved);
+        EXPECT_FALSE(ladder.grid == applied);
+        EXPECT_FALSE(store.CanRedo());
+    }
+
+    // With no step to join, the move leaves nothing to undo or redo.
+    store.Clear();
+    store.NoteGrid();
+    ASSERT_NO_FATAL_FAILURE(cellEdit(40, 10777));
+    ASSERT_EQ(store.Undo(), StepResult::Restored);
+    store.NoteGrid();
+    removeRow(10);
+    const Grid moved = ladder.grid;
+    store.AbsorbOutsideChange();
+    EXPECT_FALSE(store.CanUndo());
+    EXPECT_FALSE(store.CanRedo());
+    EXPECT_EQ(store.Redo(), StepResult::Nothing);
+    EXPECT_TRUE(ladder.grid == moved);
+}
+
 TEST_F(LadderUndoTest, UnknownKindsAndRowsOutsideTheGridAreRefused)
 {
     EXPECT_FALSE(store.Record(0));
     EXPECT_FALSE(store.Record(9));
+    EXPECT_FALSE(store.Record(kLadderGridKind));
     ladder.scroll = 80;
     ladder.row_ = 20;
     EXPECT_FALSE(store.Record(2));

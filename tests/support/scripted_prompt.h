@@ -24,6 +24,8 @@ public:
 
     // Answers for the next boxes of an id, in order. A one-button box needs none.
     void answer(int id, model::Answer a) { answers_[id].push_back(a); }
+    // The answer for every box of an id once its scripted answers are used.
+    void answerAlways(int id, model::Answer a) { always_[id] = a; }
     // The next file dialog returns path (nothing = cancelled).
     void file(std::optional<std::string> path) { files_.push_back(std::move(path)); }
     // The next project dialog runs fill on its data; fill's result is OK / Cancel.
@@ -38,6 +40,7 @@ public:
             it->second.pop_front();
             return a;
         }
+        if (const auto a = always_.find(id); a != always_.end()) return a->second;
         if (buttons == model::Buttons::Ok) return model::Answer::Ok;
         ADD_FAILURE() << "unscripted question " << id;
         return buttons == model::Buttons::OkCancel ? model::Answer::Cancel : model::Answer::No;
@@ -98,6 +101,7 @@ public:
 
 private:
     std::map<int, std::deque<model::Answer>> answers_;
+    std::map<int, model::Answer> always_;
     std::deque<std::optional<std::string>> files_;
     std::deque<std::function<bool(model::ProjectDialogData&)>> dialogs_;
 };

@@ -77,6 +77,30 @@ bool CLadderUndo::Record(int kind, int firstRow)
     return saveAfter(kind, std::move(image));
 }
 
+std::vector<LadderRow> CLadderUndo::grid() const
+{
+    std::vector<LadderRow> rows;
+    rows.reserve(kLadderRows);
+    for (int r = 0; r < kLadderRows; ++r) rows.push_back(host_.row(r));
+    return rows;
+}
+
+void CLadderUndo::NoteGrid() { known_ = grid(); }
+
+void CLadderUndo::AbsorbOutsideChange()
+{
+    if (!known_) return;
+    std::vector<LadderRow> now = grid();
+    if (now == *known_) return;
+    LadderImage before = capture(kLadderGridKind);
+    LadderImage after = before;
+    before.rows = std::move(*known_);
+    after.rows = std::move(now);
+    known_.reset();
+    joinToNewest(std::move(before), std::move(after));
+    NoteGrid();
+}
+
 void CLadderUndo::deleteRow(int r)
 {
     if (r > 0) {
@@ -147,6 +171,10 @@ bool CLadderUndo::restoreEntry(const LadderImage& image, bool undo)
             deleteRows(image.first, static_cast<int>(image.rows.size()));
         else
             insertRows(image.first, image.rows);
+        return true;
+    case kLadderGridKind:
+        for (int i = 0; i < kLadderRows && i < static_cast<int>(image.rows.size()); ++i)
+            host_.setRow(i, image.rows[static_cast<std::size_t>(i)]);
         return true;
     }
     return true;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,26 @@ struct LadderImage {
     int at() const { return scroll + row; }
 };
 
+// The whole grid, in the images of a change made outside the editor's edits.
+constexpr int kLadderGridKind = 9;
+
 class CLadderUndo : public SnapshotStore<LadderImage> {
 public:
     explicit CLadderUndo(LadderUndoHost& host) : host_(host) {}
 
-    void Clear() { clearHistory(); }
+    void Clear()
+    {
+        clearHistory();
+        known_.reset();
+    }
+
+    // The history addresses rows. The editor notes the grid after each of its
+    // operations and, before the next, absorbs what changed it meanwhile (the
+    // translation normalises the grid, a Confirm converts it anew): that change
+    // joins the newest step, so an Undo first puts the rows back where that
+    // step's images address them.
+    void NoteGrid();
+    void AbsorbOutsideChange();
 
     // 2/1 cell edit, 4/3 terminal data of the element under the cursor,
     // 5 row inserted, 6 row about to be deleted, 7 rows cut (first row given,
@@ -75,7 +91,10 @@ private:
     void deleteRows(int first, int count);
     void insertRows(int first, const std::vector<LadderRow>& rows);
 
+    std::vector<LadderRow> grid() const;
+
     LadderUndoHost& host_;
+    std::optional<std::vector<LadderRow>> known_;  // the grid as the editor last left it
 };
 
 }  // namespace kravin::model

@@ -23,6 +23,12 @@ int CUndoRing::Push(void* p)
     return cursor_;
 }
 
+void CUndoRing::DropRedo()
+{
+    newest_ = cursor_;
+    atNewest_ = true;
+}
+
 void* CUndoRing::Step(int n)
 {
     if (n < 0) {

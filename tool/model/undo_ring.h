@@ -28,6 +28,9 @@ public:
     // step. Null when there is nothing to step to.
     void* Step(int n);
 
+    // Forgets the steps Redo would bring back, as a new edit does.
+    void DropRedo();
+
     bool CanUndo() const { return !atOldest_; }
     bool CanRedo() const { return !atNewest_; }
 

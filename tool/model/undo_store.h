@@ -96,6 +96,20 @@ protected:
         if (stepDepth_ == 0) commitPending();
     }
 
+    // Joins a change made beside the recorded edits to the newest step still
+    // applied: Undo takes it back before that step's own images, Redo applies
+    // it after them. The steps beyond can no longer be redone; with no step to
+    // join, nothing is kept of the change.
+    void joinToNewest(Entry before, Entry after)
+    {
+        pending_.reset();
+        DropRedo();
+        if (!CanUndo()) return;
+        Snapshot& s = *owned_[static_cast<std::size_t>((cursor() + Depth - 1) % Depth)];
+        s.before.push_back(std::move(before));
+        s.after.push_back(std::move(after));
+    }
+
     // Empties the history and forgets any waiting half.
     void clearHistory()
     {

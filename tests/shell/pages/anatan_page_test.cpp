@@ -188,14 +188,17 @@ TEST_F(AnaTanPageTest, ABendPointDragIsOneStepOfUndoAndRedo)
     EXPECT_EQ(bend(1), std::make_pair(30, 25));
 }
 
-TEST_F(AnaTanPageTest, EscapeInTheCommentDialogKeepsItAndItsText)
+// Edit > Comment: Escape and Enter stay in the comment; Tab leaves the field
+// for the buttons, so "ab", Tab, "cd" and OK store "ab".
+TEST_F(AnaTanPageTest, CommentDialogKeepsEnterAndEscapeAndTabMovesToItsButtons)
 {
     start();
     saveFixtureProject();
     app->unitSelection().select(0, 1);
     ASSERT_TRUE(frame().trigger(cmd::ViewAnaTan));  // the view's own dialogs
-    bool keptOpen = false;
-    QTimer::singleShot(0, [&keptOpen] {
+    bool keptOpen = false, leftField = false, reachedOk = false;
+    QString afterTab;
+    QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<editors::CommentDialog*>(QApplication::activeModalWidget());
         if (!d) {
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
@@ -204,14 +207,30 @@ TEST_F(AnaTanPageTest, EscapeInTheCommentDialogKeepsItAndItsText)
         d->edit()->setFocus();
         QTest::keyClicks(d->edit(), QStringLiteral("pump"));
         QTest::keyClick(d->edit(), Qt::Key_Escape);
+        QTest::keyClick(d->edit(), Qt::Key_Return);
         keptOpen = d->isVisible();
-        d->accept();
+        d->edit()->clear();
+        QTest::keyClicks(d->edit(), QStringLiteral("ab"));
+        QTest::keyClick(d->edit(), Qt::Key_Tab);
+        afterTab = d->edit()->toPlainText();
+        leftField = d->focusWidget() != d->edit();
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("cd"));
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("IDOK"));
+        for (int i = 0; i < 8 && d->focusWidget() != ok && d->focusWidget(); ++i)
+            QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        reachedOk = d->focusWidget() == ok;
+        if (reachedOk) QTest::keyClick(ok, Qt::Key_Space);
+        if (d->isVisible()) d->accept();
     });
     ASSERT_TRUE(frame().trigger(cmd::EditComment));
     EXPECT_TRUE(keptOpen);
+    EXPECT_EQ(afterTab, QStringLiteral("ab"));
+    EXPECT_TRUE(leftField);
+    EXPECT_TRUE(reachedOk);
     model::CCommentMap* layer = page()->view()->editor().comments();
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(layer->used(0));
+    EXPECT_EQ(layer->record(0).textView(), "ab");
 }
 
 TEST_F(AnaTanPageTest, OpenMarksAskBeforeTheViewIsLeft)

@@ -22,13 +22,16 @@
 #include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +105,44 @@ protected:
 
     void key(char c) { QTest::keyClick(ladderPage(), c); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(ladderPage(), k, m); }
+    // The ladder cursor moved by the arrow keys.
+    void moveTo(int row, int col)
+    {
+        const ladder::GridPos& c = ladderPage()->ladder().g_ladderCursor;
+        while (c.row != row) key(c.row < row ? Qt::Key_Down : Qt::Key_Up);
+        while (c.col != col) key(c.col < col ? Qt::Key_Right : Qt::Key_Left);
+    }
+
+    // Group 81 enabled and given codes through Mnemonic (Block Setting), from
+    // item 11 on; a code that names no digital terminal of the unit is kept
+    // (OK to "Error in sequence connection", here and on Close).
+    void enterMnemonic(const std::vector<std::string>& codes)
+    {
+        prompt.answerAlways(ladder::kMsgSeqConnectionAsk, model::Answer::Ok);
+        sequence::SeqBlkView* view = seqPage();
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
+        if (!app->sequenceViews()->session().GroupEnabled(81)) view->runCommand(sequence::seqcmd::EnableSetting);
+        QTimer::singleShot(0, [codes] {
+            auto* d = qobject_cast<editors::blocks::BlockSettingDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            const auto& rows = d->editor().rows();
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const int slot = rows[r].index - 11;
+                if (slot < 0 || slot >= 89) continue;
+                const QString code = static_cast<std::size_t>(slot) < codes.size()
+                                         ? QString::fromStdString(codes[static_cast<std::size_t>(slot)])
+                                         : QStringLiteral("******");
+                d->gridModel()->setData(d->gridModel()->index(static_cast<int>(r), 3), code, Qt::EditRole);
+            }
+            d->accept();
+            if (d->isVisible()) {
+                ADD_FAILURE() << "Block Setting refused its OK";
+                d->done(QDialog::Rejected);
+            }
+        });
+        view->runCommand(sequence::seqcmd::Mnemonic);
+    }
 
     // Opens the ladder on group 81, enabled first.
     void openLadderOn81()
@@ -544,6 +585,27 @@ TEST_P(LadderBarTest, ButtonsStayAtTheRightEdgeAsTheFrameIsResized)
         }
         seqAt = seq->pos();
     }
+
+    // Maximised in a main window 560 pixels wide the frame keeps the width it
+    // is given: Close ends 10 pixels inside its right edge, and the buttons of
+    // the right group may cover the one on the left.
+    frame().showNormal();
+    frame().resize(560, 700);
+    f->showMaximized();
+    for (int i = 0; i < 4; ++i) QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    QMdiArea* mdi = frame().mdiArea();
+    ASSERT_NE(mdi, nullptr);
+    EXPECT_EQ(frame().width(), 560);
+    EXPECT_LE(f->width(), mdi->viewport()->width());
+    EXPECT_FALSE(mdi->horizontalScrollBar()->isVisible());
+    auto* bar = qobject_cast<ViewBar*>(seq->parentWidget());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(right[0]->geometry().right() + 1, bar->width() - 10);
+    const QPoint closeEnd = right[0]->mapTo(mdi->viewport(), QPoint(right[0]->width(), 0));
+    EXPECT_LE(closeEnd.x(), mdi->viewport()->width());
+    EXPECT_EQ(right[1]->geometry().right() + 1, right[0]->x() - 10);
+    EXPECT_TRUE(right[0]->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LadderBarTest,
@@ -552,6 +614,294 @@ INSTANTIATE_TEST_SUITE_P(Languages, LadderBarTest,
                              return info.param == res::Language::Japanese ? std::string("Japanese")
                                                                           : std::string("English");
                          });
+
+// Two steps as the issue keys them in through Mnemonic: in STEP00 3001 AND
+// (3002 OR 3003) drives OT 3004; in STEP01 3005 OR (3006 AND 3007) drives
+// ON 3008 and OF 3009.
+const std::vector<std::string> kTwoStepProgram = {"130000", "013001", "013002", "053003", "030000",
+                                                   "073004", "130001", "013005", "013006", "033007",
+                                                   "050000", "093008", "103009", "000000"};
+
+// The history addresses ladder rows, and a Confirm's translation moves them
+// (an empty row goes). Each case keys in a program, inserts an empty row above
+// the rows it edits last and confirms: the translation refuses with its
+// message, and Ctrl+Z takes back the last edit alone -- every other rung is as
+// it was -- Ctrl+Y brings it again, and undoing every edit gives back the
+// converted program.
+class LadderRefusalUndoTest : public SequenceViewsTest {
+protected:
+    struct Edit {
+        int row, col;
+        Qt::Key key;
+        const char* dialog = nullptr;  // the operand typed into the dialog
+        Qt::KeyboardModifiers held = {};
+    };
+    struct Case {
+        int code;
+        std::vector<Edit> edits;  // the last one is the refused edit
+    };
+
+    // One edit through the keys, its dialog answered.
+    void keyEdit(const Edit& e)
+    {
+        moveTo(e.row, e.col);
+        if (e.dialog) {
+            if (e.key == Qt::Key_T) {
+                const int seconds = std::atoi(e.dialog);
+                QTimer::singleShot(0, [seconds] {
+                    auto* d = qobject_cast<editors::StepTimerDialog*>(QApplication::activeModalWidget());
+                    ASSERT_NE(d, nullptr);
+                    d->secondsBox()->setValue(seconds);
+                    d->accept();
+                });
+            } else {
+                answerDialog(QString::fromLatin1(e.dialog));
+            }
+        }
+        key(e.key, e.held);
+    }
+
+    void runCase(const Case& c)
+    {
+        // A dialog left open fails the case instead of holding the test.
+        QTimer stray;
+        stray.setInterval(2000);
+        QObject::connect(&stray, &QTimer::timeout, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "dialog left open: " << w->metaObject()->className();
+                w->close();
+            }
+        });
+        stray.start();
+        ASSERT_NO_FATAL_FAILURE(openFromSequence());
+        ladder::LadderContext& l = ladderPage()->ladder();
+        const ladder::LadderGrid converted = l.Grid();
+        for (std::size_t i = 0; i + 1 < c.edits.size(); ++i) ASSERT_NO_FATAL_FAILURE(keyEdit(c.edits[i]));
+        const ladder::LadderGrid beforeLast = l.Grid();
+        ASSERT_NO_FATAL_FAILURE(keyEdit(c.edits.back()));
+        const ladder::LadderGrid edited = l.Grid();
+        ASSERT_FALSE(edited == beforeLast);
+
+        prompt.clearLog();
+        QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+        EXPECT_EQ(prompt.ids(), std::vector<int>{ladder::LadderErrorMessageId(c.code)});
+        const ladder::LadderGrid normalised = l.Grid();
+        ASSERT_FALSE(normalised == edited);  // the translation moved rows
+
+        accelerator(Qt::Key_Z);
+        EXPECT_TRUE(l.Grid() == beforeLast);
+        accelerator(Qt::Key_Y);
+        EXPECT_TRUE(l.Grid() == normalised);
+        for (std::size_t i = 0; i < c.edits.size(); ++i) accelerator(Qt::Key_Z);
+        EXPECT_TRUE(l.Grid() == converted);
+        frame().refresh();
+        EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
+
+        prompt.answer(8104, model::Answer::Ok);
+        QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderCancel), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ladderPage(), nullptr);
+    }
+
+    // Group 81 selected in the sequential view, then its Ladder Setting button.
+    void openFromSequence()
+    {
+        QCoreApplication::processEvents();
+        ASSERT_NE(seqPage(), nullptr);
+        QTest::mouseClick(seqPage()->viewport(), Qt::LeftButton, {}, tabCentre(81));
+        QTest::mouseClick(button(ViewKind::SeqBlk, seqbar::SeqLadder), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_NE(ladderPage(), nullptr);
+        ladderPage()->setFocus();
+    }
+
+    // Ctrl and a key in the ladder, the main window active (as it is again
+    // once a dialog has closed) and its commands' states refreshed.
+    void accelerator(Qt::Key k)
+    {
+        frame().show();
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        ladderPage()->setFocus();
+        frame().refresh();
+        key(k, Qt::ControlModifier);
+    }
+};
+
+// The issue's program converts to
+//   0 STEP00
+//   1 3001 3002 ---------- OT 3004    lines down right of columns 0 and 1
+//   2      3003
+//   3 STEP01
+//   4 3005 --------------- ON 3008    lines down right of column 1 and at the coil
+//   5 3006 3007 ---------- OF 3009
+// and Ctrl+Insert on row 1 (the first edit of every case) pushes it down a row.
+TEST_F(LadderRefusalUndoTest, EachRefusalLeavesTheRungsTheUserDidNotEditAsTheyWere)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(enterMnemonic(kTwoStepProgram));
+    const Edit insert1{1, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier};
+    const std::vector<Case> cases{
+        {ladder::kErrNotConnected, {insert1, {8, 0, Qt::Key_A, "3001"}}},
+        {ladder::kErrFirstElement, {insert1, {8, 3, Qt::Key_A, "3001"}}},
+        {ladder::kErrNoOutputInOutputRung, {insert1, {7, 0, Qt::Key_Y}, {7, 1, Qt::Key_J, "0002"}}},
+        {ladder::kErrBeforeStep,
+         {{0, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier},
+          {0, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier},
+          {1, 0, Qt::Key_A, "3001"}}},
+        {ladder::kErrDuplicateStep, {insert1, {7, 0, Qt::Key_P, "01"}}},
+        {ladder::kErrOrToStep, {insert1, {4, 1, Qt::Key_U}}},
+        {ladder::kErrContactInStep, {insert1, {4, 3, Qt::Key_A, "3001"}}},
+        {ladder::kErrTimerInStep00,
+         {insert1, {2, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier}, {2, 0, Qt::Key_T, "30"}}},
+        {ladder::kErrOrToTimer, {insert1, {7, 0, Qt::Key_T, "30"}, {7, 1, Qt::Key_U}}},
+        {ladder::kErrContactInTimer, {insert1, {7, 0, Qt::Key_T, "30"}, {7, 2, Qt::Key_A, "3001"}}},
+        {ladder::kErrNoOutputInStep00, {insert1, {2, 8, Qt::Key_Y}}},
+        {ladder::kErrBranchToStep00, {insert1, {5, 8, Qt::Key_J, "0000"}}},
+        {ladder::kErrBranchFromStep00, {insert1, {2, 8, Qt::Key_J, "0001"}}},
+        {ladder::kErrNoStep00Or01, {{0, 0, Qt::Key_P, "02"}, insert1, {4, 0, Qt::Key_P, "03"}}},
+        {ladder::kErrNoStep01, {insert1, {4, 0, Qt::Key_P, "05"}}},
+        {ladder::kErrRungWithoutOutput,
+         {insert1, {7, 0, Qt::Key_A, "3001"}, {7, 1, Qt::Key_O, "3004"}, {6, 8, Qt::Key_Y}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_NO_FATAL_FAILURE(runCase(c));
+    }
+}
+
+// The issue's road itself: the rung below the refused STEP row keeps its
+// contact 3005 and its coil ON 3008, and the steps stored are the program's.
+// And its simpler one: a second STEP01 below the end, refused, is undone by
+// one Ctrl+Z.
+TEST_F(LadderRefusalUndoTest, UndoAfterARefusedStepKeepsTheRungBelowIt)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(enterMnemonic(kTwoStepProgram));
+    ASSERT_NO_FATAL_FAILURE(openFromSequence());
+    ladder::LadderContext& l = ladderPage()->ladder();
+    const ladder::LadderGrid converted = l.Grid();
+    key(Qt::Key_Down);
+    key(Qt::Key_Insert, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Down);
+    ASSERT_EQ(l.g_ladderCursor, (ladder::GridPos{4, 0}));
+    ASSERT_EQ(l.Cell(4, 0), ladder::MakeStepValue(1));
+    answerDialog(QStringLiteral("05"));
+    key(Qt::Key_P);
+    key(Qt::Key_Return);
+    prompt.clearLog();
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{ladder::LadderErrorMessageId(ladder::kErrNoStep01)});
+    accelerator(Qt::Key_Z);
+    EXPECT_EQ(l.Cell(4, 0), ladder::MakeStepValue(1));
+    EXPECT_EQ(l.Cell(5, 0), ladder::MakeValue(1, 30, 5));
+    EXPECT_EQ(l.g_ladderCoils[5], ladder::MakeValue(9, 30, 8));
+    EXPECT_EQ(l.g_ladderLinks[5], converted.g_ladderLinks[4]);
+    EXPECT_EQ(l.g_ladderCoils[6], ladder::MakeValue(10, 30, 9));
+    accelerator(Qt::Key_Z);
+    EXPECT_TRUE(l.Grid() == converted);
+
+    // Close translates the program back into the codes it was made of.
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderClose), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ladderPage(), nullptr);
+    const auto& row = *app->sequenceViews()->session().steps.g_stepTable.Row(81);
+    for (std::size_t i = 0; i < kTwoStepProgram.size(); ++i)
+        EXPECT_EQ(std::string(row[i].data(), 6), kTwoStepProgram[i]) << i;
+
+    // A second STEP01 two rows below the end.
+    ASSERT_NO_FATAL_FAILURE(openFromSequence());
+    ladder::LadderContext& again = ladderPage()->ladder();
+    moveTo(8, 0);
+    answerDialog(QStringLiteral("01"));
+    key(Qt::Key_P);
+    prompt.clearLog();
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{ladder::LadderErrorMessageId(ladder::kErrDuplicateStep)});
+    accelerator(Qt::Key_Z);
+    EXPECT_TRUE(again.Grid() == converted);
+}
+
+// Ctrl or Alt with a letter or digit is never a one-key ladder command: with
+// Undo, Redo and Paste disabled their keys, and every other key not bound to an
+// enabled command, change nothing in the sequential or the ladder view and open
+// no dialog.
+TEST_F(SequenceViewsTest, CtrlAndAltKeysWithoutAnEnabledCommandChangeNothing)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(enterMnemonic(kTwoStepProgram));
+    // Dialogs and menus that open are counted and closed.
+    int opened = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++opened;
+            w->close();
+        }
+        if (QWidget* w = QApplication::activePopupWidget()) w->close();
+    });
+    watch.start();
+    const std::map<int, int> accelerators = {{Qt::Key_Z, cmd::EditUndo}, {Qt::Key_Y, cmd::EditRedo},
+                                             {Qt::Key_X, cmd::EditCut},  {Qt::Key_C, cmd::EditCopy},
+                                             {Qt::Key_V, cmd::EditPaste}};
+    const std::string menuKeys = "FEVOWH";  // Alt opens these menus
+    std::vector<int> keys;
+    for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k) keys.push_back(k);
+    for (int k = Qt::Key_0; k <= Qt::Key_9; ++k) keys.push_back(k);
+    // Presses each key with Ctrl, then with Alt, on target in the active main
+    // window; unchanged() after each.
+    const auto pressAll = [&](QWidget* target, const std::function<bool()>& unchanged) {
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        target->setFocus();
+        for (const Qt::KeyboardModifier held : {Qt::ControlModifier, Qt::AltModifier}) {
+            for (int k : keys) {
+                frame().refresh();
+                if (held == Qt::ControlModifier) {
+                    const auto a = accelerators.find(k);
+                    if (a != accelerators.end() && frame().action(a->second)->isEnabled()) continue;
+                    if (k == Qt::Key_I) continue;  // Ctrl+I: the terminal comment
+                    if (k == Qt::Key_W) continue;  // Ctrl+W: the child window's Close
+                } else if (k <= Qt::Key_Z && menuKeys.find(static_cast<char>(k)) != std::string::npos) {
+                    continue;
+                }
+                QTest::keyClick(target, static_cast<Qt::Key>(k), held);
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(unchanged()) << (held == Qt::ControlModifier ? "Ctrl+" : "Alt+") << char(k);
+                EXPECT_EQ(opened, 0) << (held == Qt::ControlModifier ? "Ctrl+" : "Alt+") << char(k);
+                opened = 0;
+            }
+        }
+    };
+
+    sequence::SequenceSession& s = app->sequenceViews()->session();
+    const model::StepTable table = s.steps.g_stepTable;
+    const auto markers = s.steps.g_seqMarkers;
+    const int group = s.ladder.g_seqGroup, step = s.ladder.g_seqSelectedStep;
+    pressAll(seqPage(), [&] {
+        return s.steps.g_stepTable == table && s.steps.g_seqMarkers == markers && s.ladder.g_seqGroup == group &&
+               s.ladder.g_seqSelectedStep == step && !frame().views().frameExists(ViewKind::Ladder);
+    });
+
+    QTest::mouseClick(button(ViewKind::SeqBlk, seqbar::SeqLadder), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ladderPage(), nullptr);
+    ladder::LadderContext& l = ladderPage()->ladder();
+    const ladder::LadderGrid converted = l.Grid();
+    // On a contact, on a coil and on a step.
+    for (const ladder::GridPos at : {ladder::GridPos{1, 0}, ladder::GridPos{1, 8}, ladder::GridPos{0, 0}}) {
+        moveTo(at.row, at.col);
+        ASSERT_TRUE(l.Cell(at.row, 0) > 0);
+        pressAll(ladderPage(), [&] { return l.Grid() == converted && !l.g_ladderEdited && l.g_ladderCursor == at; });
+    }
+    watch.stop();
+}
 
 // A hand's drag of a palette tile over a ladder cell, dropped there or let go
 // with Escape; whether the view took it.

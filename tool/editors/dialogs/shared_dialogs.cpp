@@ -73,6 +73,16 @@ protected:
 
 void dropSelectionOnFocus(QLineEdit* edit) { edit->installEventFilter(new DeselectOnFocus(edit)); }
 
+// The operand shown on opening: selected, so that what is typed replaces it,
+// unless it is a digit already typed, which the next ones follow.
+void selectOnOpening(QLineEdit* edit, bool typedDigit)
+{
+    if (typedDigit)
+        dropSelectionOnFocus(edit);
+    else
+        edit->selectAll();
+}
+
 void showMessage(model::Prompt& prompt, int id)
 {
     prompt.message(id, {}, model::Buttons::Ok, model::Icon::Warning);
@@ -237,7 +247,7 @@ ParamInputDialog::ParamInputDialog(DialogExchange& exchange, model::Prompt& prom
     // Return confirms the entry even after a click on Browse.
     browse_->setAutoDefault(false);
     edit_->setText(QString::fromStdString(paramInitialText(ex_.paramValue)));
-    if (paramDropsSelection(ex_.paramValue)) dropSelectionOnFocus(edit_);
+    selectOnOpening(edit_, paramDropsSelection(ex_.paramValue));
     connect(browse_, &QPushButton::clicked, this, &ParamInputDialog::onBrowse);
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
@@ -305,7 +315,7 @@ StepNoInputDialog::StepNoInputDialog(const DialogExchange& exchange, model::Prom
     edit_->setObjectName(QStringLiteral("1000"));
     edit_->setMaxLength(2);
     edit_->setText(QString::fromStdString(stepNoInitialText(value_)));
-    if (stepNoDropsSelection(value_)) dropSelectionOnFocus(edit_);
+    selectOnOpening(edit_, stepNoDropsSelection(value_));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(res::qtext(l, "Step Number", "ステップ番号"), this));

@@ -278,6 +278,8 @@ CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& c
     setObjectName(QStringLiteral("IDD_267"));
     setWindowTitle(res::qtext(l, "Comment", "コメント"));
     edit_->setObjectName(QStringLiteral("1130"));
+    // Only Enter and Escape stay in the comment; Tab moves on to the buttons.
+    edit_->setTabChangesFocus(true);
     swatch_->setObjectName(QStringLiteral("1160"));
     swatch_->setFixedSize(40, 20);
     if (mode == 0) {

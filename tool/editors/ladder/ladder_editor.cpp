@@ -38,6 +38,19 @@ LadderKey KeyOfCoilKind(int kind)
 // Cell or coil value 10000..119999 naming a terminal.
 bool NamesTerminal(int32_t v) { return v >= 10000 && v < 120000; }
 
+// Around one operation of the editor: what changed the grid since the last
+// one joins the history first, and the grid the operation leaves is noted.
+class GridHistorySync {
+public:
+    explicit GridHistorySync(model::CLadderUndo& undo) : undo_(undo) { undo_.AbsorbOutsideChange(); }
+    ~GridHistorySync() { undo_.NoteGrid(); }
+    GridHistorySync(const GridHistorySync&) = delete;
+    GridHistorySync& operator=(const GridHistorySync&) = delete;
+
+private:
+    model::CLadderUndo& undo_;
+};
+
 }  // namespace
 
 LadderKey LetterKey(char letter)
@@ -73,6 +86,13 @@ bool IsNavigationKey(const KeyPress& key)
     case LadderKey::Down: return true;
     default: return false;
     }
+}
+
+bool IsEditorKey(const KeyPress& key)
+{
+    if (key.key == LadderKey::None || key.alt) return false;
+    if (!key.ctrl) return true;
+    return key.key == LadderKey::Insert || key.key == LadderKey::Delete || key.key == LadderKey::Comment;
 }
 
 LadderEditor::LadderEditor(LadderContext& ctx, LadderEditorHost& host) : ctx_(ctx), host_(host), undo_(*this) {}
@@ -172,7 +192,7 @@ void LadderEditor::changed() { ctx_.g_ladderEdited = true; }
 
 EditResult LadderEditor::EditCommand(const KeyPress& key)
 {
-    if (key.key == LadderKey::None) return EditResult::Nothing;
+    if (!IsEditorKey(key)) return EditResult::Nothing;
     if (key.key == LadderKey::Home) {
         host_.toggleKeyHelp();
         return EditResult::Nothing;
@@ -188,6 +208,7 @@ EditResult LadderEditor::EditCommand(const KeyPress& key)
 
 EditResult LadderEditor::edit(const KeyPress& key)
 {
+    const GridHistorySync sync(undo_);
     const GridPos cur = ctx_.g_ladderCursor;
     const bool coilColumn = cur.col == kCoilCol;
     const int32_t here = coilColumn ? ctx_.g_ladderCoils[cur.row] : ctx_.Cell(cur.row, cur.col);
@@ -507,6 +528,7 @@ EditResult LadderEditor::CutRung()
         host_.beep();
         return EditResult::Refused;
     }
+    const GridHistorySync sync(undo_);
     CopyRung();
     const int first = ctx_.g_ladderClipRows.firstRow, count = ctx_.g_ladderClipRows.count;
     undo_.Record(7, first);
@@ -531,6 +553,7 @@ EditResult LadderEditor::PasteRows()
     }
     const LadderClipRows& clip = ctx_.g_ladderClipRows;
     if (clip.count <= 0) return EditResult::Nothing;
+    const GridHistorySync sync(undo_);
     const int r = ctx_.g_ladderCursor.row;
     bool room = r + clip.count <= kLadderRows;
     for (int i = kLadderRows - clip.count; room && i < kLadderRows; ++i)
@@ -554,6 +577,7 @@ EditResult LadderEditor::Undo()
 {
     if (host_.online()) return EditResult::Refused;
     changed();
+    const GridHistorySync sync(undo_);
     return undo_.Undo() == model::StepResult::Nothing ? EditResult::Nothing : EditResult::Changed;
 }
 
@@ -561,6 +585,7 @@ EditResult LadderEditor::Redo()
 {
     if (host_.online()) return EditResult::Refused;
     changed();
+    const GridHistorySync sync(undo_);
     return undo_.Redo() == model::StepResult::Nothing ? EditResult::Nothing : EditResult::Changed;
 }
 

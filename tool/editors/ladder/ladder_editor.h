@@ -46,12 +46,17 @@ struct KeyPress {
     LadderKey key = LadderKey::None;
     bool ctrl = false;
     int digit = -1;
+    bool alt = false;  // Alt (or the system key) held
 };
 
 // The key of a letter (either case); None for letters without a command.
 LadderKey LetterKey(char letter);
 // Keys that only move the cursor or show help: they work online too.
 bool IsNavigationKey(const KeyPress& key);
+// Whether the editor has a command for the key as held: with Alt none, with
+// Ctrl only the row commands (Insert, Delete) and the comment (I). Ctrl+Z,
+// Ctrl+Y and the other accelerators belong to their commands, enabled or not.
+bool IsEditorKey(const KeyPress& key);
 
 // Message ids the editor shows.
 namespace laddermsg {

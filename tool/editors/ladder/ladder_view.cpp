@@ -261,6 +261,7 @@ void LadderView::keyPressEvent(QKeyEvent* event)
 {
     KeyPress k;
     k.ctrl = event->modifiers() & Qt::ControlModifier;
+    k.alt = event->modifiers() & (Qt::AltModifier | Qt::MetaModifier);
     const int key = event->key();
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
         k.key = LadderKey::Digit;
@@ -284,12 +285,10 @@ void LadderView::keyPressEvent(QKeyEvent* event)
         default: break;
         }
     }
-    if (k.key == LadderKey::None) {
+    if (!IsEditorKey(k)) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    // Letters other than I ignore Ctrl; the row commands need it.
-    if (k.key != LadderKey::Comment && k.key != LadderKey::Insert && k.key != LadderKey::Delete) k.ctrl = false;
     event->accept();
     const int before = ladder().g_ladderCursor.row;
     const EditResult r = editor_->EditCommand(k);
