@@ -71,6 +71,16 @@ protected:
         return f ? f->findChild<ViewBar*>() : nullptr;
     }
 
+    // The function list the next double click on an empty group opens picks name.
+    static void chooseFunction(const char* name)
+    {
+        test::onNextDialog<editors::ListSelectDialog>([name](editors::ListSelectDialog* d) {
+            const auto found = d->list()->findItems(QString::fromLatin1(name), Qt::MatchStartsWith);
+            if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
+            d->accept();
+        });
+    }
+
     std::string code(int group) { return std::string(model::fieldView(app->unitContext().g_unitBlocks[group])); }
 
     // One item of the card's file in the work folder.
@@ -95,11 +105,7 @@ TEST_F(BlockListPageTest, ChangeAFunctionEditAValueSaveAndReopen)
     ASSERT_NE(bar(ViewKind::BlkList), nullptr);
 
     // An empty group: the double click asks for its function.
-    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
-        const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
-        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
-        d->accept();
-    });
+    chooseFunction("PVA");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(31));
     EXPECT_EQ(code(31), "76PVA");
     EXPECT_EQ(session().projectRecord.modified, 1);
@@ -215,11 +221,7 @@ TEST_F(BlockListPageTest, AListClosedWhileOrJustBeforeItsBlockSettingSurvivesThe
     saveProject();
     ShellBlockListView* view = openFromSystemView();
     ASSERT_NE(view, nullptr);
-    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
-        const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
-        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
-        d->accept();
-    });
+    chooseFunction("PVA");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(31));
     ASSERT_EQ(code(31), "76PVA");
 
@@ -269,11 +271,7 @@ TEST_F(BlockListPageTest, BlockSettingStaysOnTheCellARefusalNames)
     saveProject();
     ShellBlockListView* view = openFromSystemView(kTqrcCard);
     ASSERT_NE(view, nullptr);
-    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
-        const auto found = d->list()->findItems(QStringLiteral("TQC"), Qt::MatchStartsWith);
-        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
-        d->accept();
-    });
+    chooseFunction("TQC");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(1));
     ASSERT_EQ(code(1), "01TQC");
     prompt.clearLog();
