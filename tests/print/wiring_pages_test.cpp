@@ -54,7 +54,8 @@ struct Page150 {
 // inches, so that both lay the page out alike.
 struct PreviewAndPrint {
     QImage preview, printed;
-    PreviewAndPrint(const PrintDocument& doc, int page, int dpi)
+    PreviewAndPrint(const PrintDocument& doc, int page, int dpi, res::Language language = res::Language::English,
+                    const JobInfo& job = {})
     {
         QBuffer sink;
         sink.open(QIODevice::WriteOnly);
@@ -65,7 +66,7 @@ struct PreviewAndPrint {
         QPicture picture;
         {
             QPainter painter(&picture);
-            renderPage(painter, printer, doc, page, {}, res::Language::English, page + 1);
+            renderPage(painter, printer, doc, page, job, language, page + 1);
         }
         const double scale = dpi / 1200.0;
         const QSize size(static_cast<int>(printer.width() * scale), static_cast<int>(printer.height() * scale));
@@ -81,7 +82,27 @@ struct PreviewAndPrint {
         printed.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
         printed.fill(Qt::white);
         QPainter painter(&printed);
-        renderPage(painter, printed, doc, page, {}, res::Language::English, page + 1);
+        renderPage(painter, printed, doc, page, job, language, page + 1);
+    }
+    // The lines of blue text (the header's title, project and unit texts) in
+    // the band of page dots from y0 to y1 left of x1: each its first and last
+    // pixel row.
+    static std::vector<std::pair<int, int>> blueLines(const QImage& im, int x0, int x1, int y0, int y1)
+    {
+        const double k = im.height() / (11.0 * 600);
+        std::vector<std::pair<int, int>> lines;
+        bool in = false;
+        for (int y = static_cast<int>(y0 * k); y <= static_cast<int>(y1 * k) && y < im.height(); ++y) {
+            bool blue = false;
+            for (int x = static_cast<int>(x0 * k); x < static_cast<int>(x1 * k) && !blue; ++x) {
+                const QRgb p = im.pixel(x, y);
+                blue = qBlue(p) - qRed(p) > 60;
+            }
+            if (blue && !in) lines.push_back({y, y});
+            if (blue) lines.back().second = y;
+            in = blue;
+        }
+        return lines;
     }
     // Ink of the printed page that the preview lacks: printed pixels with no
     // preview pixel beside them, counted where four or more run on in a row or a
@@ -131,6 +152,28 @@ struct PreviewAndPrint {
 
 // The preview's zooms of 30 % to 150 % on a 96-dpi screen, as dots per inch.
 constexpr int kPreviewDpi[] = {29, 49, 65, 87, 96, 144};
+
+// The Japanese header of page 1 of doc (rows of blue text lines, the title's
+// first) stands in the preview where it prints, in its rows and clear of the
+// rulings: at the preview's zooms of 51.2, 68.2 and 90.7 % and at 300 dpi.
+void expectJapaneseHeaderAsPrinted(const PrintDocument& doc, std::size_t rows)
+{
+    JobInfo job;
+    job.projectName = "Plant";
+    const int W = 8 * 600, H = 11 * 600, ya = H * 3 / 100, R = H / 64;
+    const int top = ya - R, bottom = ya + (static_cast<int>(rows) + 1) * R;
+    for (int dpi : {49, 65, 87, 300}) {
+        const PreviewAndPrint page(doc, 0, dpi, res::Language::Japanese, job);
+        const auto printed = PreviewAndPrint::blueLines(page.printed, W * 7 / 100, W * 65 / 100, top, bottom);
+        const auto shown = PreviewAndPrint::blueLines(page.preview, W * 7 / 100, W * 65 / 100, top, bottom);
+        ASSERT_EQ(printed.size(), rows) << dpi;
+        ASSERT_EQ(shown.size(), rows) << dpi;
+        for (std::size_t i = 0; i < rows; ++i) {
+            EXPECT_NEAR(shown[i].first, printed[i].first, 1) << "line " << i << " at " << dpi << " dpi";
+            EXPECT_NEAR(shown[i].second, printed[i].second, 1) << "line " << i << " at " << dpi << " dpi";
+        }
+    }
+}
 
 class AnalogPagesTest : public test::AnaTanFixture {
 protected:
@@ -272,6 +315,12 @@ TEST_F(AnalogPagesTest, PreviewShowsEveryLineThePagePrintsAtEveryZoom)
             EXPECT_EQ(page.missingRuns(), 0) << (fit ? "fitted" : "tile") << " at " << dpi << " dpi";
         }
     }
+}
+
+TEST_F(AnalogPagesTest, JapaneseHeaderTextsSitInThePreviewWhereTheyPrint)
+{
+    auto s = snapshot();
+    expectJapaneseHeaderAsPrinted(*analogDocument(s, analogSetup(*s, true, 100, 8 * 600, 11 * 600)), 3);
 }
 
 TEST_F(AnalogPagesTest, NegativePositionsShiftTheFittedDrawing)
@@ -433,6 +482,13 @@ TEST(CommPages, PreviewShowsEveryLineThePagePrintsAtEveryZoom)
             EXPECT_EQ(page.missingRuns(), 0) << (fit ? "fitted" : "tile") << " at " << dpi << " dpi";
         }
     }
+}
+
+TEST(CommPages, JapaneseHeaderTextsSitInThePreviewWhereTheyPrint)
+{
+    test::qtApp();
+    auto s = twoCards();
+    expectJapaneseHeaderAsPrinted(*commDocument(s, commSetup(*s, true, 100, 8 * 600, 11 * 600)), 2);
 }
 
 TEST(CommPages, PdfShowsTheHeaderLegendAndCaptions)

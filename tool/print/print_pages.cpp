@@ -1,5 +1,6 @@
 #include "print_pages.h"
 
+#include "face_runs.h"
 #include "font_faces.h"
 #include "ladder_paint.h"
 #include "text_codec.h"
@@ -641,7 +642,8 @@ void PageCanvas::textOut(int x, int y, const QString& s, const QColor& fg) const
         ascentFont_ = painter.font();
         ascent_ = painter.fontMetrics().ascent();
     }
-    painter.drawText(x, y + ascent_, s);
+    // Face by face, so that the preview's recording keeps every part on the baseline.
+    model::DrawTextByFace(painter, QPointF(x, y + ascent_), s);
 }
 
 void PageCanvas::textIn(int x, int y, int right, const QString& s, const QColor& fg) const
@@ -672,7 +674,7 @@ void PageCanvas::textIn(int x, int y, int right, const QString& s, const QColor&
     }
     painter.setPen(fg);
     painter.setFont(smaller);
-    painter.drawText(x, y + ascent_, cut);
+    model::DrawTextByFace(painter, QPointF(x, y + ascent_), cut);
     painter.setFont(base);
 }
 

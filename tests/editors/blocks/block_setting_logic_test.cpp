@@ -189,6 +189,47 @@ TEST_F(BlockSettingLogicTest, CnTerminalFlagsMustNotResumeAfterAGap)
     }
 }
 
+// Each check behind OK that keeps the dialog open names the row of the item it
+// refused, so that the dialog stays on that cell.
+TEST_F(BlockSettingLogicTest, EveryRefusalOfOkNamesTheRowOfItsItem)
+{
+    placeCard(1, 2, "TQRC", "1.00", 0, 0, "11100");
+    struct Case {
+        int libCard, group;
+        const char* code;
+        std::vector<Item> items;
+        int message, item;
+    } cases[] = {
+        {0, 31, "60LAG", {{31, 11, "4507"}}, 9502, 11},                        // no block 45
+        {0, 31, "87DCN", {{31, 23, "4501"}}, 9503, 23},                        // no digital terminal
+        {0, 81, "95SEQ", {{81, 15, "000000"}, {81, 20, "000000"}}, 9500, 15},  // the first END named
+        {0, 81, "95SEQ", {{81, 11, "030000"}, {81, 12, "024501"}}, 9501, 12},  // no group 45
+        {1, 1, "01TQC", {{1, 11, "33"}, {1, 28, "00"}, {1, 45, "34"}}, 9504, 45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        writeUnit(1, c.libCard, {{0, "00SYS"}, {c.group, c.code}}, c.items);
+        makeCurrent(1, c.libCard + 1, c.group);
+        ASSERT_EQ(unit->LoadBlockItemList(), 0);
+        BlockSettingEditor e(*unit, prompt, res::Language::English, host);
+        prompt.clearLog();
+        if (c.message != 9504) prompt.answer(c.message, model::Answer::Cancel);
+        int bad = -2;
+        EXPECT_EQ(e.accept(&bad), -1);
+        EXPECT_EQ(prompt.ids(), std::vector<int>{c.message});
+        ASSERT_GE(rowOf(e, c.item), 0);
+        EXPECT_EQ(bad, rowOf(e, c.item));
+    }
+    // In terminal mode the items have no rows: none is named.
+    writeUnit(1, 0, {{0, "00SYS"}, {31, "60LAG"}}, {{31, 11, "4507"}});
+    auto e = open(31);
+    ASSERT_TRUE(e->showTerminals());
+    prompt.answer(9502, model::Answer::Cancel);
+    int bad = -2;
+    EXPECT_EQ(e->accept(&bad), -1);
+    EXPECT_EQ(bad, -1);
+}
+
 TEST_F(BlockSettingLogicTest, CancelAsksOnlyAfterAChange)
 {
     writeUnit(1, 0, {{0, "00SYS"}, {11, "33CAI"}});

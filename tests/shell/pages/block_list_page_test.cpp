@@ -48,11 +48,11 @@ protected:
     }
 
     // Double-clicks the card in the system view: its block list opens.
-    ShellBlockListView* openFromSystemView()
+    ShellBlockListView* openFromSystemView(int card = kListCard)
     {
         ShellSystemView* v = app->systemView();
         if (!v) return nullptr;
-        const editors::IntRect r = editors::cellRect({kListStation, kListCard}, v->zoom());
+        const editors::IntRect r = editors::cellRect({kListStation, card}, v->zoom());
         const QPoint centre(r.x + r.width / 2, r.y + r.height / 2);
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, centre);
@@ -71,13 +71,23 @@ protected:
         return f ? f->findChild<ViewBar*>() : nullptr;
     }
 
+    // The function list the next double click on an empty group opens picks name.
+    static void chooseFunction(const char* name)
+    {
+        test::onNextDialog<editors::ListSelectDialog>([name](editors::ListSelectDialog* d) {
+            const auto found = d->list()->findItems(QString::fromLatin1(name), Qt::MatchStartsWith);
+            if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
+            d->accept();
+        });
+    }
+
     std::string code(int group) { return std::string(model::fieldView(app->unitContext().g_unitBlocks[group])); }
 
     // One item of the card's file in the work folder.
-    std::string fileItem(int group, int item)
+    std::string fileItem(int group, int item, int card = kListCard)
     {
         char head[500] = {};
-        KRAVinA_Data_Get(kListStation, kListCard - 1, head, session().projectRecord.workFolder.c_str());
+        KRAVinA_Data_Get(kListStation, card - 1, head, session().projectRecord.workFolder.c_str());
         char v[17] = {};
         KRAVinA_Data_Item_Get(group, item, v);
         return std::string(head + 5 * group, strnlen(head + 5 * group, 5)) + "/" + std::string(v);
@@ -95,11 +105,7 @@ TEST_F(BlockListPageTest, ChangeAFunctionEditAValueSaveAndReopen)
     ASSERT_NE(bar(ViewKind::BlkList), nullptr);
 
     // An empty group: the double click asks for its function.
-    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
-        const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
-        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
-        d->accept();
-    });
+    chooseFunction("PVA");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(31));
     EXPECT_EQ(code(31), "76PVA");
     EXPECT_EQ(session().projectRecord.modified, 1);
@@ -215,11 +221,7 @@ TEST_F(BlockListPageTest, AListClosedWhileOrJustBeforeItsBlockSettingSurvivesThe
     saveProject();
     ShellBlockListView* view = openFromSystemView();
     ASSERT_NE(view, nullptr);
-    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
-        const auto found = d->list()->findItems(QStringLiteral("PVA"), Qt::MatchStartsWith);
-        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
-        d->accept();
-    });
+    chooseFunction("PVA");
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(31));
     ASSERT_EQ(code(31), "76PVA");
 
@@ -253,6 +255,75 @@ TEST_F(BlockListPageTest, AListClosedWhileOrJustBeforeItsBlockSettingSurvivesThe
         EXPECT_EQ(opened.isNull(), closeDuringDialog);
     }
     EXPECT_EQ(code(31), "76PVA");
+}
+
+// A check of OK that refuses the block leaves the dialog open on the refused
+// item's value cell: typed keys edit it and Return opens its editor, not OK.
+TEST_F(BlockListPageTest, BlockSettingStaysOnTheCellARefusalNames)
+{
+    start();
+    // A TQRC card whose text gives it three CN terminals.
+    constexpr int kTqrcCard = 2;
+    model::SystemConfigTables& t = app->systemTables();
+    t.cardKind[kListStation][kTqrcCard - 1] = app->masters().card.find("TQRC");
+    ASSERT_GT(t.cardKind[kListStation][kTqrcCard - 1], 0);
+    t.cardUnitText[kListStation][kTqrcCard - 1] = "11100";
+    saveProject();
+    ShellBlockListView* view = openFromSystemView(kTqrcCard);
+    ASSERT_NE(view, nullptr);
+    chooseFunction("TQC");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(1));
+    ASSERT_EQ(code(1), "01TQC");
+    prompt.clearLog();
+
+    // CN flags set, cleared, set: OK is refused with 9504 on the third.
+    int current = -1, refused = -1, afterReturn = -1;
+    bool open = false, editing = false;
+    test::onNextDialog<editors::blocks::BlockSettingDialog>([&](editors::blocks::BlockSettingDialog* d) {
+        const auto& rows = d->editor().rows();
+        const auto rowOf = [&rows](int item) {
+            for (std::size_t r = 0; r < rows.size(); ++r)
+                if (rows[r].index == item) return static_cast<int>(r);
+            return -1;
+        };
+        for (const auto& [item, value] : {std::pair{11, "33"}, std::pair{28, "00"}, std::pair{45, "34"}})
+            d->gridModel()->setData(d->gridModel()->index(rowOf(item), 3), QString::fromLatin1(value), Qt::EditRole);
+        refused = rowOf(45);
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        open = d->isVisible();
+        const QModelIndex cell = d->grid()->currentIndex();
+        current = cell.column() == 3 ? cell.row() : -1;
+        // The keys go to the grid: a digit starts the cell's editor with itself.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != d->grid()) {
+            ADD_FAILURE() << "the keys go elsewhere";
+            d->done(QDialog::Rejected);
+            return;
+        }
+        QTest::keyClick(focus, Qt::Key_0);
+        editing = d->grid()->editing();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // Return on the grid opens the editor again; Escape leaves it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        afterReturn = d->isVisible() && d->grid()->editing() ? d->grid()->currentIndex().row() : -1;
+        if (afterReturn >= 0) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        if (d->isVisible()) d->done(QDialog::Rejected);
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(1));
+    EXPECT_TRUE(open);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(current, refused);
+    EXPECT_TRUE(editing);
+    EXPECT_EQ(afterReturn, refused);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{9504});
+    EXPECT_EQ(fileItem(1, 11, kTqrcCard), "01TQC/33");
+    EXPECT_EQ(fileItem(1, 45, kTqrcCard), "01TQC/00");
 }
 
 TEST_F(BlockListPageTest, BankButtonSwitchesThePwzList)

@@ -617,8 +617,11 @@ TEST_F(DenTanPageTest, BarClosesAfterAskingAboutPendingJumpsAndTheInfoBarShowsTh
     ASSERT_TRUE(bar->click(barid::DenTanClose));
     EXPECT_TRUE(frame().views().frameExists(ViewKind::DenTan));
     EXPECT_EQ(prompt.ids().back(), 8102);
+    // The bar's System Configuration leaves the view only after the same question.
+    prompt.answer(8102, model::Answer::Ok);
     ASSERT_TRUE(bar->click(barid::DenTanSystem));
     EXPECT_EQ(frame().activeKind(), ViewKind::System);
+    EXPECT_EQ(prompt.ids().back(), 8102);
     prompt.answer(8102, model::Answer::Ok);
     ASSERT_TRUE(bar->click(barid::DenTanClose));
     QApplication::processEvents();

@@ -17,8 +17,10 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 
 #include <filesystem>
@@ -290,6 +292,119 @@ TEST_F(WiringPrintTest, NumberOfPrintPagesDialog)
     EXPECT_EQ(printing.okButton()->text().toStdString(), "OK");
     print::PrintPagesDialog previewing(tiles, true, res::Language::English);
     EXPECT_EQ(previewing.okButton()->text().toStdString(), "Preview");
+}
+
+// Qt's own preview, as the Print Preview window shows it at a zoom: the
+// picture of its first page.
+class ShownPreviewChooser final : public test::PdfChooser {
+public:
+    using test::PdfChooser::PdfChooser;
+    bool confirmPages(const print::TileGrid&, bool, res::Language, QWidget*) override { return true; }
+    void preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget*) override
+    {
+        QPrintPreviewWidget widget(&printer);
+        QObject::connect(&widget, &QPrintPreviewWidget::paintRequested, &widget, [&paint](QPrinter* p) { paint(p); });
+        widget.resize(1400, 1300);
+        widget.show();
+        widget.updatePreview();
+        widget.setZoomFactor(zoom);
+        widget.setCurrentPage(1);
+        QCoreApplication::processEvents();
+        shown = widget.grab().toImage();
+    }
+    double zoom = 1.0;
+    QImage shown;
+};
+
+// The header of the page a preview shows: the rows of its rulings and the
+// first and last row of each line of blue text in it.
+struct ShownHeader {
+    std::vector<int> rulings;
+    std::vector<std::pair<int, int>> texts;
+
+    explicit ShownHeader(const QImage& image)
+    {
+        // The first page is the white sheet at the top of the preview's background.
+        const auto white = [&image](int x, int y) { return image.pixel(x, y) == qRgb(255, 255, 255); };
+        int top = 0, left = -1, right = -1;
+        for (; top < image.height() && left < 0; ++top)
+            for (int x = 0; x < image.width(); ++x)
+                if (white(x, top)) {
+                    if (left < 0) left = x;
+                    right = x;
+                }
+        if (left < 0) return;
+        int bottom = top;
+        while (bottom + 1 < image.height() && white(left + 1, bottom + 1)) ++bottom;
+        const int width = right - left + 1;
+        const int x7 = left + width * 7 / 100, x65 = left + width * 65 / 100;
+        bool inText = false;
+        for (int y = top; y < top + (bottom - top) / 8; ++y) {
+            int run = 0, longest = 0;
+            bool blue = false;
+            for (int x = left; x <= right; ++x) {
+                const QRgb p = image.pixel(x, y);
+                const bool tinted = qBlue(p) - qRed(p) > 40;
+                run = qGray(p) < 230 && !tinted ? run + 1 : 0;
+                longest = std::max(longest, run);
+                blue = blue || (x >= x7 && x < x65 && tinted);
+            }
+            if (longest > width * 2 / 5) rulings.push_back(y);
+            if (blue && !inText) texts.push_back({y, y});
+            if (blue) texts.back().second = y;
+            inText = blue;
+        }
+    }
+    // Every text line stands between two rulings and touches none.
+    bool textsInTheirRows() const
+    {
+        if (rulings.empty()) return false;
+        for (const auto& [first, last] : texts) {
+            if (first <= rulings.front() || last >= rulings.back()) return false;
+            for (int r : rulings)
+                if (r >= first && r <= last) return false;
+        }
+        return true;
+    }
+};
+
+class JapanesePreviewTest : public WiringPrintTest {
+protected:
+    void SetUp() override
+    {
+        QSettings(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat)
+            .setValue(QStringLiteral("KRAVin/LANGUAGE"), QStringLiteral("ja"));
+        chooser = std::make_shared<ShownPreviewChooser>(dir.str());
+        printerChooser = chooser;
+        start();
+        makeProject();
+    }
+    std::shared_ptr<ShownPreviewChooser> chooser;
+};
+
+// LANGUAGE=ja: the toolbar's Print Preview of the analog and of the
+// communication view shows the header's texts in their rows, where the page
+// prints them, at the zooms of 51.2, 68.2 and 90.7 %.
+TEST_F(JapanesePreviewTest, HeaderTextsStayInTheirRowsOfTheFrame)
+{
+    ASSERT_EQ(app->language(), res::Language::Japanese);
+    for (ViewKind kind : {ViewKind::AnaTan, ViewKind::DenTan}) {
+        if (kind == ViewKind::AnaTan) {
+            openAnalogView();
+        } else {
+            ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
+            frame().mdiArea()->setActiveSubWindow(frame().frame(ViewKind::DenTan));
+        }
+        ASSERT_EQ(frame().activeKind(), kind);
+        for (double zoom : {0.512, 0.682, 0.907}) {
+            SCOPED_TRACE(zoom);
+            chooser->zoom = zoom;
+            ASSERT_TRUE(frame().trigger(cmd::ToolPreview));
+            const ShownHeader header(chooser->shown);
+            EXPECT_EQ(header.texts.size(), kind == ViewKind::AnaTan ? 3u : 2u);
+            EXPECT_TRUE(header.textsInTheirRows());
+        }
+    }
 }
 
 }  // namespace

@@ -331,12 +331,19 @@ void BlockSettingDialog::fitColumns()
 void BlockSettingDialog::accept()
 {
     grid_->setFocus();
+    const QModelIndex was = grid_->currentIndex();
+    const int wasRow = was.row(), wasColumn = was.column();
     int bad = -1;
     const int result = editor_.accept(&bad);
     // Cleared steps or normalised values show in the grid.
     model_->reload();
     if (result != 0) {
-        selectRow(bad);
+        // The dialog stays on the refused item's cell, else on the cell it was on,
+        // so that keys go on where the user left off.
+        if (bad >= 0)
+            selectRow(bad);
+        else if (wasRow >= 0 && wasRow < model_->rowCount())
+            grid_->setCurrentIndex(model_->index(wasRow, wasColumn));
         return;
     }
     QDialog::accept();

@@ -263,7 +263,15 @@ bool BlockSettingEditor::ask(int id, int item, std::string_view value)
                            model::Icon::Warning) == model::Answer::Ok;
 }
 
-int BlockSettingEditor::checkReferences()
+int BlockSettingEditor::rowOfItem(int item) const
+{
+    if (mode() != 0) return -1;
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].index == item) return static_cast<int>(r);
+    return -1;
+}
+
+int BlockSettingEditor::checkReferences(int& badItem)
 {
     const int real = unit_.realGroup();
     const std::string id = real >= 0 ? unit_.blockId(real) : std::string();
@@ -271,20 +279,24 @@ int BlockSettingEditor::checkReferences()
     for (int i = 0; i < model::kItems; ++i) {
         const std::string_view type = itemType(i);
         const std::string value = slotText(unit_.blockItemData.items[static_cast<std::size_t>(i)], model::kItemBytes);
+        bool refused = false;
         if (type == "ANACOM") {
-            if (model::CheckBlockReference(unit_, value) != 0 && !ask(kMsgAnalog, i, value)) return -1;
+            refused = model::CheckBlockReference(unit_, value) != 0 && !ask(kMsgAnalog, i, value);
         } else if (type == "ITEMCOM" && digitalBlock) {
             const int gg = twoDigitNumber(value), ii = value.size() >= 4 ? twoDigitNumber(value.substr(2)) : -1;
             const bool connected = gg != 0 || (ii != 0 && ii != 99);
-            if (connected && !(gg >= 0 && ii >= 0 && model::IsDigitalItem(unit_, gg, ii)) &&
-                !ask(kMsgDigital, i, value))
-                return -1;
+            refused = connected && !(gg >= 0 && ii >= 0 && model::IsDigitalItem(unit_, gg, ii)) &&
+                      !ask(kMsgDigital, i, value);
+        }
+        if (refused) {
+            badItem = i;
+            return -1;
         }
     }
     return 0;
 }
 
-int BlockSettingEditor::checkSequence()
+int BlockSettingEditor::checkSequence(int& badItem)
 {
     auto& items = unit_.blockItemData.items;
     constexpr int kLastStepItem = 88;
@@ -295,7 +307,10 @@ int BlockSettingEditor::checkSequence()
             first = i;
             continue;
         }
-        if (!ask(kMsgEndCleared, first, "000000")) return -1;
+        if (!ask(kMsgEndCleared, first, "000000")) {
+            badItem = first;
+            return -1;
+        }
         for (int k = first + 1; k <= kLastStepItem; ++k) putSlot(items[static_cast<std::size_t>(k)], "******", 16);
         if (mode() == 0) fill();
         break;
@@ -305,12 +320,15 @@ int BlockSettingEditor::checkSequence()
     for (int i = 0; i < end; ++i) {
         if (itemType(i) != "SEQ") continue;
         const std::string code = slotText(items[static_cast<std::size_t>(i)], model::kItemBytes);
-        if (model::CheckStepCode(unit_, code) != 0 && !ask(kMsgSequence, i, code)) return -1;
+        if (model::CheckStepCode(unit_, code) != 0 && !ask(kMsgSequence, i, code)) {
+            badItem = i;
+            return -1;
+        }
     }
     return 0;
 }
 
-int BlockSettingEditor::checkTqrcFlags()
+int BlockSettingEditor::checkTqrcFlags(int& badItem)
 {
     if (!unit_.modelStartsWith("TQRC") || group() != 1) return 0;
     int n = 0;
@@ -321,6 +339,7 @@ int BlockSettingEditor::checkTqrcFlags()
         const bool set = unit_.blockItemData.items[static_cast<std::size_t>(kFlagItems[k])][0] != '0';
         if (set && cleared) {
             prompt_.message(kMsgCnTerminal, {}, model::Buttons::Ok, model::Icon::Warning);
+            badItem = kFlagItems[k];
             return -1;
         }
         if (!set) cleared = true;
@@ -333,9 +352,11 @@ int BlockSettingEditor::accept(int* badRow)
     if (validate(badRow) != 0) return -1;
     collect();
     const bool sequence = group() >= 81 && group() <= 92;
-    if (!sequence && checkReferences() != 0) return -1;
-    if (sequence && checkSequence() != 0) return -1;
-    if (checkTqrcFlags() != 0) return -1;
+    int badItem = -1;
+    if ((sequence ? checkSequence(badItem) : checkReferences(badItem)) != 0 || checkTqrcFlags(badItem) != 0) {
+        if (badRow) *badRow = rowOfItem(badItem);
+        return -1;
+    }
     if (changed()) host_.setModified();
     host_.analogViewChanged();
     return 0;

@@ -78,7 +78,8 @@ public:
     int validate(int* badRow = nullptr);
     // The value cells into the group's item and terminal slots.
     void collect();
-    // OK: 0 the dialog ends with OK; -1 it stays open (badRow as validate).
+    // OK: 0 the dialog ends with OK; -1 it stays open, badRow the row of the
+    // item a check refused (-1 when the grid does not show it).
     int accept(int* badRow = nullptr);
     // Cancel: true when the dialog may end (asks when anything changed).
     bool cancel();
@@ -93,9 +94,12 @@ private:
     int group() const { return unit_.g_curGroup; }
     std::string_view itemType(int item) const;
     bool ask(int id, int item, std::string_view value);
-    int checkSequence();
-    int checkReferences();
-    int checkTqrcFlags();
+    // The checks behind OK: 0, or -1 with the refused item in badItem.
+    int checkSequence(int& badItem);
+    int checkReferences(int& badItem);
+    int checkTqrcFlags(int& badItem);
+    // The grid row of an item in item mode, else -1.
+    int rowOfItem(int item) const;
 
     model::UnitContext& unit_;
     model::Prompt& prompt_;

@@ -86,6 +86,7 @@ public:
     void destroyFrame(ViewKind kind) override;
     void raiseFrame(ViewKind kind, bool repaint) override;
     void post(std::function<void()> task) override;
+    std::optional<ViewKind> activeFrameKind() const override { return activeKind(); }
 
 Q_SIGNALS:
     void viewShown(int kind);

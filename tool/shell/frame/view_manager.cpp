@@ -35,6 +35,18 @@ bool ViewManager::canLeave(ViewKind wiringKind)
     return !frameExists(wiringKind) || hooks_.commitWiringEdit(wiringKind);
 }
 
+bool ViewManager::mayLeaveFor(ViewKind target, std::initializer_list<ViewKind> closing)
+{
+    std::optional<ViewKind> active = host_.activeFrameKind();
+    for (ViewKind kind : closing) {
+        if (!canLeave(kind)) return false;
+        if (active == kind) active.reset();
+    }
+    // A wiring view left behind another one keeps its edits but asks first.
+    if (!active || *active == target || (*active != ViewKind::AnaTan && *active != ViewKind::DenTan)) return true;
+    return canLeave(*active);
+}
+
 bool ViewManager::checkLadderSaved()
 {
     return !hooks_.ladderPending() || hooks_.commitLadder();
@@ -101,7 +113,7 @@ int ViewManager::openAnaTan() { return openBlkListOrAnaTan(ViewKind::AnaTan); }
 
 int ViewManager::openSystemOrDenTan(ViewKind kind)
 {
-    if (!canLeave(ViewKind::AnaTan)) return -1;
+    if (!mayLeaveFor(kind, {ViewKind::AnaTan})) return -1;
     if (frameExists(ViewKind::Ladder)) {
         if (!checkLadderSaved()) return -1;
         toSeqForm();
@@ -131,7 +143,7 @@ int ViewManager::openSystemOrDenTan(ViewKind kind)
 
 int ViewManager::openBlkListOrAnaTan(ViewKind kind)
 {
-    if (!canLeave(ViewKind::DenTan)) return -1;
+    if (!mayLeaveFor(kind, {ViewKind::DenTan})) return -1;
     const int bit = kind == ViewKind::BlkList ? ReopenBlkListAfterSeq : ReopenAnaTanAfterSeq;
     if (frameExists(ViewKind::Ladder)) {
         if (!checkLadderSaved()) return -1;
@@ -164,7 +176,7 @@ int ViewManager::openBlkListOrAnaTan(ViewKind kind)
 
 int ViewManager::openSeqBlk()
 {
-    if (!canLeave(ViewKind::AnaTan) || !canLeave(ViewKind::DenTan)) return -1;
+    if (!mayLeaveFor(ViewKind::SeqBlk, {ViewKind::AnaTan, ViewKind::DenTan})) return -1;
     if (frameExists(ViewKind::Ladder)) {
         if (!checkLadderSaved()) return -1;
         close(ViewKind::Ladder);
@@ -197,6 +209,7 @@ int ViewManager::openSeqBlk()
 
 int ViewManager::openLadder()
 {
+    if (!mayLeaveFor(ViewKind::Ladder, {})) return -1;
     if (raiseIfPresent(ViewKind::Ladder, false)) return 0;
     hooks_.resetStartValues(ViewKind::Ladder);
     setState(ViewKind::Ladder, SlotOpening);
@@ -205,6 +218,7 @@ int ViewManager::openLadder()
 
 int ViewManager::openHt9()
 {
+    if (!mayLeaveFor(ViewKind::Ht9, {})) return -1;
     if (raiseIfPresent(ViewKind::Ht9, false)) return 0;
     if (!hooks_.chooseHt9Connection()) return -1;
     hooks_.resetStartValues(ViewKind::Ht9);

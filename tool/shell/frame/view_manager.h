@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace kravin::shell {
@@ -67,6 +69,8 @@ public:
     virtual void raiseFrame(ViewKind kind, bool repaint) = 0;
     // Runs task later from the event loop (never inside the current call).
     virtual void post(std::function<void()> task) = 0;
+    // The kind of the frame the user works in, none without one.
+    virtual std::optional<ViewKind> activeFrameKind() const { return std::nullopt; }
 };
 
 // What the editors answer; the defaults suit views that hold no edits.
@@ -159,6 +163,9 @@ private:
     int create(ViewKind kind);
     void close(ViewKind kind);
     bool canLeave(ViewKind wiringKind);
+    // Whether an opener of target may go on: the wiring views it closes are
+    // asked, and the active wiring view when another view comes to the front.
+    bool mayLeaveFor(ViewKind target, std::initializer_list<ViewKind> closing);
     bool checkLadderSaved();
     void toSeqForm();
     void toBlkForm();

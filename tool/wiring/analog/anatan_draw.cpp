@@ -1,5 +1,6 @@
 #include "anatan_draw.h"
 
+#include "face_runs.h"
 #include "tan_draw.h"
 #include "tan_geometry.h"
 #include "text_codec.h"
@@ -30,7 +31,7 @@ void drawText(QPainter& painter, double x, double y, const std::string& text)
 {
     // (x, y) is the text's top-left corner, as the boxes place their texts.
     if (text.empty()) return;
-    painter.drawText(QPointF(x, y + painter.fontInfo().pixelSize() * 0.8), show(text));
+    model::DrawTextByFace(painter, QPointF(x, y + painter.fontInfo().pixelSize() * 0.8), show(text));
 }
 
 std::int32_t lineColour(std::int32_t colour, bool alternate, const AnaTanDrawStyle& style)
