@@ -41,9 +41,21 @@ QWidget* QtPrompt::owner() const
 
 model::Answer QtPrompt::message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon icon)
 {
+    return ask(res::qmessage(id, language_, args), QString(), buttons, icon);
+}
+
+model::Answer QtPrompt::detailed(int id, const model::MessageArgs& args, const model::MessageDetail& detail,
+                                 model::Buttons buttons, model::Icon icon)
+{
+    return ask(res::qmessage(id, language_, args), res::qmessage(detail.id, language_, detail.args), buttons, icon);
+}
+
+model::Answer QtPrompt::ask(const QString& text, const QString& detail, model::Buttons buttons, model::Icon icon)
+{
     // On the heap: the window that asked may go while the box is open, and its children with it.
-    QPointer<QMessageBox> box = new QMessageBox(boxIcon(icon), res::qmessage(57344, language_),
-                                                res::qmessage(id, language_, args), QMessageBox::NoButton, owner());
+    QPointer<QMessageBox> box =
+        new QMessageBox(boxIcon(icon), res::qmessage(57344, language_), text, QMessageBox::NoButton, owner());
+    if (!detail.isEmpty()) box->setInformativeText(detail);
     switch (buttons) {
     case model::Buttons::Ok: box->setStandardButtons(QMessageBox::Ok); break;
     case model::Buttons::OkCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
