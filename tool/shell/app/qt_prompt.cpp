@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kravin::shell {
 
 namespace {
@@ -64,11 +66,13 @@ model::Answer QtPrompt::ask(const QString& text, const QString& detail, model::B
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    // A box is never narrower than its title.
+    // A box is never narrower than its title, and a detail naming a file gets the room to
+    // show a usual path on one line.
+    int width = editors::titleBarWidth(box->windowTitle());
+    if (!detail.isEmpty()) width = std::max(width, std::min(box->fontMetrics().horizontalAdvance(detail) + 80, 560));
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(editors::titleBarWidth(box->windowTitle()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     const int pressed = box->exec();
     delete box.data();
     switch (pressed) {
