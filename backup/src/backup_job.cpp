@@ -1,6 +1,7 @@
 #include "backup_job.h"
 
 #include "lzw.h"
+#include "save_target.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,10 +63,10 @@ bool stillNamed(int fd, const fs::path& path)
            byFd.st_ino == byName.st_ino;
 }
 
-// A new file ".NAME.XXXXXX" beside target NAME that nobody else uses, locked
-// while its descriptor is open (so that a sweep leaves it alone); -1 when it
-// cannot be made.
-int makeTemp(const fs::path& target, fs::path& temp)
+// A new file ".NAME.XXXXXX" beside target NAME that nobody else uses, of the given
+// mode, locked while its descriptor is open (so that a sweep leaves it alone); -1
+// when it cannot be made.
+int makeTemp(const fs::path& target, fs::path& temp, unsigned mode)
 {
     const std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -76,7 +77,7 @@ int makeTemp(const fs::path& target, fs::path& temp)
         // A volume without locks leaves it unlocked (the sweep cannot lock it either).
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
         if ((locked || errno != EWOULDBLOCK) && stillNamed(fd, name)) {
-            ::fchmod(fd, 0644);
+            ::fchmod(fd, static_cast<mode_t>(mode));
             temp = name;
             return fd;
         }
@@ -123,11 +124,12 @@ int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
     return 0;
 }
 
-// Writes bytes as a complete new file beside target; the temporary path and its
-// descriptor (which keeps the file locked until it is closed) out.
-int writeTempFile(const fs::path& target, const std::vector<unsigned char>& bytes, fs::path& temp, int& fd)
+// Writes bytes as a complete new file of the given mode beside target; the temporary
+// path and its descriptor (which keeps the file locked until it is closed) out.
+int writeTempFile(const fs::path& target, const std::vector<unsigned char>& bytes, unsigned mode, fs::path& temp,
+                  int& fd)
 {
-    fd = makeTemp(target, temp);
+    fd = makeTemp(target, temp, mode);
     if (fd < 0) return errno ? errno : EIO;
     int error = writeAt(fd, bytes.data(), bytes.size(), 0);
     if (!error && ::fsync(fd) != 0) error = errno;
@@ -219,9 +221,16 @@ WriteStatus BkcWriter::Create(const BkcHeader& header)
     end_ = kHeaderSize;
     std::error_code ec;
     fs::create_directories(output_.parent_path(), ec);
-    SweepStaleTemps(output_.parent_path(), hasBkcExtension);
+    // A link at the output keeps pointing where it did: its file gets the backup.
+    int linkError = 0;
+    target_ = kravin::platform::ResolveSaveTarget(output_.string(), &linkError);
+    if (target_.empty()) {
+        errno_ = linkError;
+        return WriteStatus::CannotCreate;
+    }
+    SweepStaleTemps(target_.parent_path(), hasBkcExtension);
     errno = 0;
-    fd_ = makeTemp(output_, temp_);
+    fd_ = makeTemp(target_, temp_, kravin::platform::SaveMode(target_));
     if (fd_ < 0) {
         errno_ = errno;
         return WriteStatus::CannotCreate;
@@ -277,7 +286,7 @@ WriteStatus BkcWriter::Finish()
     if (::close(fd) != 0 && s == WriteStatus::Ok) failedWith(errno);
     if (s == WriteStatus::Ok) {
         std::error_code ec;
-        fs::rename(temp_, output_, ec);
+        fs::rename(temp_, target_, ec);
         if (ec) {
             errno_ = ec.value();
             s = WriteStatus::WriteError;
@@ -346,7 +355,7 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     if (FreeBytes(target.workFolder) < needed) return RestoreStatus::NoSpace;
 
     const fs::path folder = StationFolder(target.workFolder, target.station);
-    fs::create_directories(folder, ec);
+    kravin::platform::MakeFolderInside(folder.string());
     if (!fs::is_directory(folder, ec)) {
         if (failedPath) *failedPath = folder;
         return RestoreStatus::NoFolder;
@@ -379,7 +388,11 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         }
     };
     for (int k = 0; k < count; ++k) {
-        if (writeTempFile(folder / slot[k].name, members[k], slot[k].temp, slot[k].fd) != 0) {
+        // As private as the work folder, whatever the station folder's own mode.
+        const fs::path file = folder / slot[k].name;
+        const unsigned mode =
+            kravin::platform::ModeInside(target.workFolder.string(), kravin::platform::SaveMode(file.string()));
+        if (writeTempFile(file, members[k], mode, slot[k].temp, slot[k].fd) != 0) {
             dropTemps();
             if (failedPath) *failedPath = folder / slot[k].name;
             return RestoreStatus::WriteError;

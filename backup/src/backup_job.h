@@ -58,7 +58,8 @@ public:
     // Compresses member k (in order) from file; its entry of the header is filled in.
     WriteStatus AddMember(int k, const fs::path& file);
     // Writes the final header and puts the file in place of the output (Empty,
-    // and nothing changed, when member 0 was never written).
+    // and nothing changed, when member 0 was never written). An output that is a
+    // symbolic link stays one: the file it points to is replaced.
     WriteStatus Finish();
     void Abort();
 
@@ -70,6 +71,7 @@ private:
     WriteStatus writeAll(const void* data, std::size_t size, std::uint64_t offset);
 
     fs::path output_;
+    fs::path target_;  // the file output_ names, through links
     fs::path temp_;
     int fd_ = -1;
     BkcHeader header_;

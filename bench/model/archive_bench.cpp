@@ -51,6 +51,7 @@ class BenchPrompt : public Prompt {
 public:
     std::string path;
     Answer message(int, const MessageArgs&, Buttons, Icon) override { return Answer::Ok; }
+    Answer detailed(int, const MessageArgs&, const MessageDetail&, Buttons, Icon) override { return Answer::Ok; }
     void text(const std::string&, Icon) override {}
     std::optional<std::string> chooseFile(const FileChoice&) override { return path; }
     bool projectDialog(ProjectDialogData&) override { return false; }

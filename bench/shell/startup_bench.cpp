@@ -37,6 +37,12 @@ public:
         return b == kravin::model::Buttons::Ok || b == kravin::model::Buttons::OkCancel ? kravin::model::Answer::Ok
                                                                                        : kravin::model::Answer::No;
     }
+    kravin::model::Answer detailed(int id, const kravin::model::MessageArgs& args,
+                                   const kravin::model::MessageDetail&, kravin::model::Buttons b,
+                                   kravin::model::Icon icon) override
+    {
+        return message(id, args, b, icon);
+    }
     void text(const std::string&, kravin::model::Icon) override {}
     std::optional<std::string> chooseFile(const kravin::model::FileChoice&) override { return std::nullopt; }
     bool projectDialog(kravin::model::ProjectDialogData&) override { return false; }

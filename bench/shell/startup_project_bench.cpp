@@ -40,6 +40,11 @@ public:
     {
         return model::Answer::Ok;
     }
+    model::Answer detailed(int, const model::MessageArgs&, const model::MessageDetail&, model::Buttons,
+                           model::Icon) override
+    {
+        return model::Answer::Ok;
+    }
     void text(const std::string&, model::Icon) override {}
     std::optional<std::string> chooseFile(const model::FileChoice&) override { return std::nullopt; }
     bool projectDialog(model::ProjectDialogData&) override { return false; }

@@ -1,5 +1,7 @@
 #include "save_file.h"
 
+#include "save_target.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,36 +10,19 @@
 
 namespace qvcfg {
 
-namespace {
-
-// The process's file mode mask, read without changing it (umask() would, for all threads).
-mode_t CurrentUmask()
+int SaveFile(const std::string& linkOrPath, const std::string& bytes)
 {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return 022;
-    char line[128];
-    unsigned mask = 022;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-    std::fclose(f);
-    return static_cast<mode_t>(mask);
-}
-
-}  // namespace
-
-int SaveFile(const std::string& path, const std::string& bytes)
-{
+    if (linkOrPath.empty()) return -1;
+    const std::string path = kravin::platform::ResolveSaveTarget(linkOrPath);
     if (path.empty()) return -1;
     // Only a regular file is replaced: never a FIFO, a device or a folder.
     struct stat target {};
-    const bool exists = ::stat(path.c_str(), &target) == 0;
-    if (exists && !S_ISREG(target.st_mode)) return -1;
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return -1;
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return -1;
-    const mode_t mask = CurrentUmask();
     // A replaced file keeps its permissions; a new one gets the usual ones.
-    ::fchmod(fd, exists ? (target.st_mode & 07777) : (0666 & ~mask));
+    ::fchmod(fd, static_cast<mode_t>(kravin::platform::SaveMode(path)));
     std::size_t done = 0;
     bool ok = true;
     while (ok && done < bytes.size()) {

@@ -1,5 +1,7 @@
 #include "fileio.h"
 
+#include "save_target.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -78,17 +80,19 @@ bool writeAll(int fd, const void* data, std::size_t size)
 }
 
 // Creates a fresh hidden file in dir, named after leaf, for writing. The mode 0666 is narrowed
-// by the process umask as for any new file. -1 when no file could be made.
+// by the process umask as for any new file, and to the owner alone inside a private folder
+// (the work folder of an open project). -1 when no file could be made.
 int createTemp(const std::string& dir, const std::string& leaf, std::string& temp)
 {
     static std::atomic<unsigned> counter{0};
     static const unsigned salt = std::random_device{}();
+    const auto mode = static_cast<mode_t>(kravin::platform::ModeInside(dir, 0666));
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[24];
         std::snprintf(suffix, sizeof suffix, ".%08x%06x", salt ^ static_cast<unsigned>(::getpid()),
                       counter.fetch_add(1) & 0xFFFFFFu);
         temp = dir + "/." + leaf + suffix;
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -163,8 +167,8 @@ bool makeFolder(const std::string& folder, const std::string& relative)
     const std::string path = findPath(folder, relative);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // Private inside a private folder, as the files.
+    return kravin::platform::MakeFolderInside(path);
 }
 
 }  // namespace kravina

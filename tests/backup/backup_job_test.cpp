@@ -1,6 +1,7 @@
 #include "backup_job.h"
 #include "drive_kind.h"
 #include "crafted_backups.h"
+#include "file_modes.h"
 #include "file_size_limit.h"
 #include "lzw.h"
 #include "temp_dir.h"
@@ -100,6 +101,61 @@ TEST(BackupJob, StationBackupHasOneMember)
     EXPECT_EQ(p.file("STN09/STNINF.KRAB"), p.file("STN02/STNINF.KRAB"));
     // A station backup never lands on a card and the other way round.
     EXPECT_EQ(RestoreBackup(bkc, target(p, 9, 0), {}, nullptr), RestoreStatus::Damaged);
+}
+
+// A backup saved onto a symbolic link goes into the file the link names, beside which
+// its temporary file is made; the link stays as it was.
+TEST(BackupJob, ABackupOntoALinkWritesTheFileItNames)
+{
+    Project p;
+    fs::create_directories(p.dir.path() / "shared");
+    ASSERT_EQ(backUp(p, 2, -1, p.dir.path() / "shared/S02C3.BKC"), WriteStatus::Ok);  // an older backup
+    fs::permissions(p.dir.path() / "shared/S02C3.BKC", fs::perms(0604));
+    struct Case {
+        const char* link;
+        std::string pointsTo;  // as the link holds it
+        const char* target;    // below the test folder
+    };
+    const std::vector<Case> cases = {
+        {"S02C3.BKC", (p.dir.path() / "shared/S02C3.BKC").string(), "shared/S02C3.BKC"},
+        {"relative.BKC", "../shared/S02C3.BKC", "shared/S02C3.BKC"},
+        {"chain.BKC", "relative.BKC", "shared/S02C3.BKC"},
+        {"dangling.BKC", "../shared/new.BKC", "shared/new.BKC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.pointsTo, p.backups / c.link);
+        ASSERT_EQ(backUp(p, 2, 3, p.backups / c.link), WriteStatus::Ok);
+        EXPECT_TRUE(fs::is_symlink(p.backups / c.link));
+        EXPECT_EQ(fs::read_symlink(p.backups / c.link), c.pointsTo);
+        BkcHeader h;
+        ASSERT_EQ(CheckBackupHeader(p.dir.path() / c.target, &h), HeaderCheck::Ok);
+        EXPECT_EQ(h.card, 3);
+    }
+    EXPECT_EQ(fs::status(p.dir.path() / "shared/S02C3.BKC").permissions(), fs::perms(0604)) << "the mode stays";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p.dir.path() / "shared")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"S02C3.BKC", "new.BKC"})) << "no temporary file is left";
+
+    // A chain of links that never ends is no place for a backup; the links stay.
+    fs::create_symlink("loop.BKC", p.backups / "loop.BKC");
+    EXPECT_EQ(backUp(p, 2, 3, p.backups / "loop.BKC"), WriteStatus::CannotCreate);
+    EXPECT_TRUE(fs::is_symlink(p.backups / "loop.BKC"));
+}
+
+// Restored into a private work folder, the unit's folder and files are private too.
+TEST(BackupJob, WhatARestoreWritesIsAsPrivateAsTheWorkFolder)
+{
+    Project p;
+    const fs::path bkc = p.backups / "S02C3.BKC";
+    ASSERT_EQ(backUp(p, 2, 3, bkc), WriteStatus::Ok);
+    fs::permissions(p.work, fs::perms(0700));
+    kravin::test::UmaskScope mask(0);  // nothing narrows what the restore asks for
+    ASSERT_EQ(RestoreBackup(bkc, target(p, 7, 1), {}, nullptr), RestoreStatus::Ok);
+    EXPECT_EQ(fs::status(p.work / "STN07").permissions(), fs::perms(0700));
+    for (const char* f : {"STN07/CARD1.KRAB", "STN07/AC1.KRAB"})
+        EXPECT_EQ(fs::status(p.work / f).permissions(), fs::perms(0600)) << f;
 }
 
 TEST(BackupJob, ExistingFileIsReplacedUnderItsCanonicalName)

@@ -126,6 +126,50 @@ TEST(ConfigWriter, FilesAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(entries, 2);
 }
 
+// A .cfg or CSV saved onto a symbolic link goes into the file the link names; the
+// link stays as it was.
+TEST(ConfigWriter, ASaveOntoALinkWritesTheFileItNames)
+{
+    kravin::test::TempDir dir;
+    ConfigDB db;
+    ConfigWriter writer(&db, nullptr);
+    ASSERT_EQ(db.LoadFromFile(MakeImage(200, 1, 1), "a.cfg"), 0);
+    fs::create_directories(dir / "shared");
+    fs::create_directories(dir / "mine");
+    struct Case {
+        const char* link;
+        std::string pointsTo;  // as the link holds it
+        const char* target;    // below dir
+    };
+    const std::vector<Case> cases = {
+        {"mine/abs.cfg", dir / "shared/plant.cfg", "shared/plant.cfg"},
+        {"mine/rel.cfg", "../shared/plant2.cfg", "shared/plant2.cfg"},
+        {"mine/chain.cfg", "rel.cfg", "shared/plant2.cfg"},
+        {"mine/dangling.cfg", "../shared/new.cfg", "shared/new.cfg"},
+    };
+    for (bool csv : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.link) + (csv ? " csv" : " cfg"));
+            fs::remove(dir / c.link);
+            fs::create_symlink(c.pointsTo, dir / c.link);
+            fs::remove(dir / c.target);
+            if (std::string(c.link) != "mine/dangling.cfg") kravin::test::writeBytes(dir / c.target, {1, 2, 3});
+            ASSERT_EQ(csv ? writer.ExportCsv(dir / c.link) : writer.WriteFile(dir / c.link), 0);
+            EXPECT_TRUE(fs::is_symlink(dir / c.link));
+            EXPECT_EQ(fs::read_symlink(dir / c.link), c.pointsTo);
+            EXPECT_EQ(kravin::test::readBytes(dir / c.link), kravin::test::readBytes(dir / c.target));
+            EXPECT_EQ(fs::file_size(dir / c.target) == 1024u, !csv);
+            EXPECT_GT(fs::file_size(dir / c.target), 100u);
+        }
+    }
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "shared")) ++entries;
+    EXPECT_EQ(entries, 3) << "no temporary file is left";
+    fs::create_symlink("loop.cfg", dir / "mine/loop.cfg");
+    EXPECT_EQ(writer.WriteFile(dir / "mine/loop.cfg"), -1);
+    EXPECT_TRUE(fs::is_symlink(dir / "mine/loop.cfg"));
+}
+
 TEST(ConfigWriter, DownloadMergesAndMapsCodes)
 {
     FakeCom com;

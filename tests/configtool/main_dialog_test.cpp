@@ -213,6 +213,43 @@ TEST_F(MainDialogTest, OverwriteQuestionAndCancel)
     EXPECT_EQ(fs::file_size(dir / "old.cfg"), 2048u);
 }
 
+// Another controller's file, written onto a link with Yes to "Overwrite?", and its CSV
+// exported onto another: each link stays and the file it names gets the data.
+TEST_F(MainDialogTest, WritingOntoALinkKeepsTheLinkAndFillsItsFile)
+{
+    Open();
+    kravin::test::writeBytes(dir / "QV200.cfg", qvcfgsim::InitialConfig("QV200"));
+    prompt.paths = {P("QV200.cfg")};
+    Click("readFile");
+    ASSERT_EQ(Find<QLabel>("model")->text(), QStringLiteral("Device Model : QV200"));
+    prompt.paths = {P("plain.cfg"), P("plain.csv")};
+    Click("writeFile");
+    Click("exportCsv");
+
+    fs::create_directories(dir / "shared");
+    for (const char* name : {"shared/linktarget.cfg", "shared/linktarget.csv"})
+        kravin::test::writeBytes(dir / name, {'o', 'l', 'd'});
+    fs::create_symlink("shared/linktarget.cfg", dir / "link.cfg");
+    fs::create_symlink("shared/linktarget.csv", dir / "link.csv");
+    prompt.shown.clear();
+    prompt.paths = {P("link.cfg")};
+    prompt.answers = {true};
+    Click("writeFile");
+    prompt.paths = {P("link.csv")};
+    prompt.answers = {true};
+    Click("exportCsv");
+    EXPECT_EQ(prompt.shown, (QStringList{QStringLiteral("ask: Overwrite?"), QStringLiteral("info: Writing completed"),
+                                         QStringLiteral("ask: Overwrite?"), QStringLiteral("info: Writing completed")}));
+    for (const char* ext : {"cfg", "csv"}) {
+        SCOPED_TRACE(ext);
+        const std::string link = dir / (std::string("link.") + ext);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), std::string("shared/linktarget.") + ext);
+        EXPECT_EQ(kravin::test::readBytes(dir / (std::string("shared/linktarget.") + ext)),
+                  kravin::test::readBytes(dir / (std::string("plain.") + ext)));
+    }
+}
+
 TEST_F(MainDialogTest, FailureBoxes)
 {
     Open();

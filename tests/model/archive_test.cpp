@@ -2,6 +2,7 @@
 
 #include "model_test_util.h"
 #include "zip_writer.h"
+#include "file_modes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST(Archive, PackedProjectPassesUnzipAndUnpacksToTheSameTree)
     const std::string work = dir / "work";
     makeProjectFolder(work);
     const std::string kra = dir / "Plant.KRA";
-    ASSERT_TRUE(ZipFolder(kra, work)) << ZipFolder(kra, work).detail;
+    ASSERT_TRUE(ZipFolder(kra, work)) << ZipFolder(kra, work).text();
 
     EXPECT_EQ(runQuiet("unzip -t -q " + shellQuoted(kra)), 0);
     ASSERT_EQ(runQuiet("unzip -q " + shellQuoted(kra) + " -d " + shellQuoted(dir / "byunzip")), 0);
@@ -138,18 +139,72 @@ TEST(Archive, SaveReplacesTheOldArchiveWhole)
     EXPECT_TRUE(sameTree(work, dir / "out"));
 }
 
-TEST(Archive, SaveThroughALinkReplacesTheArchiveItNames)
+TEST(Archive, SaveThroughALinkReplacesTheArchiveItNamesAndKeepsTheLink)
 {
     TempDir dir;
     makeProjectFolder(dir / "work");
-    fs::create_directories(dir / "store");
+    fs::create_directories(dir / "store/old");
+    fs::create_directories(dir / "links");
     ASSERT_TRUE(ZipFolder(dir / "store/P.KRA", dir / "work"));
-    fs::create_symlink(dir / "store/P.KRA", dir / "Link.KRA");
+    fs::permissions(dir / "store/P.KRA", fs::perms(0604));
     writeBytes(dir / "work/NEW.KRAB", {1, 2, 3});
-    ASSERT_TRUE(ZipFolder(dir / "Link.KRA", dir / "work"));
-    EXPECT_TRUE(fs::is_symlink(dir / "Link.KRA"));
-    ASSERT_TRUE(UnzipArchive(dir / "store/P.KRA", dir / "out"));
-    EXPECT_TRUE(fs::exists(dir / "out/NEW.KRAB"));
+    struct Case {
+        const char* link;
+        std::string pointsTo;  // as the link holds it
+        const char* archive;   // what the save writes, below dir
+    };
+    const std::vector<Case> cases = {
+        {"links/Absolute.KRA", dir / "store/P.KRA", "store/P.KRA"},
+        {"links/Relative.KRA", "../store/P.KRA", "store/P.KRA"},
+        {"links/Chain.KRA", "Relative.KRA", "store/P.KRA"},
+        {"links/Dangling.KRA", "../store/old/Gone.KRA", "store/old/Gone.KRA"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        fs::create_symlink(c.pointsTo, dir / c.link);
+        ASSERT_TRUE(ZipFolder(dir / c.link, dir / "work"));
+        EXPECT_TRUE(fs::is_symlink(dir / c.link));
+        EXPECT_EQ(fs::read_symlink(dir / c.link), c.pointsTo);
+        ASSERT_TRUE(UnzipArchive(dir / c.archive, dir / "out"));
+        EXPECT_TRUE(fs::exists(dir / "out/NEW.KRAB"));
+        fs::remove_all(dir / "out");
+        EXPECT_EQ(listFolder(dir / "links").size(), static_cast<std::size_t>(&c - cases.data() + 1))
+            << "no temporary file is left beside the link";
+    }
+    EXPECT_EQ(kravin::test::modeOf(dir / "store/P.KRA"), 0604u) << "the replaced archive keeps its mode";
+    EXPECT_EQ(listFolder(dir / "store"), (std::vector<std::string>{"P.KRA", "old"}));
+
+    // A chain of links that never ends writes nothing and leaves the links as they were.
+    fs::create_symlink("Loop2.KRA", dir / "links/Loop1.KRA");
+    fs::create_symlink("Loop1.KRA", dir / "links/Loop2.KRA");
+    const ArchiveResult loop = ZipFolder(dir / "links/Loop1.KRA", dir / "work");
+    EXPECT_FALSE(loop);
+    EXPECT_EQ(loop.reason, kReasonCannotWrite);
+    EXPECT_TRUE(fs::is_symlink(dir / "links/Loop1.KRA"));
+}
+
+TEST(Archive, AnExtractedProjectIsItsOwnersOnlyAndASavedOneFollowsTheMask)
+{
+    TempDir dir;
+    makeProjectFolder(dir / "work");
+    kravin::test::UmaskScope mask(0);  // nothing narrows what the archive code asks for
+    ASSERT_TRUE(ZipFolder(dir / "P.KRA", dir / "work"));
+    EXPECT_EQ(kravin::test::modeOf(dir / "P.KRA"), 0666u);
+    std::string what;
+    ASSERT_TRUE(UnzipArchive(dir / "P.KRA", dir / "tmp/{WORK}"));
+    EXPECT_TRUE(kravin::test::allModes(dir / "tmp/{WORK}", 0700, 0600, what)) << what;
+    // Into a folder that is there already, as a work folder made before.
+    fs::create_directories(dir / "there");
+    ASSERT_TRUE(UnzipArchive(dir / "P.KRA", dir / "there"));
+    EXPECT_TRUE(kravin::test::allModes(dir / "there", 0700, 0600, what)) << what;
+
+    WorkFolderLock lock;
+    ASSERT_TRUE(lock.acquire(dir / "tmp/{NEW}"));
+    EXPECT_EQ(kravin::test::modeOf(dir / "tmp/{NEW}"), 0700u);
+
+    kravin::test::UmaskScope usual(027);
+    ASSERT_TRUE(ZipFolder(dir / "Q.KRA", dir / "work"));
+    EXPECT_EQ(kravin::test::modeOf(dir / "Q.KRA"), 0640u);
 }
 
 TEST(Archive, FailedSaveKeepsTheOldArchive)
@@ -170,7 +225,8 @@ TEST(Archive, FailedSaveKeepsTheOldArchive)
     }
     EXPECT_FALSE(r);
     EXPECT_NE(r.code, 0);
-    EXPECT_FALSE(r.detail.empty());
+    EXPECT_EQ(r.reason, kReasonDiskFull);
+    EXPECT_EQ(r.args, (kravin::res::MessageArgs{kra}));
     EXPECT_EQ(readBytes(kra), before);
     EXPECT_EQ(listFolder(dir.str()), (std::vector<std::string>{"P.KRA", "work"}));
 
@@ -193,7 +249,8 @@ TEST(Archive, EntriesLeavingTheFolderAreRefused)
         const std::string work = dir / "deep/work";
         const ArchiveResult r = UnzipArchive(kra, work);
         EXPECT_EQ(r.code, kArchiveUnsafeEntry) << name;
-        EXPECT_EQ(r.detail, name);
+        EXPECT_EQ(r.reason, kReasonUnsafeEntry);
+        EXPECT_EQ(r.args, (kravin::res::MessageArgs{name}));
         EXPECT_FALSE(fs::exists(dir / "deep/evil")) << name;
         EXPECT_FALSE(fs::exists(dir / "evil")) << name;
         EXPECT_FALSE(fs::exists("/tmp/evil-abs")) << name;
@@ -399,21 +456,23 @@ TEST(Archive, ArchivesNoProjectCouldMakeAreRefusedBeforeAnythingIsWritten)
         const char* what;
         std::vector<Entry> entries;
         int code;
+        int reason;
         std::uint64_t freeSpace = std::uint64_t{1} << 40;
     };
     const std::vector<Case> cases = {
-        {"more entries than a project holds", tooMany, kArchiveTooLarge},
+        {"more entries than a project holds", tooMany, kArchiveTooLarge, kReasonTooManyEntries},
         {"an entry larger than any project file", {{"KRAVin.KRAB", &header}, {"STN00/ACX.KRAB", &overSize}},
-         kArchiveTooLarge},
-        {"more data than a project holds", tooMuch, kArchiveTooLarge},
-        {"no project header", {{"STN00/", nullptr}, {"STN00/CARD0.KRAB", &tiny}}, kArchiveNotProject},
-        {"header in a folder only", {{"STN00/KRAVin.KRAB", &header}}, kArchiveNotProject},
+         kArchiveTooLarge, kReasonEntryTooLarge},
+        {"more data than a project holds", tooMuch, kArchiveTooLarge, kReasonTooMuchData},
+        {"no project header", {{"STN00/", nullptr}, {"STN00/CARD0.KRAB", &tiny}}, kArchiveNotProject,
+         kReasonNoHeader},
+        {"header in a folder only", {{"STN00/KRAVin.KRAB", &header}}, kArchiveNotProject, kReasonNoHeader},
         {"names differing in case", {{"KRAVin.KRAB", &header}, {"STN00/CARD0.KRAB", &tiny}, {"stn00/card0.krab", &tiny}},
-         kArchiveNameClash},
+         kArchiveNameClash, kReasonDuplicateEntry},
         {"a file and a folder of one name", {{"KRAVin.KRAB", &header}, {"STN00", &tiny}, {"STN00/", nullptr}},
-         kArchiveNameClash},
+         kArchiveNameClash, kReasonDuplicateEntry},
         {"too little room on the volume", {{"KRAVin.KRAB", &header}, {"STN00/ACX.KRAB", &fullAnalog}},
-         kArchiveNoSpace, 1000000},
+         kArchiveNoSpace, kReasonNoSpace, 1000000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -424,8 +483,8 @@ TEST(Archive, ArchivesNoProjectCouldMakeAreRefusedBeforeAnythingIsWritten)
         ExtractLimits limits = project;
         limits.freeSpace = [&](const std::string&) { return std::optional<std::uint64_t>(c.freeSpace); };
         const ArchiveResult r = UnzipArchive(kra, dir / "work", limits);
-        EXPECT_EQ(r.code, c.code) << r.detail;
-        EXPECT_FALSE(r.detail.empty());
+        EXPECT_EQ(r.code, c.code) << r.text();
+        EXPECT_EQ(r.reason, c.reason) << r.text();
         EXPECT_TRUE(emptyOrMissing(dir / "work")) << "nothing was extracted";
     }
 
@@ -521,7 +580,7 @@ TEST(Archive, PipeOrDeviceAtTheArchivePathIsRefusedWithoutWaiting)
         }
         EXPECT_EQ(result.get(), call.code);
     }
-    EXPECT_EQ(ProbeArchive(fifo).detail, fifo + ": not a regular file");
+    EXPECT_EQ(ProbeArchive(fifo).text(), fifo + ": not a file (a folder, a pipe or a device).");
 }
 
 TEST(Archive, SaveOverAnArchiveAnotherInstanceHoldsIsRefused)

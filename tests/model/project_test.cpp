@@ -3,6 +3,8 @@
 #include "KRAVinA.h"
 #include "scripted_prompt.h"
 #include "model_test_util.h"
+#include "crafted_archives.h"
+#include "file_modes.h"
 #include "temp_dir.h"
 #include "text_codec.h"
 
@@ -122,6 +124,38 @@ TEST_F(ProjectRoads, NewProjectIsUntitledInAFreshWorkFolder)
     auto b = instance();
     b->session.NewProject();
     EXPECT_EQ(b->session.g_projectName, "\x96\xb3\x91\xe8");  // "無題" in CP932
+}
+
+TEST_F(ProjectRoads, TheWorkFolderAndWhatIsWrittenInItAreTheOwnersOnly)
+{
+    kravin::test::UmaskScope mask(0);  // nothing narrows what the project code asks for
+    auto a = instance();
+    a->session.NewProject();
+    const std::string work = a->session.projectRecord.workFolder;
+    std::string what;
+    EXPECT_TRUE(kravin::test::allModes(work, 0700, 0600, what)) << what;
+
+    // The library writes a unit of a new station later: folder and file are private too.
+    char head[KRAVINA_UNIT_HEAD_SIZE] = {};
+    ASSERT_EQ(KRAVinA_Data_Write(3, 0, head, work.c_str()), 0);
+    ASSERT_TRUE(fs::exists(work + "/STN03"));
+    EXPECT_TRUE(kravin::test::allModes(work, 0700, 0600, what)) << what;
+
+    // The saved archive takes the mask as any new file; opened again, it is private.
+    const std::string path = dir_ / "proj/Plant.KRA";
+    a->prompt.dialog([&](ProjectDialogData& d) {
+        d.name = "Plant";
+        d.location = path;
+        return true;
+    });
+    ASSERT_EQ(a->session.SaveProject(), 0);
+    EXPECT_EQ(kravin::test::modeOf(path), 0666u);
+    a->session.CleanupWorkFolder();
+    auto b = instance();
+    b->prompt.file(path);
+    ASSERT_EQ(b->session.OpenProjectDialog(), 0);
+    EXPECT_TRUE(fs::exists(b->session.projectRecord.workFolder + "/STN03"));
+    EXPECT_TRUE(kravin::test::allModes(b->session.projectRecord.workFolder, 0700, 0600, what)) << what;
 }
 
 TEST_F(ProjectRoads, SaveOfAnUntitledProjectAsksForNameAndLocation)
@@ -343,27 +377,29 @@ TEST_F(ProjectRoads, SaveOverAProjectAnotherInstanceHasOpenIsRefused)
     EXPECT_TRUE(a->session.projectRecord.lock.holds(held));
 }
 
-TEST_F(ProjectRoads, OpenFailureShowsItsReasonBesideTheCode)
+TEST_F(ProjectRoads, OpenFailureShowsItsReasonInsideTheOneBox)
 {
     const std::string fifo = dir_ / "proj/Pipe.KRA";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string manyEntries = dir_ / "proj/Many.KRA";
-    {
-        int err = 0;
-        zip_t* za = zip_open(manyEntries.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        ASSERT_NE(za, nullptr);
-        zip_file_add(za, "KRAVin.KRAB", zip_source_buffer(za, "h", 1, 0), 0);
-        for (int i = 0; i < 10000; ++i) zip_dir_add(za, ("D" + std::to_string(i)).c_str(), 0);
-        ASSERT_EQ(zip_close(za), 0);
-    }
+    std::vector<std::pair<std::string, std::string>> entries = {{"KRAVin.KRAB", "h"}};
+    for (int i = 0; i < 10000; ++i) entries.push_back({"D" + std::to_string(i) + "/", ""});
+    writeBytes(manyEntries, kravin::test::storedZip(entries));
+    const std::string twice = dir_ / "proj/Twice.KRA";
+    writeBytes(twice,
+               kravin::test::storedZip({{"KRAVin.KRAB", "h"}, {"STN00/CARD0.KRAB", "c"}, {"STN00/CARD0.KRAB", "d"}}));
+    const std::string garbage = dir_ / "proj/Garbage.KRA";
+    writeBytes(garbage, {'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'});
     struct Case {
         std::string path;
         std::int64_t code;
-        std::string reason;
+        MessageDetail detail;
     };
     const std::vector<Case> cases = {
-        {fifo, EINVAL, fifo + ": not a regular file"},
-        {manyEntries, kArchiveTooLarge, manyEntries + ": 10001 entries, more than a project holds"},
+        {fifo, EINVAL, {7041, {fifo}}},
+        {manyEntries, kArchiveTooLarge, {7046, {std::int64_t{10001}, std::int64_t(ExtractLimits::Project().entries)}}},
+        {garbage, 19, {7043, {garbage}}},
+        {twice, kArchiveNameClash, {7045, {std::string("STN00/CARD0.KRAB")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -374,7 +410,9 @@ TEST_F(ProjectRoads, OpenFailureShowsItsReasonBesideTheCode)
         EXPECT_EQ(opened.get(), 0);
         EXPECT_EQ(a->prompt.ids(), (std::vector<int>{7012}));
         EXPECT_EQ(std::get<std::int64_t>(a->prompt.shown.at(0).args.at(0)), c.code);
-        EXPECT_EQ(a->prompt.texts, (std::vector<std::string>{c.reason}));
+        EXPECT_EQ(a->prompt.shown.at(0).detail.id, c.detail.id);
+        EXPECT_EQ(a->prompt.shown.at(0).detail.args, c.detail.args);
+        EXPECT_TRUE(a->prompt.texts.empty()) << "no second box";
         EXPECT_EQ(a->session.projectRecord.untitled, 1);
     }
 }
@@ -539,8 +577,9 @@ TEST_F(ProjectRoads, ArchiveWithEscapingEntriesIsRefused)
     auto a = instance();
     a->prompt.file(path);
     EXPECT_EQ(a->session.OpenProjectDialog(), 0);
-    EXPECT_EQ(a->prompt.ids(), (std::vector<int>{7032}));
-    EXPECT_EQ(std::get<std::string>(a->prompt.shown[0].args.at(0)), "..\\..\\evil.txt");
+    EXPECT_EQ(a->prompt.ids(), (std::vector<int>{7012}));
+    EXPECT_EQ(a->prompt.shown[0].detail.id, 7032);
+    EXPECT_EQ(a->prompt.shown[0].detail.args, (kravin::res::MessageArgs{"..\\..\\evil.txt"}));
     EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "tmp/../evil.txt"));
     EXPECT_EQ(a->session.projectRecord.untitled, 1);

@@ -138,6 +138,18 @@ TEST_F(MonitorFileOnDisk, ExistingFileIsReadAsItIs)
     EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
 }
 
+TEST_F(MonitorFileOnDisk, AFileKeptThroughALinkIsWrittenAndTheLinkStays)
+{
+    std::filesystem::create_directories(dir.path() / "shared");
+    std::filesystem::create_symlink("shared/MON.KRAB", Path());
+    ASSERT_TRUE(WriteMonitorFile(Path(), Sample()));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    MonitorTargets image;
+    EXPECT_EQ(ReadMonitorFile(dir / "shared/MON.KRAB", image).result, MonitorFileResult::Loaded);
+    EXPECT_EQ(image, Sample());
+    EXPECT_FALSE(std::filesystem::exists(dir / "shared/MON.KRAB.tmp"));
+}
+
 TEST_F(MonitorFileOnDisk, UnwritablePlaceFailsAndKeepsTheImage)
 {
     // The folder can't be made: a plain file stands where it would go.

@@ -32,8 +32,11 @@
 #include "wait_for.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,33 @@
 #include <utility>
 
 namespace kravin::test {
+
+// Answers every message box of the tool with OK while it lives, noting its texts and
+// its parent.
+class MessageBoxRecorder {
+public:
+    struct Box {
+        QString text;
+        QString detail;  // the informative text beneath
+        QWidget* parent;
+    };
+    MessageBoxRecorder()
+    {
+        qtApp();  // its timer runs in the application's event loop, also before a start
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            boxes.push_back({box->text(), box->informativeText(), box->parentWidget()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start();
+    }
+    std::vector<Box> boxes;
+
+private:
+    QTimer timer_;
+};
 
 class ShellFixture : public ::testing::Test {
 protected:
@@ -84,6 +114,17 @@ protected:
     }
 
     shell::MainFrame& frame() { return *app->mainFrame(); }
+
+    // File/Save of the untitled project as name at path, through the New Project dialog.
+    void saveAs(const std::string& name, const std::string& path)
+    {
+        prompt.dialog([=](model::ProjectDialogData& d) {
+            d.name = name;
+            d.location = path;
+            return true;
+        });
+        ASSERT_TRUE(frame().trigger(shell::cmd::FileSave));
+    }
 
     // Online Monitor again once the running monitor lets it stop, and the link is down.
     void stopMonitor()

@@ -20,6 +20,7 @@ public:
         int id;
         model::MessageArgs args;
         model::Buttons buttons;
+        model::MessageDetail detail = {};  // id 0: none
     };
 
     // Answers for the next boxes of an id, in order. A one-button box needs none.
@@ -31,9 +32,15 @@ public:
     // The next project dialog runs fill on its data; fill's result is OK / Cancel.
     void dialog(std::function<bool(model::ProjectDialogData&)> fill) { dialogs_.push_back(std::move(fill)); }
 
-    model::Answer message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon) override
+    model::Answer message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon icon) override
     {
-        shown.push_back({id, args, buttons});
+        return detailed(id, args, {}, buttons, icon);
+    }
+
+    model::Answer detailed(int id, const model::MessageArgs& args, const model::MessageDetail& detail,
+                           model::Buttons buttons, model::Icon) override
+    {
+        shown.push_back({id, args, buttons, detail});
         auto it = answers_.find(id);
         if (it != answers_.end() && !it->second.empty()) {
             const model::Answer a = it->second.front();

@@ -2,6 +2,7 @@
 
 #include "KRAVinA.h"
 #include "ordered_parallel.h"
+#include "save_target.h"
 #include "zip_writer.h"
 
 #include <QUuid>
@@ -37,20 +38,50 @@ namespace {
 constexpr std::size_t kCopyChunk = 1 << 18;
 constexpr std::size_t kPage = 4096;
 
-ArchiveResult failure(int code, std::string detail)
+ArchiveResult failure(int code, ArchiveReason reason, res::MessageArgs args = {})
 {
-    return ArchiveResult{code, std::move(detail)};
+    return ArchiveResult{code, reason, std::move(args)};
 }
 
-ArchiveResult zipFailure(zip_error_t* err, const std::string& what)
+bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+// A file of the work folder or the archive that could not be written.
+ArchiveResult writeFailure(int code, const std::string& path, int error)
 {
-    const int code = zip_error_code_zip(err);
-    return failure(code ? code : ZIP_ER_INTERNAL, what + ": " + zip_error_strerror(err));
+    if (diskFull(error)) return failure(code, kReasonDiskFull, {path});
+    return failure(code, kReasonCannotWrite, {path, std::int64_t{error}});
 }
 
-ArchiveResult zipFailure(zip_t* za, const std::string& what)
+// libzip's error on the archive at path as a whole.
+ArchiveResult zipFailure(zip_error_t* err, const std::string& path)
 {
-    return zipFailure(zip_get_error(za), what);
+    const int code = zip_error_code_zip(err) ? zip_error_code_zip(err) : ZIP_ER_INTERNAL;
+    if (code == ZIP_ER_NOZIP) return failure(code, kReasonNotZip, {path});
+    if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0)
+        return failure(code, kReasonCannotRead, {path, std::int64_t{zip_error_code_system(err)}});
+    return failure(code, kReasonDamagedZip, {path, std::int64_t{code}});
+}
+
+ArchiveResult zipFailure(zip_t* za, const std::string& path)
+{
+    return zipFailure(zip_get_error(za), path);
+}
+
+// libzip's error on one entry of the archive at path.
+ArchiveResult entryFailure(zip_error_t* err, const std::string& path, const std::string& name)
+{
+    const int code = zip_error_code_zip(err) ? zip_error_code_zip(err) : ZIP_ER_INTERNAL;
+    switch (code) {
+    case ZIP_ER_CRC: return failure(code, kReasonEntryCrc, {name});
+    case ZIP_ER_INCONS: return failure(code, kReasonEntrySize, {name});
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return failure(code, kReasonEntryData, {name});
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return failure(code, kReasonEntryMethod, {name});
+    default: return zipFailure(err, path);
+    }
 }
 
 struct ZipCloser {
@@ -73,16 +104,54 @@ int openRegular(const std::string& path, ArchiveResult& error)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int e = errno;
-        error = failure(e == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN, path + ": " + std::strerror(e));
+        error = e == ENOENT ? failure(ZIP_ER_NOENT, kReasonMissing, {path})
+                            : failure(ZIP_ER_OPEN, kReasonCannotRead, {path, std::int64_t{e}});
         return -1;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        error = failure(kArchiveNotRegular, path + ": not a regular file");
+        error = failure(kArchiveNotRegular, kReasonNotFile, {path});
         return -1;
     }
     return fd;
+}
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+// The key under which an entry name clashes with another: upper case, no trailing "/".
+std::string clashKey(const std::string& name)
+{
+    std::string key = upper(name);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    while (!key.empty() && key.back() == '/') key.pop_back();
+    return key;
+}
+
+// The name that a second entry of the archive open on fd repeats (in any case), read
+// without libzip's consistency checks, which refuse such an archive whole; empty
+// when there is none.
+std::string sharedEntryName(int fd)
+{
+    const int again = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int errorp = 0;
+    zip_t* za = again >= 0 ? zip_fdopen(again, 0, &errorp) : nullptr;
+    if (!za) {
+        if (again >= 0) ::close(again);
+        return {};
+    }
+    const ZipHandle handle(za);
+    std::unordered_set<std::string> seen;
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (raw && !seen.insert(clashKey(raw)).second) return raw;
+    }
+    return {};
 }
 
 // With kept, a second descriptor of the same file stays open there (for workers
@@ -96,9 +165,13 @@ ArchiveResult openArchive(const std::string& path, ZipHandle& out, int* kept = n
     int errorp = 0;
     zip_t* za = zip_fdopen(fd, ZIP_CHECKCONS, &errorp);  // owns fd from here on success
     if (!za) {
+        const int systemError = errno;
+        const std::string shared = errorp == ZIP_ER_EXISTS ? sharedEntryName(fd) : std::string();
         ::close(fd);
         if (kept && *kept >= 0) ::close(*kept), *kept = -1;
+        if (!shared.empty()) return failure(kArchiveNameClash, kReasonDuplicateEntry, {shared});
         zip_error_t err;
+        errno = systemError;
         zip_error_init_with_code(&err, errorp);
         r = zipFailure(&err, path);
         zip_error_fini(&err);
@@ -178,19 +251,27 @@ struct ZeroPage {
     }
 };
 
+// Where an entry's bytes go, and the names a failure gives.
+struct EntryTarget {
+    int fd = -1;              // the file written, or -1 to only check the entry
+    const std::string* path = nullptr;  // the file's path
+    const std::string* name = nullptr;  // the entry's name
+};
+
 // Takes an entry's bytes in order: checks that no more come than its size, keeps their
 // CRC, and writes them at the file's offset when there is a file, skipping whole pages
 // of zeros: they stay holes, which read as zeros and cost the file system nothing, and
 // their CRC is appended without reading them again.
 class EntrySink {
 public:
-    EntrySink(int out, std::uint64_t size) : out_(out), left_(size) {}
+    EntrySink(const EntryTarget& target, std::uint64_t size) : target_(target), left_(size) {}
 
-    bool put(const char* data, std::size_t size, std::string& error)
+    bool put(const char* data, std::size_t size, ArchiveResult& error)
     {
         static const ZeroPage zero;
-        if (size > left_) return error = "more data than its size", false;
+        if (size > left_) return error = failure(ZIP_ER_INCONS, kReasonEntrySize, {*target_.name}), false;
         left_ -= size;
+        const int out = target_.fd;
         std::size_t pos = 0;
         while (pos < size) {
             std::size_t end = pos;
@@ -199,8 +280,8 @@ public:
                 end += kPage;
             }
             if (end > pos) {
-                if (out_ >= 0 && ::lseek(out_, static_cast<off_t>(end - pos), SEEK_CUR) < 0)
-                    return error = std::strerror(errno), false;
+                if (out >= 0 && ::lseek(out, static_cast<off_t>(end - pos), SEEK_CUR) < 0)
+                    return error = writeFailure(kArchiveIo, *target_.path, errno), false;
                 pos = end;
                 continue;
             }
@@ -208,7 +289,8 @@ public:
             while (end + kPage <= size && !zeroPage(data + end)) end += kPage;
             if (end + kPage > size) end = size;
             crc_ = crc32_z(crc_, reinterpret_cast<const unsigned char*>(data + pos), end - pos);
-            if (out_ >= 0 && !writeAll(out_, data + pos, end - pos)) return error = std::strerror(errno), false;
+            if (out >= 0 && !writeAll(out, data + pos, end - pos))
+                return error = writeFailure(kArchiveIo, *target_.path, errno), false;
             pos = end;
         }
         return true;
@@ -217,17 +299,18 @@ public:
     std::uint32_t crc() const { return static_cast<std::uint32_t>(crc_); }
 
 private:
-    int out_;
+    const EntryTarget& target_;
     std::uint64_t left_;
     uLong crc_ = crc32_z(0, nullptr, 0);
 };
 
 // Inflates the raw deflate data of an open entry (read with ZIP_FL_COMPRESSED) into sink,
 // a whole buffer at a time so that its pages line up with the file's.
-bool inflateEntry(zip_file_t* zf, EntrySink& sink, std::vector<char>& buffer, std::string& error)
+bool inflateEntry(zip_file_t* zf, EntrySink& sink, std::vector<char>& buffer, const std::string& archive,
+                  const std::string& name, ArchiveResult& error)
 {
     z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return error = "zlib failed", false;
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return error = failure(ZIP_ER_ZLIB, kReasonEntryData, {name}), false;
     std::vector<unsigned char> in(1 << 16);
     bool eof = false, ok = false;
     std::size_t filled = 0;
@@ -235,7 +318,7 @@ bool inflateEntry(zip_file_t* zf, EntrySink& sink, std::vector<char>& buffer, st
         if (z.avail_in == 0 && !eof) {
             const zip_int64_t n = zip_fread(zf, in.data(), in.size());
             if (n < 0) {
-                error = zip_error_strerror(zip_file_get_error(zf));
+                error = entryFailure(zip_file_get_error(zf), archive, name);
                 break;
             }
             eof = n == 0;
@@ -247,7 +330,8 @@ bool inflateEntry(zip_file_t* zf, EntrySink& sink, std::vector<char>& buffer, st
         const int rc = inflate(&z, Z_NO_FLUSH);
         filled = buffer.size() - z.avail_out;
         if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && z.avail_in == 0 && !eof)) {
-            error = rc == Z_BUF_ERROR ? "the compressed data ends early" : "damaged compressed data";
+            // Data that ends early is as damaged as data that does not decode.
+            error = failure(ZIP_ER_COMPRESSED_DATA, kReasonEntryData, {name});
             break;
         }
         if (filled == buffer.size() || rc == Z_STREAM_END) {
@@ -264,28 +348,30 @@ bool inflateEntry(zip_file_t* zf, EntrySink& sink, std::vector<char>& buffer, st
 }
 
 // Reads an entry whole, checking its CRC and that it holds exactly the size its
-// directory entry gives; with out >= 0 the bytes are written there. Deflated and
-// stored entries are decoded here (zero pages cost no CRC pass); others by libzip.
-ArchiveResult copyEntry(zip_t* za, zip_uint64_t index, int out, std::vector<char>& buffer,
-                        const std::string& name)
+// directory entry gives; the bytes are written to target's file when it has one.
+// Deflated and stored entries are decoded here (zero pages cost no CRC pass); others by libzip.
+ArchiveResult copyEntry(zip_t* za, zip_uint64_t index, const EntryTarget& target, std::vector<char>& buffer,
+                        const std::string& archive)
 {
+    const std::string& name = *target.name;
     zip_stat_t st;
-    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return zipFailure(za, name);
+    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return entryFailure(zip_get_error(za), archive, name);
     const bool plain = !(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE;
     const bool own = plain && (st.valid & ZIP_STAT_CRC) && (st.valid & ZIP_STAT_COMP_METHOD) &&
                      (st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE);
     zip_file_t* zf = zip_fopen_index(za, index, own ? ZIP_FL_COMPRESSED : 0);
-    if (!zf) return zipFailure(za, name);
-    EntrySink sink(out, st.size);
-    std::string error;
+    if (!zf) return entryFailure(zip_get_error(za), archive, name);
+    EntrySink sink(target, st.size);
+    ArchiveResult error;
     bool ok = true;
     if (own && st.comp_method == ZIP_CM_DEFLATE) {
-        ok = inflateEntry(zf, sink, buffer, error);
+        ok = inflateEntry(zf, sink, buffer, archive, name, error);
     } else {
         for (;;) {
             const zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
             if (n < 0) {
-                ArchiveResult r = zipFailure(zip_file_get_error(zf), name);
+                ArchiveResult r = entryFailure(zip_file_get_error(zf), archive, name);
                 zip_fclose(zf);
                 return r;
             }
@@ -297,12 +383,12 @@ ArchiveResult copyEntry(zip_t* za, zip_uint64_t index, int out, std::vector<char
         }
     }
     const bool libzipCrc = zip_fclose(zf) == 0;
-    if (!ok) return failure(error == "more data than its size" ? ZIP_ER_INCONS : kArchiveIo, name + ": " + error);
-    if (!libzipCrc || (own && sink.crc() != st.crc)) return failure(ZIP_ER_CRC, name + ": CRC error");
-    if (sink.left() != 0) return failure(ZIP_ER_INCONS, name + ": less data than its size");
+    if (!ok) return error;
+    if (!libzipCrc || (own && sink.crc() != st.crc)) return failure(ZIP_ER_CRC, kReasonEntryCrc, {name});
+    if (sink.left() != 0) return failure(ZIP_ER_INCONS, kReasonEntrySize, {name});
     // The length, also when the file ends in zeros that were skipped.
-    if (out >= 0 && ::ftruncate(out, static_cast<off_t>(st.size)) != 0)
-        return failure(kArchiveIo, name + ": " + std::strerror(errno));
+    if (target.fd >= 0 && ::ftruncate(target.fd, static_cast<off_t>(st.size)) != 0)
+        return writeFailure(kArchiveIo, *target.path, errno);
     return {};
 }
 
@@ -315,20 +401,23 @@ struct PackItem {
 };
 
 // Every regular file and folder below root, in name order; links are skipped.
-bool listFolder(const fs::path& root, std::vector<PackItem>& items, std::string& error)
+bool listFolder(const fs::path& root, std::vector<PackItem>& items, ArchiveResult& error)
 {
+    const auto cannotRead = [&](const fs::path& path, int e) {
+        error = failure(kArchiveIo, kReasonCannotRead, {path.string(), std::int64_t{e}});
+        return false;
+    };
     std::error_code ec;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    if (ec) return error = root.string() + ": " + ec.message(), false;
+    if (ec) return cannotRead(root, ec.value());
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return error = ec.message(), false;
+        if (ec) return cannotRead(root, ec.value());
         const fs::file_status st = it->symlink_status(ec);
-        if (ec) return error = it->path().string() + ": " + ec.message(), false;
+        if (ec) return cannotRead(it->path(), ec.value());
         const std::string rel = it->path().lexically_relative(root).generic_string();
         if (!fs::is_directory(st) && !fs::is_regular_file(st)) continue;
         struct stat info;
-        if (::lstat(it->path().c_str(), &info) != 0)
-            return error = it->path().string() + ": " + std::strerror(errno), false;
+        if (::lstat(it->path().c_str(), &info) != 0) return cannotRead(it->path(), errno);
         const bool folder = S_ISDIR(info.st_mode);
         items.push_back({folder ? rel + "/" : rel, it->path().string(), folder ? 0 : std::uintmax_t(info.st_size),
                          static_cast<unsigned>(info.st_mode & 07777), info.st_mtime});
@@ -337,20 +426,19 @@ bool listFolder(const fs::path& root, std::vector<PackItem>& items, std::string&
     return true;
 }
 
-// The packed archive holds exactly the listed entries with their sizes.
-ArchiveResult verifyPacked(const std::string& path, const std::vector<PackItem>& items)
+// Whether the packed archive holds exactly the listed entries with their sizes.
+bool verifyPacked(const std::string& path, const std::vector<PackItem>& items)
 {
     ZipHandle za;
-    if (ArchiveResult r = openArchive(path, za); !r) return failure(kArchiveVerifyFailed, r.detail);
-    if (zip_get_num_entries(za.get(), 0) != static_cast<zip_int64_t>(items.size()))
-        return failure(kArchiveVerifyFailed, path + ": wrong number of entries");
+    if (!openArchive(path, za)) return false;
+    if (zip_get_num_entries(za.get(), 0) != static_cast<zip_int64_t>(items.size())) return false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         zip_stat_t st;
         if (zip_stat_index(za.get(), i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
             items[i].name != st.name || st.size != items[i].size)
-            return failure(kArchiveVerifyFailed, path + ": entry " + items[i].name + " differs");
+            return false;
     }
-    return {};
+    return true;
 }
 
 bool syncPath(const std::string& path, bool directory)
@@ -366,29 +454,33 @@ namespace {
 // Temporary files of a save: "." + archive name + this marker + six random characters.
 constexpr const char* kSaveMarker = ".KRAVin-save.";
 
-bool readWhole(const std::string& path, std::vector<unsigned char>& data, std::uintmax_t size, std::string& error)
+bool readWhole(const std::string& path, std::vector<unsigned char>& data, std::uintmax_t size, ArchiveResult& error)
 {
+    const auto cannotRead = [&](int e) {
+        error = failure(kArchiveIo, kReasonCannotRead, {path, std::int64_t{e}});
+        return false;
+    };
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.fd < 0) return error = path + ": " + std::strerror(errno), false;
+    if (fd.fd < 0) return cannotRead(errno);
     data.resize(size);
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd.fd, data.data() + done, size - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return error = path + ": " + std::strerror(errno), false;
-        if (n == 0) return error = path + ": changed while it was packed", false;
+        if (n < 0) return cannotRead(errno);
+        if (n == 0) return error = failure(kArchiveIo, kReasonChanged, {path}), false;
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
 // Creates and locks the temporary file of a save beside path; -1 with error set.
-int createSaveFile(const std::string& dir, const std::string& path, std::string& tmp, std::string& error)
+int createSaveFile(const std::string& dir, const std::string& path, std::string& tmp, ArchiveResult& error)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = dir + "/." + fs::path(path).filename().string() + kSaveMarker + "XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) return error = name + ": " + std::strerror(errno), -1;
+        if (fd < 0) return error = writeFailure(ZIP_ER_TMPOPEN, name, errno), -1;
         // A sweep of another instance may take a file before it is locked: then a new one.
         struct stat st;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
@@ -397,7 +489,7 @@ int createSaveFile(const std::string& dir, const std::string& path, std::string&
         }
         ::close(fd);
     }
-    return error = dir + ": no temporary file could be made", -1;
+    return error = writeFailure(ZIP_ER_TMPOPEN, dir, EAGAIN), -1;
 }
 
 // Whether the archive at path is locked by a holder other than lock (nothing else
@@ -413,23 +505,25 @@ bool heldElsewhere(const std::string& path, const FileLock* lock, FileLock& guar
 ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder, FileLock* lock)
 {
     std::error_code ec;
-    // A link to an archive keeps pointing at it: the archive it names is replaced.
-    const std::string path = fs::is_symlink(target, ec) ? fs::weakly_canonical(target, ec).string() : target;
-    if (!fs::is_directory(workFolder, ec)) return failure(kArchiveNoFolder, workFolder + ": no such folder");
+    // A link keeps pointing where it did: the archive it names is replaced.
+    int linkError = 0;
+    const std::string path = platform::ResolveSaveTarget(target, &linkError);
+    if (path.empty()) return writeFailure(ZIP_ER_OPEN, target, linkError);
+    if (!fs::is_directory(workFolder, ec)) return failure(kArchiveNoFolder, kReasonNoWorkFolder, {workFolder});
     const std::string dir = ParentFolder(path);
     RemoveStaleSaveFiles(dir);
 
     // The target stays locked by us until it is replaced, so nobody opens it meanwhile.
     FileLock guard;
-    if (heldElsewhere(path, lock, guard)) return failure(kArchiveHeld, path + ": held open by another instance");
+    if (heldElsewhere(path, lock, guard)) return failure(kArchiveHeld, kReasonHeld);
 
     std::vector<PackItem> items;
-    std::string error;
-    if (!listFolder(workFolder, items, error)) return failure(kArchiveIo, error);
+    ArchiveResult error;
+    if (!listFolder(workFolder, items, error)) return error;
 
     std::string tmp;
     Fd out(createSaveFile(dir, path, tmp, error));
-    if (out.fd < 0) return failure(ZIP_ER_TMPOPEN, error);
+    if (out.fd < 0) return error;
     auto discard = [&](ArchiveResult r) {
         ::unlink(tmp.c_str());
         return r;
@@ -438,8 +532,7 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
     // Files are read and compressed on worker threads and written in name order here.
     struct Packed {
         zipw::Compressed data;
-        std::string error;
-        int code = kArchiveOk;
+        ArchiveResult error;
     };
     zipw::Writer writer(out.fd);
     ArchiveResult failed;
@@ -450,30 +543,26 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
             const PackItem& item = items[i];
             if (item.name.back() == '/') return p;
             std::vector<unsigned char> data;
-            if (!readWhole(item.source, data, item.size, p.error))
-                p.code = kArchiveIo;
-            else if (!zipw::Compress(data.data(), data.size(), p.data))
-                p.code = ZIP_ER_ZLIB, p.error = item.source + ": compression failed";
+            if (readWhole(item.source, data, item.size, p.error) && !zipw::Compress(data.data(), data.size(), p.data))
+                p.error = writeFailure(ZIP_ER_ZLIB, path, ENOMEM);  // zlib fails only for want of memory
             return p;
         },
         [&](std::size_t i, Packed p) {
             const PackItem& item = items[i];
-            if (p.code != kArchiveOk) {
-                failed = failure(p.code, p.error);
+            if (!p.error) {
+                failed = std::move(p.error);
                 return false;
             }
             return item.name.back() == '/' ? writer.addFolder(item.name, item.mode, item.mtime)
                                            : writer.addFile(item.name, item.mode, item.mtime, p.data);
         });
     if (!failed) return discard(failed);
-    if (!writer.finish()) return discard(failure(ZIP_ER_WRITE, tmp + ": " + writer.error()));
-    if (ArchiveResult r = verifyPacked(tmp, items); !r) return discard(r);
-    struct stat old;
-    ::fchmod(out.fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 0777) : 0644);
-    if (::fsync(out.fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        return discard(failure(ZIP_ER_RENAME, path + ": " + std::strerror(e)));
-    }
+    if (!writer.finish()) return discard(writeFailure(ZIP_ER_WRITE, path, writer.errorNumber()));
+    if (!verifyPacked(tmp, items)) return discard(failure(kArchiveVerifyFailed, kReasonVerifyFailed, {path}));
+    // A replaced archive keeps its mode; a new one gets the usual one (the file mode mask).
+    ::fchmod(out.fd, platform::SaveMode(path) & 0777);
+    if (::fsync(out.fd) != 0) return discard(writeFailure(ZIP_ER_WRITE, path, errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return discard(writeFailure(ZIP_ER_RENAME, path, errno));
     syncPath(dir, true);
     if (lock) {
         lock->adopt(out.fd);  // locked since it was made
@@ -523,10 +612,20 @@ std::optional<std::uint64_t> volumeFreeSpace(const std::string& folder)
     return std::uint64_t{vfs.f_bavail} * vfs.f_frsize;
 }
 
-std::string upper(std::string s)
+// Makes the folders of rel (a relative path ending in "/") below workFolder that are
+// missing, for their owner only; 0 or the error number.
+int makePrivateFolders(const std::string& workFolder, const std::string& rel)
 {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
+    std::string path = workFolder;
+    std::size_t start = 0;
+    for (std::size_t slash; (slash = rel.find('/', start)) != std::string::npos; start = slash + 1) {
+        path += "/" + rel.substr(start, slash - start);
+        if (::mkdir(path.c_str(), 0700) == 0) continue;
+        struct stat st;
+        if (errno != EEXIST) return errno;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ENOTDIR;
+    }
+    return 0;
 }
 
 // Every name and size is checked before anything is written; the relative paths out.
@@ -535,7 +634,8 @@ ArchiveResult checkEntries(zip_t* za, const std::string& path, const std::string
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
-        return failure(kArchiveTooLarge, path + ": " + std::to_string(count) + " entries, more than a project holds");
+        return failure(kArchiveTooLarge, kReasonTooManyEntries,
+                       {std::int64_t{count}, static_cast<std::int64_t>(limits.entries)});
     std::unordered_set<std::string> seen;
     std::uint64_t total = 0, blocks = 0;
     bool header = false;
@@ -544,33 +644,30 @@ ArchiveResult checkEntries(zip_t* za, const std::string& path, const std::string
         const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
         if (!raw) return zipFailure(za, path);
         std::optional<std::string> rel = safeEntryPath(raw);
-        if (!rel || isLinkEntry(za, index)) return failure(kArchiveUnsafeEntry, raw);
+        if (!rel || isLinkEntry(za, index)) return failure(kArchiveUnsafeEntry, kReasonUnsafeEntry, {raw});
         zip_stat_t st;
         if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return zipFailure(za, path);
         const bool folder = rel->empty() || rel->back() == '/';
-        if (folder && st.size != 0) return failure(kArchiveUnsafeEntry, std::string(raw) + ": a folder with data");
+        if (folder && st.size != 0) return failure(kArchiveUnsafeEntry, kReasonFolderWithData, {raw});
         if (st.size > limits.entrySize)
-            return failure(kArchiveTooLarge, std::string(raw) + ": " + std::to_string(st.size) +
-                                                 " bytes, larger than any project file");
+            return failure(kArchiveTooLarge, kReasonEntryTooLarge, {raw, static_cast<std::int64_t>(st.size)});
         total += st.size;
         blocks += (st.size + 4095) / 4096;
         if (total > limits.total)
-            return failure(kArchiveTooLarge, path + ": more data than a project holds");
+            return failure(kArchiveTooLarge, kReasonTooMuchData);
         if (!rel->empty()) {
-            std::string key = upper(*rel);
-            if (key.back() == '/') key.pop_back();
-            if (!seen.insert(key).second)
-                return failure(kArchiveNameClash, std::string(raw) + ": a second entry of this name");
+            const std::string key = clashKey(*rel);
+            if (!seen.insert(key).second) return failure(kArchiveNameClash, kReasonDuplicateEntry, {raw});
             header = header || (!folder && key == "KRAVIN.KRAB");
         }
         relative.push_back(std::move(*rel));
     }
-    if (limits.needsHeader && !header) return failure(kArchiveNotProject, path + ": no project header");
+    if (limits.needsHeader && !header) return failure(kArchiveNotProject, kReasonNoHeader);
     const std::optional<std::uint64_t> space =
         limits.freeSpace ? limits.freeSpace(workFolder) : volumeFreeSpace(workFolder);
     if (space && blocks * 4096 > *space)
-        return failure(kArchiveNoSpace, workFolder + ": " + std::to_string(blocks * 4096) +
-                                            " bytes needed, " + std::to_string(*space) + " free");
+        return failure(kArchiveNoSpace, kReasonNoSpace,
+                       {workFolder, static_cast<std::int64_t>(blocks * 4096), static_cast<std::int64_t>(*space)});
     return {};
 }
 
@@ -647,9 +744,8 @@ ArchiveResult UnzipArchive(const std::string& path, const std::string& workFolde
     Fd keptFd(kept);
     // A refused or failed extraction leaves nothing behind.
     ExtractionUndo undo(fs::path(workFolder).lexically_normal());
-    std::error_code ec;
-    fs::create_directories(workFolder, ec);
-    if (ec) return failure(kArchiveIo, workFolder + ": " + ec.message());
+    // The project is its owner's only: the work folder and all it holds.
+    if (int e = 0; !platform::MakePrivateFolder(workFolder, &e)) return writeFailure(kArchiveIo, workFolder, e);
 
     std::vector<std::string> relative;
     if (ArchiveResult r = checkEntries(za.get(), path, workFolder, limits, relative); !r) return r;
@@ -679,20 +775,20 @@ ArchiveResult UnzipArchive(const std::string& path, const std::string& workFolde
     for (const std::string& rel : folders) {
         const fs::path target = fs::path(workFolder) / rel;
         undo.folder(target.lexically_normal(), fs::path(workFolder).lexically_normal());
-        fs::create_directories(target, ec);
-        if (ec) return failure(kArchiveIo, target.string() + ": " + ec.message());
+        if (const int e = makePrivateFolders(workFolder, rel)) return writeFailure(kArchiveIo, target.string(), e);
     }
 
     auto extract = [&](zip_t* archive, std::size_t index, std::vector<char>& buffer) -> ArchiveResult {
         const std::string& rel = relative[index];
         const fs::path target = fs::path(workFolder) / rel;
+        const std::string targetPath = target.string();
         undo.file(target);
-        Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (out.fd < 0) return failure(kArchiveIo, target.string() + ": " + std::strerror(errno));
-        if (ArchiveResult r = copyEntry(archive, index, out.fd, buffer, rel); !r) return r;
+        Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (out.fd < 0) return writeFailure(kArchiveIo, targetPath, errno);
+        if (ArchiveResult r = copyEntry(archive, index, {out.fd, &targetPath, &rel}, buffer, path); !r) return r;
         const int fd = out.fd;
         out.fd = -1;
-        if (::close(fd) != 0) return failure(kArchiveIo, target.string() + ": " + std::strerror(errno));
+        if (::close(fd) != 0) return writeFailure(kArchiveIo, targetPath, errno);
         return {};
     };
 
@@ -712,7 +808,7 @@ ArchiveResult UnzipArchive(const std::string& path, const std::string& workFolde
             if (!z) {
                 if (fd >= 0) ::close(fd);
                 std::lock_guard lock(failedMutex);
-                if (failed) failed = failure(ZIP_ER_OPEN, path + ": could not be read again");
+                if (failed) failed = failure(ZIP_ER_OPEN, kReasonCannotRead, {path, std::int64_t{errno ? errno : EIO}});
                 stop = true;
                 return;
             }
@@ -746,8 +842,9 @@ ArchiveResult TestArchive(const std::string& path)
     const zip_int64_t count = zip_get_num_entries(za.get(), 0);
     std::vector<char> buffer(kCopyChunk);
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (ArchiveResult r = copyEntry(za.get(), static_cast<zip_uint64_t>(i), -1, buffer, name ? name : "?"); !r)
+        const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const std::string name = raw ? raw : "?";
+        if (ArchiveResult r = copyEntry(za.get(), static_cast<zip_uint64_t>(i), {-1, &path, &name}, buffer, path); !r)
             return r;
     }
     return {};
@@ -849,20 +946,37 @@ int ProbeArchiveAccess(const std::string& path)
 
 ArchiveResult ProbeArchive(const std::string& path)
 {
-    auto error = [&](int e) { return failure(e, path + ": " + std::strerror(e)); };
+    auto error = [&](int e) {
+        if (e == ENOENT) return failure(e, kReasonMissing, {path});
+        if (e == EACCES) return failure(e, kReasonHeld);  // told as "Cannot access project file."
+        return failure(e, kReasonCannotRead, {path, std::int64_t{e}});
+    };
     // Not blocking: a pipe at the path would hold a plain open until a writer comes.
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.fd < 0) return error(errno);
     struct stat st;
     if (::fstat(fd.fd, &st) != 0) return error(errno);
-    if (S_ISDIR(st.st_mode)) return error(EISDIR);
-    if (!S_ISREG(st.st_mode)) return failure(EINVAL, path + ": not a regular file");
-    if (::flock(fd.fd, LOCK_SH | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) return failure(EACCES, path + ": held open by another instance");
-        return error(errno);
-    }
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR, kReasonNotFile, {path});
+    if (!S_ISREG(st.st_mode)) return failure(EINVAL, kReasonNotFile, {path});
+    if (::flock(fd.fd, LOCK_SH | LOCK_NB) != 0) return error(errno == EWOULDBLOCK ? EACCES : errno);
     ::flock(fd.fd, LOCK_UN);
     return {};
+}
+
+std::string ArchiveResult::text(res::Language language) const
+{
+    return reason == kReasonNone ? std::string() : res::message(reason, language, args);
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    fs::path out = absolute.root_path();
+    for (const fs::path& part : absolute.relative_path())
+        if (!part.empty() && part != ".") out /= part;
+    return out.string();
 }
 
 std::string ParentFolder(const std::string& path)
@@ -907,8 +1021,7 @@ std::string MakeTempWorkFolder(const std::string& tempFolder)
 
 bool WorkFolderLock::acquire(const std::string& folder)
 {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
+    if (!platform::MakePrivateFolder(folder)) return false;
     return lockPath(folder, O_DIRECTORY);
 }
 

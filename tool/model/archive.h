@@ -2,6 +2,8 @@
 // lock on an open archive, and the temporary work folders.
 #pragma once
 
+#include "string_table.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,15 +21,48 @@ enum ArchiveCode {
     kArchiveNotProject = 105,    // the archive holds no project header file
     kArchiveNotRegular = 106,    // the archive path names no regular file (a folder, a pipe, a device)
     kArchiveTooLarge = 107,      // more entries, or bigger ones, than a project can hold
-    kArchiveNameClash = 108,     // two entries whose names differ only in case
+    kArchiveNameClash = 108,     // two entries of one name (in any case)
     kArchiveNoSpace = 109,       // the work folder's volume lacks the room for the entries
     kArchiveHeld = 110,          // the save target is held open by another instance
 };
 
+// What went wrong, as the string-table text that says it (ArchiveResult::reason);
+// the arguments name the file or entry it concerns and the figures.
+enum ArchiveReason {
+    kReasonNone = 0,
+    kReasonHeld = 7018,            // (none): another instance holds the archive
+    kReasonUnsafeEntry = 7032,     // entry: it would land outside the work folder, or is a link
+    kReasonMissing = 7040,         // path: no such file
+    kReasonNotFile = 7041,         // path: a folder, a pipe or a device
+    kReasonCannotRead = 7042,      // path, error number
+    kReasonNotZip = 7043,          // path
+    kReasonDamagedZip = 7044,      // path, libzip code
+    kReasonDuplicateEntry = 7045,  // entry
+    kReasonTooManyEntries = 7046,  // count, most
+    kReasonEntryTooLarge = 7047,   // entry, bytes
+    kReasonTooMuchData = 7048,     // (none)
+    kReasonNoHeader = 7049,        // (none)
+    kReasonFolderWithData = 7050,  // entry
+    kReasonEntryCrc = 7051,        // entry
+    kReasonEntrySize = 7052,       // entry
+    kReasonEntryData = 7053,       // entry
+    kReasonEntryMethod = 7054,     // entry
+    kReasonNoSpace = 7055,         // folder, bytes needed, bytes free
+    kReasonCannotWrite = 7056,     // path, error number
+    kReasonNotConverted = 7057,    // path
+    kReasonNoWorkFolder = 7058,    // folder
+    kReasonVerifyFailed = 7059,    // path
+    kReasonDiskFull = 7060,        // path
+    kReasonChanged = 7061,         // path: a file changed while it was packed
+};
+
 struct ArchiveResult {
     int code = kArchiveOk;
-    std::string detail;  // what went wrong, for the user (UTF-8)
+    int reason = kReasonNone;  // ArchiveReason
+    res::MessageArgs args;     // the reason's arguments
     explicit operator bool() const { return code == kArchiveOk; }
+    // The reason in words.
+    std::string text(res::Language language = res::Language::English) const;
 };
 
 class FileLock;
@@ -35,7 +70,9 @@ class FileLock;
 // Packs every file and folder below workFolder into the archive at path (deflate
 // level 1, names relative, "/" separators). The archive is written beside path
 // under a temporary name of its own (see RemoveStaleSaveFiles), checked, and only
-// then renamed over it: on any failure the old archive is intact. A target that
+// then renamed over it: on any failure the old archive is intact. When path is a
+// symbolic link, the file it points to is written and the link stays. A replaced
+// archive keeps its mode, a new one gets the usual one (the file mode mask). A target that
 // another holder locks is refused (kArchiveHeld); lock, when given, is the caller's
 // own lock (the target may be the archive it holds) and, on success, holds the new
 // archive, locked before it took its name.
@@ -56,7 +93,8 @@ struct ExtractLimits {
 };
 
 // Extracts the archive into workFolder (created when missing), checking every
-// entry's CRC and size. Refused before anything is written: entries that would leave
+// entry's CRC and size. The work folder and every folder and file extracted into it
+// are for their owner only (0700 and 0600). Refused before anything is written: entries that would leave
 // the folder (absolute names, drive letters, "..") and links; names that differ only
 // in case; an archive beyond the limits or larger than the free space of the work
 // folder's volume. "\" separators of Windows archives are accepted.
@@ -117,13 +155,18 @@ int RemoveStaleSaveFiles(const std::string& folder);
 // The folder path lies in, made absolute; "." when it has none.
 std::string ParentFolder(const std::string& path);
 
+// path made absolute against the working folder, without "." parts and doubled
+// slashes; ".." stays (a link on the way decides where it leads).
+std::string AbsolutePath(const std::string& path);
+
 // The temporary folder (no trailing slash) and a fresh work folder name in it:
 // the temporary folder, "/", and a new GUID in braces. The folder is not created.
 std::string TempFolder();
 std::string MakeTempWorkFolder(const std::string& tempFolder);
 
-// Creates a work folder and holds a lock on it while the project lives, so that
-// the sweep at start-up tells a live folder from one left by a crashed run.
+// Creates a work folder, for its owner only, and holds a lock on it while the
+// project lives, so that the sweep at start-up tells a live folder from one left by
+// a crashed run.
 class WorkFolderLock : public FileLock {
 public:
     bool acquire(const std::string& folder);  // creates the folder when missing

@@ -98,7 +98,7 @@ std::string ResolveArchivePath(const std::string& target, const std::string& des
     std::string path = target;
     if (!fs::path(path).has_parent_path()) path = (fs::path(desktopFolder) / path).string();
     if (!hasKraExtension(path)) path += ".KRA";
-    return path;
+    return AbsolutePath(path);
 }
 
 // ---- ProjectSession ----
@@ -192,6 +192,8 @@ int ProjectSession::OpenProjectDialog()
 int ProjectSession::LoadProject()
 {
     if (!projectRecord.untitled) {
+        // The record, the title and the recent files name the project the same from any folder.
+        projectRecord.path = AbsolutePath(projectRecord.path);
         projectRecord.workLock.acquire(projectRecord.workFolder);
         if (const int failed = ExtractProjectFile(projectRecord.path, projectRecord.workFolder)) {
             // A new untitled project takes its place; the caller learns that the archive did not open.
@@ -213,39 +215,26 @@ int ProjectSession::LoadProject()
 int ProjectSession::ExtractProjectFile(const std::string& path, const std::string& workFolder)
 {
     RemoveStaleSaveFiles(ParentFolder(path));
-    const ArchiveResult access = ProbeArchive(path);
-    if (!access) {
-        if (access.code == EACCES) {
+    // One box says why: 7012 with the number, and beneath it which file or entry and what is wrong.
+    const auto refuse = [&](const ArchiveResult& r) {
+        if (r.reason == kReasonHeld)
             show(7018, {}, Buttons::Ok, Icon::Error);
-        } else {
-            prompt_.text(access.detail, Icon::Error);
-            show(7012, {std::int64_t{access.code}}, Buttons::Ok, Icon::Error);
-        }
-        return access.code;
-    }
+        else
+            prompt_.detailed(7012, {std::int64_t{r.code}}, {r.reason, r.args}, Buttons::Ok, Icon::Error);
+        return r.code;
+    };
+    if (const ArchiveResult access = ProbeArchive(path); !access) return refuse(access);
     if (LooksLikeOldProject(path)) {
         if (show(7004, {}, Buttons::OkCancel, Icon::Question) != Answer::Ok) return -1;
         const int result = ConvertOldProject(path, workFolder);
-        if (result != 0) {
-            prompt_.text(path + ": the old-format project could not be converted", Icon::Error);
-            show(7012, {std::int64_t{result}}, Buttons::Ok, Icon::Error);
-            return result;
-        }
+        if (result != 0) return refuse({result, kReasonNotConverted, {path}});
         projectRecord.path.clear();
         projectRecord.untitled = 1;
         return 0;
     }
     ArchiveResult r = UnzipArchive(path, workFolder);
-    if (r && !HasProjectHeader(workFolder)) r = {kArchiveNotProject, path + ": no project header"};
-    if (!r) {
-        if (r.code == kArchiveUnsafeEntry) {
-            show(7032, {r.detail}, Buttons::Ok, Icon::Error);
-        } else {
-            prompt_.text(r.detail, Icon::Error);
-            show(7012, {std::int64_t{r.code}}, Buttons::Ok, Icon::Error);
-        }
-    }
-    return r.code;
+    if (r && !HasProjectHeader(workFolder)) r = {kArchiveNotProject, kReasonNoHeader, {}};
+    return r ? 0 : refuse(r);
 }
 
 int ProjectSession::ConvertOldProject(const std::string& oldPath, const std::string& workFolder)
@@ -385,7 +374,7 @@ int ProjectSession::WriteProjectFile(const std::string& target)
             show(7018, {}, Buttons::Ok, Icon::Error);
             return EACCES;
         }
-        prompt_.text(r.detail, Icon::Error);
+        prompt_.text(r.text(env_.language), Icon::Error);
         show(7013, {std::int64_t{r.code}}, Buttons::Ok, Icon::Error);
         return r.code;
     }

@@ -120,7 +120,8 @@ std::string GetDesktopFolder();
 std::string FormatNowText();
 
 // Applies a target path the way a save does: a path without folder goes to the
-// desktop folder, and ".KRA" is appended unless the extension is ".KRA" in any case.
+// desktop folder, ".KRA" is appended unless the extension is ".KRA" in any case, and
+// the path is made absolute.
 std::string ResolveArchivePath(const std::string& target, const std::string& desktopFolder);
 
 }  // namespace kravin::model

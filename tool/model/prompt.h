@@ -19,6 +19,13 @@ enum class Answer { Ok, Cancel, Yes, No };
 
 enum class FileMode { Open, Save };
 
+// A second string-table text beneath a message in the same box: what exactly went
+// wrong (which file or entry, and how).
+struct MessageDetail {
+    int id = 0;
+    MessageArgs args;
+};
+
 struct FileChoice {
     FileMode mode = FileMode::Open;
     std::string filter;            // "KRAV File (*.KRA)|*.KRA||"
@@ -44,6 +51,10 @@ public:
     // A string-table message with its arguments; returns the button pressed
     // (Ok for a one-button box).
     virtual Answer message(int id, const MessageArgs& args, Buttons buttons, Icon icon) = 0;
+
+    // The message with its detail beneath it, in one box.
+    virtual Answer detailed(int id, const MessageArgs& args, const MessageDetail& detail, Buttons buttons,
+                            Icon icon) = 0;
 
     // A free text (such as an archiver's report) in a plain box.
     virtual void text(const std::string& utf8, Icon icon) = 0;

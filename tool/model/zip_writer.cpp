@@ -202,9 +202,9 @@ bool Compress(const unsigned char* data, std::size_t size, Compressed& out)
     return true;
 }
 
-bool Writer::fail(std::string what)
+bool Writer::fail(std::string what, int error)
 {
-    if (error_.empty()) error_ = std::move(what);
+    if (error_.empty()) error_ = std::move(what), errorNumber_ = error;
     return false;
 }
 
@@ -223,7 +223,10 @@ bool Writer::flush()
     while (left > 0) {
         const ssize_t w = ::write(fd_, p, left);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return fail(std::string("write: ") + std::strerror(w < 0 ? errno : ENOSPC));
+        if (w <= 0) {
+            const int error = w < 0 ? errno : ENOSPC;
+            return fail(std::string("write: ") + std::strerror(error), error);
+        }
         p += w;
         left -= static_cast<std::size_t>(w);
     }
@@ -235,9 +238,9 @@ bool Writer::add(const std::string& name, std::uint32_t attributes, std::time_t 
                  std::uint32_t crc, const unsigned char* data, std::size_t csize, std::uint64_t usize)
 {
     if (!error_.empty()) return false;
-    if (name.empty() || name.size() > 0xFFFF) return fail("bad entry name: " + name);
+    if (name.empty() || name.size() > 0xFFFF) return fail("bad entry name: " + name, EINVAL);
     if (usize > kLimit32 || csize > kLimit32 || offset_ > kLimit32 || central_.size() >= 0xFFFF)
-        return fail("the archive outgrows the ZIP limits");
+        return fail("the archive outgrows the ZIP limits", EFBIG);
     Central c{name, method, 0, 0, crc, static_cast<std::uint32_t>(csize), static_cast<std::uint32_t>(usize),
               static_cast<std::uint32_t>(offset_), attributes};
     dosTime(mtime, c.time, c.date);
@@ -300,7 +303,7 @@ bool Writer::finish()
         if (!put(h.data(), h.size())) return false;
     }
     const std::uint64_t size = offset_ - start;
-    if (offset_ > kLimit32) return fail("the archive outgrows the ZIP limits");
+    if (offset_ > kLimit32) return fail("the archive outgrows the ZIP limits", EFBIG);
     h.clear();
     le32(h, 0x06054b50);
     le16(h, 0);

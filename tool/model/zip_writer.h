@@ -33,6 +33,8 @@ public:
     // archive outgrows the plain ZIP limits (4 GiB, 65535 entries).
     bool finish();
     const std::string& error() const { return error_; }
+    // The error number of the failure (EFBIG past the ZIP limits); 0 when none.
+    int errorNumber() const { return errorNumber_; }
 
 private:
     struct Central {
@@ -44,13 +46,14 @@ private:
              std::uint32_t crc, const unsigned char* data, std::size_t csize, std::uint64_t usize);
     bool put(const void* data, std::size_t size);
     bool flush();
-    bool fail(std::string what);
+    bool fail(std::string what, int error);
 
     int fd_;
     std::uint64_t offset_ = 0;
     std::vector<unsigned char> buffer_;
     std::vector<Central> central_;
     std::string error_;
+    int errorNumber_ = 0;
 };
 
 }  // namespace kravin::model::zipw

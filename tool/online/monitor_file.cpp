@@ -1,5 +1,7 @@
 #include "monitor_file.h"
 
+#include "save_target.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -93,9 +95,14 @@ bool WriteMonitorFile(const std::filesystem::path& path, const MonitorTargets& i
         return false;
     };
     const MonitorFileBytes bytes = EncodeMonitorTargets(image);
-    std::filesystem::path temp = path;
+    // A link at path keeps pointing where it did: its file is replaced.
+    int linkError = 0;
+    const std::filesystem::path target = platform::ResolveSaveTarget(path.string(), &linkError);
+    if (target.empty()) return fail("can't replace " + path.string() + ": " + std::strerror(linkError));
+    std::filesystem::path temp = target;
     temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          static_cast<mode_t>(platform::SaveMode(target.string())));
     if (fd < 0) return fail(errnoText("can't create " + temp.string()));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -114,7 +121,7 @@ bool WriteMonitorFile(const std::filesystem::path& path, const MonitorTargets& i
         ::unlink(temp.c_str());
         return fail(reason);
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         std::string reason = errnoText("can't replace " + path.string());
         ::unlink(temp.c_str());
         return fail(reason);

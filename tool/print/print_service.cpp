@@ -3,6 +3,7 @@
 #include "anatan_diagram.h"
 #include "ladder_convert.h"
 #include "project.h"
+#include "save_target.h"
 #include "services.h"
 #include "system_view_logic.h"
 #include "text_codec.h"
@@ -29,6 +30,7 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace kravin::print {
 
@@ -50,7 +52,11 @@ QString unitPrefix(int station, int card)
 StagedOutput::StagedOutput(QPrinter& printer)
 {
     if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
-    const QFileInfo target(printer.outputFileName());
+    // A link at the chosen name keeps pointing where it did: its file gets the PDF.
+    const std::string resolved = platform::ResolveSaveTarget(
+        QFile::encodeName(QFileInfo(printer.outputFileName()).absoluteFilePath()).toStdString());
+    if (resolved.empty()) return;
+    const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(resolved)));
     // A folder that takes no new file takes no PDF either: the job then fails as it would.
     QTemporaryFile staging(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
                                                          QStringLiteral(".XXXXXX")));
@@ -73,12 +79,11 @@ void StagedOutput::discard()
 bool StagedOutput::commit()
 {
     if (staging_.isEmpty()) return true;
-    const QFile::Permissions mode =
-        QFileInfo::exists(target_) ? QFile::permissions(target_)
-                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    QFile::setPermissions(staging_, mode);
+    const QByteArray target = QFile::encodeName(target_);
+    // A replaced file keeps its mode; a new one gets the usual one (the file mode mask).
+    ::chmod(QFile::encodeName(staging_).constData(), static_cast<mode_t>(platform::SaveMode(target.toStdString())));
     // rename replaces the old file in one step.
-    const bool ok = std::rename(QFile::encodeName(staging_).constData(), QFile::encodeName(target_).constData()) == 0;
+    const bool ok = std::rename(QFile::encodeName(staging_).constData(), target.constData()) == 0;
     if (ok) staging_.clear();
     discard();
     return ok;

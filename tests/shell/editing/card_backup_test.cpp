@@ -571,5 +571,50 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     server.stop();
 }
 
+// A backup saved under the name of a link, new and then over the older one, goes into
+// the file the link names and leaves the link; restored from there into a free slot,
+// the unit's files are as private as the work folder.
+TEST_F(CardBackupTest, ABackupOntoALinkKeepsTheLinkAndARestoredCardIsPrivate)
+{
+    start();
+    placeCard();
+    fs::create_directories(dir.path() / "shared");
+    fs::create_directories(dir.path() / "backups");
+    const fs::path link = dir.path() / "backups/S01C0.BKC", file = dir.path() / "shared/plant.BKC";
+    fs::create_symlink("../shared/plant.BKC", link);
+    for (const bool over : {false, true}) {
+        SCOPED_TRACE(over ? "over the older backup" : "new");
+        ModalScript backup;
+        backup.then("cardBackupDialog", [&](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString(link.string()));
+            click(d, "startButton");
+        });
+        if (over)  // "Backup file= ... Overwrite?"
+            backup.then("kravinbMessage", [](QWidget* w) {
+                qobject_cast<QMessageBox*>(w)->button(QMessageBox::Ok)->click();
+            });
+        backup.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
+        EXPECT_TRUE(backup.done()) << "waiting for " << backup.pending();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), "../shared/plant.BKC");
+        ASSERT_EQ(kravinb::CheckBackupHeader(file, nullptr), kravinb::HeaderCheck::Ok);
+    }
+    std::vector<fs::path> shared;
+    for (const auto& e : fs::directory_iterator(file.parent_path())) shared.push_back(e.path());
+    EXPECT_EQ(shared, std::vector<fs::path>{file}) << "no temporary file is left";
+
+    ModalScript restore;
+    restore.then("cardRestoreDialog", [&](QWidget* d) {
+        chooseOnlyBackup(d, file.parent_path());
+        click(d, "startButton");
+    });
+    restore.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+    runFromContextMenu({kBackupStation, 3}, syscmd::RestoreCard);
+    EXPECT_TRUE(restore.done()) << "waiting for " << restore.pending();
+    for (const char* f : {"STN01/CARD2.KRAB", "STN01/AC2.KRAB"})
+        EXPECT_EQ(fs::status(work() / f).permissions(), fs::perms(0600)) << f;
+}
+
 }  // namespace
 }  // namespace kravin::shell

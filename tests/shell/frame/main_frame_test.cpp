@@ -36,19 +36,7 @@ using test::ShellFixture;
 
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
-class MainFrameTest : public ShellFixture {
-protected:
-    // Saves the untitled project as name at path through File/Save.
-    void saveAs(const std::string& name, const std::string& path)
-    {
-        prompt.dialog([=](model::ProjectDialogData& d) {
-            d.name = name;
-            d.location = path;
-            return true;
-        });
-        ASSERT_TRUE(frame().trigger(cmd::FileSave));
-    }
-};
+class MainFrameTest : public ShellFixture {};
 
 TEST_F(MainFrameTest, StartsOnANewProjectWithTheSystemView)
 {

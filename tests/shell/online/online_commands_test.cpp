@@ -90,25 +90,14 @@ protected:
 // The tool's own message boxes, each answered OK and noted with its parent.
 class RegistryMonitorBoxes : public test::ShellFixture {
 protected:
-    struct Box {
-        QString text;
-        QWidget* parent;
-    };
-    std::vector<Box> boxes;
-    QTimer answerer;
+    std::unique_ptr<test::MessageBoxRecorder> recorder;
+    std::vector<test::MessageBoxRecorder::Box>& boxes() { return recorder->boxes; }
 
     void SetUp() override
     {
         realPrompt = true;
         start();
-        answerer.setInterval(10);
-        QObject::connect(&answerer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box) return;
-            boxes.push_back({box->text(), box->parentWidget()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        answerer.start();
+        recorder = std::make_unique<test::MessageBoxRecorder>();
     }
 };
 
@@ -128,9 +117,9 @@ TEST_F(RegistryMonitorBoxes, AnErrorOfTheMonitorStartBelongsToTheRegistryMonitor
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == registry; }));
     // Start Monitor without a port allocated.
     QTest::mouseClick(registry->startStopButton(), Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Configure port allocation to start PU online monitoring.");
-    EXPECT_EQ(boxes[0].parent, registry);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text, "Configure port allocation to start PU online monitoring.");
+    EXPECT_EQ(boxes()[0].parent, registry);
     EXPECT_FALSE(registry->monitoring());
     EXPECT_TRUE(registry->isVisible());
 
@@ -139,9 +128,9 @@ TEST_F(RegistryMonitorBoxes, AnErrorOfTheMonitorStartBelongsToTheRegistryMonitor
     ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &frame(); }));
     app->settings().portList = {{"COM1", "1"}};
     frame().trigger(cmd::PortSettingDelete);
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].text, "Are you sure to delete port setting?");
-    EXPECT_EQ(boxes[1].parent, &frame());
+    ASSERT_EQ(boxes().size(), 2u);
+    EXPECT_EQ(boxes()[1].text, "Are you sure to delete port setting?");
+    EXPECT_EQ(boxes()[1].parent, &frame());
 }
 
 TEST_F(OnlineCommandsRoad, OptionThenMonitorShowsLiveValuesThenOnlineStop)

@@ -554,5 +554,24 @@ TEST_F(PrintCommandsTest, StoppedBulkPrintLeavesTheEarlierFileAsItWas)
               std::filesystem::perms::owner_read);
 }
 
+// A PDF chosen under the name of a link goes into the file the link names, written
+// beside that file; the link stays.
+TEST(StagedPdf, APdfChosenThroughALinkGoesIntoTheFileItNames)
+{
+    test::qtApp();
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "shared");
+    std::filesystem::create_symlink("shared/plant.pdf", dir.path() / "plant.pdf");
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir / "plant.pdf"));
+    print::StagedOutput output(printer);
+    EXPECT_EQ(std::filesystem::path(output.stagingName().toStdString()).parent_path(), dir.path() / "shared");
+    test::writeBytes(output.stagingName().toStdString(), {'%', 'P', 'D', 'F'});
+    ASSERT_TRUE(output.commit());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "plant.pdf"));
+    EXPECT_EQ(test::readBytes(dir / "shared/plant.pdf"), (std::vector<unsigned char>{'%', 'P', 'D', 'F'}));
+}
+
 }  // namespace
 }  // namespace kravin::shell

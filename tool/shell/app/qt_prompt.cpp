@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kravin::shell {
 
 namespace {
@@ -41,9 +43,21 @@ QWidget* QtPrompt::owner() const
 
 model::Answer QtPrompt::message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon icon)
 {
+    return ask(res::qmessage(id, language_, args), QString(), buttons, icon);
+}
+
+model::Answer QtPrompt::detailed(int id, const model::MessageArgs& args, const model::MessageDetail& detail,
+                                 model::Buttons buttons, model::Icon icon)
+{
+    return ask(res::qmessage(id, language_, args), res::qmessage(detail.id, language_, detail.args), buttons, icon);
+}
+
+model::Answer QtPrompt::ask(const QString& text, const QString& detail, model::Buttons buttons, model::Icon icon)
+{
     // On the heap: the window that asked may go while the box is open, and its children with it.
-    QPointer<QMessageBox> box = new QMessageBox(boxIcon(icon), res::qmessage(57344, language_),
-                                                res::qmessage(id, language_, args), QMessageBox::NoButton, owner());
+    QPointer<QMessageBox> box =
+        new QMessageBox(boxIcon(icon), res::qmessage(57344, language_), text, QMessageBox::NoButton, owner());
+    if (!detail.isEmpty()) box->setInformativeText(detail);
     switch (buttons) {
     case model::Buttons::Ok: box->setStandardButtons(QMessageBox::Ok); break;
     case model::Buttons::OkCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
@@ -52,11 +66,13 @@ model::Answer QtPrompt::message(int id, const model::MessageArgs& args, model::B
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    // A box is never narrower than its title.
+    // A box is never narrower than its title, and a detail naming a file gets the room to
+    // show a usual path on one line.
+    int width = editors::titleBarWidth(box->windowTitle());
+    if (!detail.isEmpty()) width = std::max(width, std::min(box->fontMetrics().horizontalAdvance(detail) + 80, 560));
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(editors::titleBarWidth(box->windowTitle()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     const int pressed = box->exec();
     delete box.data();
     switch (pressed) {

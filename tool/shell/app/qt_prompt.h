@@ -21,6 +21,8 @@ public:
     res::Language language() const { return language_; }
 
     model::Answer message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon icon) override;
+    model::Answer detailed(int id, const model::MessageArgs& args, const model::MessageDetail& detail,
+                           model::Buttons buttons, model::Icon icon) override;
     void text(const std::string& utf8, model::Icon icon) override;
     std::optional<std::string> chooseFile(const model::FileChoice& choice) override;
     bool projectDialog(model::ProjectDialogData& data) override;
@@ -31,6 +33,7 @@ public:
 private:
     // The parent of a message box shown now.
     QWidget* owner() const;
+    model::Answer ask(const QString& text, const QString& detail, model::Buttons buttons, model::Icon icon);
 
     res::Language language_;
     QWidget* parent_ = nullptr;

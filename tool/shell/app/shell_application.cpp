@@ -696,7 +696,8 @@ void ShellApplication::loadRecentFiles()
     recentFiles_.clear();
     for (std::size_t i = 1; i <= kRecentFileCount; ++i) {
         const QString path = options_.profile->value(QStringLiteral("Recent File List/File%1").arg(i)).toString();
-        if (!path.isEmpty()) recentFiles_.push_back(path.toStdString());
+        // A relative entry (kept by older versions) names another file from each folder.
+        if (path.startsWith(QLatin1Char('/'))) recentFiles_.push_back(path.toStdString());
     }
 }
 
