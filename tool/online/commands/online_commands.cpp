@@ -197,17 +197,14 @@ std::optional<AllocatedPort> OnlineCommands::CheckAllocatedPort()
 void OnlineCommands::OnDateSetting()
 {
     const MonitorSubject unit = host_.currentUnit();
+    // The port check of every transfer command: without an allocated port no dialog.
+    const std::optional<AllocatedPort> port = CheckAllocatedPort();
+    if (!port || unit.station < 0) return;
     DateSettingRequest request;
     request.station = unit.station;
     request.link = host_.settings().ONLINE == 1 ? OnlineLink::Bus : OnlineLink::Serial;
     request.owner = &owner_;
-    request.port = FindAllocatedPort(host_.masters(), host_.settings(), unit.model);
-    // Over the serial link the clock needs its port; over the bus it doesn't.
-    if (!request.port && request.link == OnlineLink::Serial) {
-        host_.prompt().message(kMsgConfigurePortLayout, {}, model::Buttons::Ok, model::Icon::Warning);
-        return;
-    }
-    if (unit.station < 0) return;
+    request.port = *port;
     host_.runDateSetting(request);
 }
 

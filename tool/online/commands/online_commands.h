@@ -71,8 +71,8 @@ std::vector<int> DeviceKindBaudIndexes(const model::CardKindMasters& masters, co
 // What the clock dialog is started with.
 struct DateSettingRequest {
     int station = 0;
-    OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the dialog's initial choice
-    std::optional<AllocatedPort> port;     // serial: none allocated
+    OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the link the clock is set over
+    AllocatedPort port;                    // the allocated port (serial: the one opened)
     LinkOwner* owner = nullptr;
 };
 
