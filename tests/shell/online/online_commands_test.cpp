@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -417,6 +418,31 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
         EXPECT_FALSE(app->serialLink()->isOpen());
         EXPECT_TRUE(app->onlineShell()->owner().Free());
     }
+}
+
+// The registry monitor is owned by the main window, so it stays in front of it; shown
+// but out of sight (minimised), View > Registry Monitor brings it back.
+TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    frame().show();
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    online::RegistryMonitorDialog* registry = app->onlineShell()->registryMonitor();
+    ASSERT_TRUE(registry->isVisible());
+    EXPECT_EQ(registry->windowType(), Qt::Dialog);
+    ASSERT_NE(registry->windowHandle(), nullptr);
+    EXPECT_EQ(registry->windowHandle()->transientParent(), frame().windowHandle());
+    EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
+
+    registry->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    EXPECT_TRUE(registry->isVisible());
+    EXPECT_FALSE(registry->isMinimized());
+    ASSERT_TRUE(waitFor([&] { return !frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
+    // Closed, it is offered again as before.
+    registry->reject();
+    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
 }
 
 // The ladder under the monitor: a contact of a digital terminal shows the

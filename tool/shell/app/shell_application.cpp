@@ -300,6 +300,7 @@ void ShellApplication::resetRuntimeState()
     online_.monitorRan = false;
     online_.ht9PortOpen = false;
     online_.regMonitorShown = false;
+    online_.regMonitorHidden = false;
     applyOnlineSettings();
 }
 

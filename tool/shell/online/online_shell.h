@@ -90,12 +90,15 @@ protected:
 
 private:
     int exec(QDialog& dialog);
+    // The registry monitor came into sight or went out of it.
+    void registryMonitorSeen(const QWidget& window);
 
     OnlineServices s_;
     online::LinkOwner owner_;
     std::unique_ptr<online::OnlineCommands> commands_;
     std::unique_ptr<TransferShell> transfers_;
     QPointer<online::RegistryMonitorDialog> registry_;
+    QWidget* registryWindow_ = nullptr;  // the same, as the events it sends name it
     QTimer* cycleWatch_ = nullptr;
     online::ClockTiming clockTiming_;
     std::unique_ptr<Ht9Shell> ht9_;
