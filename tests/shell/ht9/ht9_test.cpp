@@ -189,10 +189,26 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());
 }
 
-TEST_F(Ht9Road, SerialWithoutAPortSaysSo)
+// No port row and no remembered port: the Select Connection Device dialog offers
+// nothing, its combo and OK disabled; Cancel ends without a message.
+TEST_F(Ht9Road, SerialWithoutAPortOffersAnEmptyChooser)
 {
+    int asked = 0;
+    app->onlineShell()->beforeDialog = [&asked](QDialog& d) {
+        auto* chooser = qobject_cast<online::ConnectDeviceDialog*>(&d);
+        ASSERT_NE(chooser, nullptr);
+        ++asked;
+        EXPECT_EQ(chooser->combo()->count(), 0);
+        EXPECT_FALSE(chooser->combo()->isEnabled());
+        EXPECT_FALSE(chooser->okButton()->isEnabled());
+        QPushButton* cancel = chooser->findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
+        ASSERT_NE(cancel, nullptr);
+        QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+    };
     ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
-    EXPECT_EQ(prompt.ids(), (std::vector<int>{8303}));
+    app->onlineShell()->beforeDialog = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
     EXPECT_FALSE(frame().views().frameExists(ViewKind::Ht9));
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }

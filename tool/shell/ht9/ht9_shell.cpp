@@ -115,12 +115,7 @@ bool Ht9Shell::choosePort()
     } else if (!settings.HT9_COM.empty()) {
         port = settings.HT9_COM;
     } else {
-        const bool anyPort = std::any_of(settings.PortAllocation.begin(), settings.PortAllocation.end(),
-                                         [](const model::PortAllocationRow& r) { return !r.port.empty(); });
-        if (!anyPort) {
-            s_.prompt.message(kMsgSelectComPort, {}, model::Buttons::Ok, model::Icon::Warning);
-            return false;
-        }
+        // With no row to offer, the combo and OK are disabled: Cancel is the way out.
         const int row = online_.chooseConnectionDevice({});
         if (row < 0 || row >= static_cast<int>(settings.PortAllocation.size())) return false;
         const model::PortAllocationRow& r = settings.PortAllocation[static_cast<std::size_t>(row)];
