@@ -22,6 +22,7 @@ public:
     model::CardKindMasters kinds;
     MonitorSubject unit{"QV200   ", 1, -1};
     bool ht9 = false;
+    bool ht9Port = false;
     bool regShown = false;
     std::vector<std::vector<int>> chooserRows;
     int chooserAnswer = -1;
@@ -45,6 +46,7 @@ public:
     MonitorSubject currentUnit() const override { return unit; }
     bool networkHt9Open() const override { return ht9; }
     void closeNetworkHt9() override { ht9 = false; }
+    bool ht9PortOpen() const override { return ht9Port; }
     bool registryMonitorShown() const override { return regShown; }
     int chooseConnectionDevice(const std::vector<int>& rows) override
     {

@@ -182,19 +182,14 @@ online::MonitorSubject OnlineShell::currentUnit() const
     return s;
 }
 
-bool OnlineShell::networkHt9Open() const
-{
-    const MainFrame* f = s_.mainFrame;
-    return f && const_cast<MainFrame*>(f)->views().frameExists(ViewKind::Ht9) && s_.online.busMode.load();
-}
+bool OnlineShell::networkHt9Open() const { return ht9_ && ht9_->networkOpen(); }
 
 void OnlineShell::closeNetworkHt9()
 {
-    MainFrame* f = s_.mainFrame;
-    if (!f) return;
-    if (ChildFrame* ht9 = f->frame(ViewKind::Ht9)) ht9->close();
-    QCoreApplication::processEvents();
+    if (ht9_) ht9_->closeView();
 }
+
+bool OnlineShell::ht9PortOpen() const { return s_.online.ht9PortOpen.load(); }
 
 bool OnlineShell::registryMonitorShown() const { return s_.online.regMonitorShown.load(); }
 

@@ -64,6 +64,7 @@ public:
     online::MonitorSubject currentUnit() const override;
     bool networkHt9Open() const override;
     void closeNetworkHt9() override;
+    bool ht9PortOpen() const override;
     bool registryMonitorShown() const override;
     int chooseConnectionDevice(const std::vector<int>& rows) override;
     std::optional<std::string> askUnitId() override;
