@@ -153,14 +153,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
 
     // The monitor reads item 1.11 of the left half for the analog view.
     auto context = std::make_shared<test::FakeContext>();
-    context->views.analogOpen = true;
-    context->current = test::Unit(0, 0, "QV200W  ");
-    auto plan = std::make_shared<AnalogMonitorPlan>();
-    plan->station = 0;
-    plan->card = 0;
-    plan->rows[1].blockFlag = 0;
-    plan->rows[1].itemFlags[11] = 0;
-    context->analog = plan;
+    test::WatchItem0111(*context, test::Unit(0, 0, "QV200W  "));
     OnlineState monitor(context, link);
     OnlineState::Waits waits;
     waits.afterCommandSlow = waits.afterValueSlow = 0ms;

@@ -10,6 +10,7 @@
 #include "option_port.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
+#include "system_cells.h"
 #include "system_view_logic.h"
 
 #include "vuken_sim.h"
@@ -48,10 +49,7 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         start();
         profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
-        online::OnlineState::Waits waits;
-        waits.cycleSlow = waits.cycleFast = 20ms;
-        waits.afterRun = 50ms;
-        app->onlineMonitor()->state().SetWaits(waits);
+        quickMonitor();
     }
     void TearDown() override
     {
@@ -111,13 +109,7 @@ protected:
     {
         ShellSystemView* v = app->systemView();
         ASSERT_NE(v, nullptr);
-        const editors::IntRect r = editors::cellRect({station, card}, v->zoom());
-        const QPoint s = v->scrollPosition();
-        bool offered = false;
-        for (const auto& [id, enabled] : v->contextMenuEntries({r.x + r.width / 2 - s.x(), r.y + r.height / 2 - s.y()}))
-            if (id == command) offered = enabled;
-        ASSERT_TRUE(offered) << command;
-        Q_EMIT v->commandRequested(command);
+        ASSERT_TRUE(test::chooseSystemCommand(*v, station, card, command)) << command;
     }
 
     // Station 1 a V8RTU station with its V8RTU card 1, on the simulated bus as well.

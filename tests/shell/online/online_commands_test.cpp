@@ -8,6 +8,7 @@
 #include "option_port.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
+#include "system_cells.h"
 #include "system_view_logic.h"
 
 #include "KRAVinA.h"
@@ -62,12 +63,8 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         start();
         profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
-        OnlineMonitorWorker* worker = app->onlineMonitor();
-        ASSERT_NE(worker, nullptr);
-        online::OnlineState::Waits waits;
-        waits.cycleSlow = waits.cycleFast = 20ms;
-        waits.afterRun = 50ms;
-        worker->state().SetWaits(waits);
+        ASSERT_NE(app->onlineMonitor(), nullptr);
+        quickMonitor();
         app->onlineShell()->setClockTiming({});
     }
 
@@ -398,13 +395,7 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
         // Right-click the V8RTU station > Date setting.
         ShellSystemView* view = app->systemView();
         ASSERT_NE(view, nullptr);
-        const editors::IntRect r = editors::cellRect({1, 0}, view->zoom());
-        const QPoint s = view->scrollPosition();
-        bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries({r.x + r.width / 2 - s.x(), r.y + r.height / 2 - s.y()}))
-            offered = offered || (id == online::onlinecmd::DateSetting && enabled);
-        ASSERT_TRUE(offered);
-        Q_EMIT view->commandRequested(online::onlinecmd::DateSetting);
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 1, 0, online::onlinecmd::DateSetting));
         app->onlineShell()->beforeDialog = nullptr;
         if (!c.port) {
             EXPECT_EQ(prompt.ids(), std::vector<int>{online::kMsgConfigurePortLayout});

@@ -6,6 +6,7 @@
 #include "option_port.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
+#include "system_cells.h"
 #include "transfer_shell.h"
 #include "download_run.h"
 #include "string_table.h"
@@ -90,13 +91,7 @@ protected:
     {
         ShellSystemView* view = app->systemView();
         ASSERT_NE(view, nullptr);
-        const editors::IntRect r = editors::cellRect({0, 1}, view->zoom());
-        const QPoint s = view->scrollPosition();
-        bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries({r.x + r.width / 2 - s.x(), r.y + r.height / 2 - s.y()}))
-            if (id == command) offered = enabled;
-        ASSERT_TRUE(offered) << command;
-        Q_EMIT view->commandRequested(command);
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 0, 1, command)) << command;
     }
 
     std::string value(int group, int item)

@@ -3,6 +3,7 @@
 // then the files of the work folder.
 #include "block_list_page.h"
 #include "dialog_parts.h"
+#include "system_cells.h"
 #include "system_view_logic.h"
 #include "child_frame.h"
 #include "command_ids.h"
@@ -882,14 +883,8 @@ TEST_P(NetworkDialogCaptions, ShowWhole)
     app->onlineShell()->transfers().beforeDialog = measure;
     ShellSystemView* view = app->systemView();
     ASSERT_NE(view, nullptr);
-    const editors::IntRect r = editors::cellRect({4, 0}, view->zoom());
-    const QPoint at(r.x + r.width / 2 - view->scrollPosition().x(), r.y + r.height / 2 - view->scrollPosition().y());
-    for (int command : {editors::syscmd::NetworkDownload, editors::syscmd::NetworkUpload, editors::syscmd::NetworkCompare}) {
-        bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries(at)) offered = offered || (id == command && enabled);
-        ASSERT_TRUE(offered) << command;
-        Q_EMIT view->commandRequested(command);
-    }
+    for (int command : {editors::syscmd::NetworkDownload, editors::syscmd::NetworkUpload, editors::syscmd::NetworkCompare})
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 4, 0, command)) << command;
     ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(prompt.ids());
     for (const auto& [title, missing] : shown) EXPECT_LE(missing, 0) << title.toStdString();
 }
