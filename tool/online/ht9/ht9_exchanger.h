@@ -46,7 +46,7 @@ public:
     bool LeaveBus(bool close = true);
     // How long a request waits for its turn.
     void SetTurnBound(std::chrono::milliseconds bound) { turnBound_ = bound; }
-    // A request waiting for its turn gives up (the view goes).
+    // Requests waiting for their turn give up, and later ones take none (the view goes).
     void Cancel() { cancelled_ = true; }
 
 private:

@@ -71,6 +71,8 @@ void Ht9View::finish()
     finished_ = true;
     timeout_->stop();
     unit_.Cancel();
+    // A request still waiting for its turn gives up.
+    exchanger_->Cancel();
     toView_->close();
     // The worker finishes what it holds, puts the unit back to reading (bus) or closes the
     // port (serial), and ends; the wait is bounded. A link the monitor uses stays open.
@@ -84,9 +86,7 @@ void Ht9View::finish()
         QThread::currentThread()->quit();
     });
     if (!thread_->wait(static_cast<unsigned long>(kCloseBound.count()))) {
-        // A request still blocks: it gives up waiting for its turn, the thread ends on its
-        // own and goes then.
-        exchanger_->Cancel();
+        // A request still blocks: the thread ends on its own and goes then.
         thread_->setParent(nullptr);
         connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
     }
