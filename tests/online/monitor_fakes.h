@@ -94,6 +94,21 @@ public:
     std::atomic<int> dentan{0}, anatan{0}, mon{0}, stop{0}, ladder{0}, errors{0}, lastError{0};
 };
 
+// The analog view of the unit at station and card (-1 the station) open, its plan reading
+// item 1.11 alone.
+inline void WatchItem0111(FakeContext& context, const MonitorUnitInfo& unit)
+{
+    auto plan = std::make_shared<AnalogMonitorPlan>();
+    plan->station = unit.station;
+    plan->card = unit.card;
+    plan->rows[1].blockFlag = 0;
+    plan->rows[1].itemFlags[11] = 0;
+    std::lock_guard lock(context.mutex);
+    context.views.analogOpen = true;
+    context.current = unit;
+    context.analog = plan;
+}
+
 inline MonitorUnitInfo Unit(int station, int card, std::string model, std::string unitId = "0012")
 {
     MonitorUnitInfo u;

@@ -92,14 +92,7 @@ protected:
         vuken_sim_add_card(0, 0);
         vuken_sim_set_item(0, 0, 1, 11, "12.5");
 
-        context->views.analogOpen = true;
-        context->current = Unit(0, 0, "QV200   ");
-        auto plan = std::make_shared<AnalogMonitorPlan>();
-        plan->station = 0;
-        plan->card = 0;
-        plan->rows[1].blockFlag = 0;
-        plan->rows[1].itemFlags[11] = 0;
-        context->analog = plan;
+        WatchItem0111(*context, Unit(0, 0, "QV200   "));
 
         state = std::make_shared<OnlineState>(context, link);
         OnlineState::Waits w;

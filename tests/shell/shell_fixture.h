@@ -133,6 +133,15 @@ protected:
         ASSERT_TRUE(frame().trigger(shell::cmd::OnlineMonitor));
         ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
     }
+    // The monitor cycles every 20 ms and tells its end 50 ms after its last cycle.
+    void quickMonitor()
+    {
+        using namespace std::chrono_literals;
+        online::OnlineState::Waits waits;
+        waits.cycleSlow = waits.cycleFast = 20ms;
+        waits.afterRun = 50ms;
+        app->onlineMonitor()->state().SetWaits(waits);
+    }
     model::ProjectSession& session() { return *app->session(); }
     std::string title() { return frame().windowTitle().toStdString(); }
 

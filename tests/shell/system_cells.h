@@ -20,6 +20,17 @@ inline QPoint systemCellCentre(editors::SystemView& view, int station, int card)
     return {r.x + r.width / 2 - s.x(), r.y + r.height / 2 - s.y()};
 }
 
+// The context menu at a cell offers the command, enabled; then it is chosen. False when
+// it is not offered.
+inline bool chooseSystemCommand(editors::SystemView& view, int station, int card, int command)
+{
+    bool offered = false;
+    for (const auto& [id, enabled] : view.contextMenuEntries(systemCellCentre(view, station, card)))
+        offered = offered || (id == command && enabled);
+    if (offered) Q_EMIT view.commandRequested(command);
+    return offered;
+}
+
 // Scrolled into sight first, as the user would.
 inline void doubleClickSystemCell(editors::SystemView& view, int station, int card)
 {

@@ -187,6 +187,8 @@ int OnlineState::StartMonitor(const MonitorStart& start)
     if (start.link == OnlineLink::Bus) {
         // A bus not ready yet is no failure: the cycles wait for it.
         kilnbus_cycle();
+    } else if (start.portShared) {
+        if (!link_ || !link_->isOpen()) return -1;
     } else if (!link_ || link_->OpenComPort(start.baudIndex, start.portName) != 0) {
         return -1;
     }
@@ -219,10 +221,12 @@ void OnlineState::CloseLink()
         link_->CloseComPort();
 }
 
-void OnlineState::OnOnlineStop()
+void OnlineState::OnOnlineStop(bool keepLink)
 {
     if (MonitorActive.load() == 1) return;  // a new run uses the link
-    if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
+    if (keepLink) {
+        // the other user closes it when it is done
+    } else if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
         kilnbus_close();
     } else if (link_ && link_->isOpen() && !(context_ && context_->Views().ht9Open)) {
         link_->CloseComPort();
@@ -265,7 +269,66 @@ void OnlineState::MonitorThreadProc()
 
 // ---------------------------------------------------------------- serial
 
-int OnlineState::Exchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor)
+class OnlineState::TurnHold {
+public:
+    explicit TurnHold(OnlineState& state) : state_(state), held_(state.HoldTurn()) {}
+    ~TurnHold()
+    {
+        if (held_) state_.LetTurnGo();
+    }
+    TurnHold(const TurnHold&) = delete;
+    TurnHold& operator=(const TurnHold&) = delete;
+    explicit operator bool() const { return held_; }
+
+private:
+    OnlineState& state_;
+    bool held_;
+};
+
+bool OnlineState::HoldTurn()
+{
+    if (turnDepth_ == 0) {
+        // The other user's exchange ahead is bounded by its reply time-outs.
+        constexpr auto kTurnBound = std::chrono::seconds(60);
+        turn_ = exchanges_->Take(this, kTurnBound, [this] { return !Running(); });
+        if (!turn_) return false;
+        if (turn_.interrupted()) reselect_ = true;
+    }
+    ++turnDepth_;
+    return true;
+}
+
+void OnlineState::LetTurnGo()
+{
+    if (--turnDepth_ == 0) turn_.Release();
+}
+
+int OnlineState::Exchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor,
+                          Needs needs)
+{
+    TurnHold turn(*this);
+    if (!turn) return -1;
+    if (reselect_) {
+        reselect_ = false;
+        if (!Reselect(needs)) return -1;
+    }
+    return RawExchange(command, reply, maxLength, framedFor);
+}
+
+bool OnlineState::Reselect(Needs needs)
+{
+    if (needs == Needs::Nothing) return true;
+    if (selection_.unitValue && !WriteUnitSelection(*selection_.unitValue)) return false;
+    if (needs == Needs::UnitAndGroup && selection_.group >= 0) {
+        char reply[kGroupReplyLength + 1];
+        const int n = RawExchange(TwoDigits('G', selection_.group), reply, kGroupReplyLength,
+                                  selection_.framed ? &selection_.framedFor : nullptr);
+        if (!IsCok(reply, n)) return false;
+    }
+    return true;
+}
+
+int OnlineState::RawExchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor)
 {
     if (!link_ || !Running()) return -1;
     std::chrono::milliseconds wait;
@@ -294,29 +357,47 @@ int OnlineState::Exchange(std::string_view command, char* reply, int maxLength, 
     return static_cast<int>(text.size());
 }
 
+bool OnlineState::WriteUnitSelection(const std::string& value)
+{
+    char reply[kValueReplyLength + 1];
+    if (!IsCok(reply, RawExchange("G00\r", reply, kGroupReplyLength, nullptr))) return false;
+    if (!IsValueReply(reply, RawExchange("I00\r", reply, kValueReplyLength, nullptr))) return false;
+    const std::string write = "D" + value + "\r";
+    return IsValueReply(reply, RawExchange(write, reply, kValueReplyLength, nullptr));
+}
+
 bool OnlineState::SelectUnit(const MonitorUnitInfo& unit, bool registry)
 {
+    selection_ = {};
     const std::optional<std::string> value = UnitSelectValue(unit, registry);
     if (!value) return true;
-    char reply[kValueReplyLength + 1];
-    if (!IsCok(reply, Exchange("G00\r", reply, kGroupReplyLength, nullptr))) return false;
-    if (!IsValueReply(reply, Exchange("I00\r", reply, kValueReplyLength, nullptr))) return false;
-    const std::string write = "D" + *value + "\r";
-    return IsValueReply(reply, Exchange(write, reply, kValueReplyLength, nullptr));
+    // The three exchanges in one turn: nobody selects anything between them.
+    TurnHold turn(*this);
+    if (!turn) return false;
+    reselect_ = false;
+    if (!WriteUnitSelection(*value)) return false;
+    selection_.unitValue = value;
+    return true;
 }
 
 OnlineState::ReadStatus OnlineState::SerialSelectGroup(int group, const MonitorUnitInfo& unit)
 {
     char reply[kGroupReplyLength + 1];
-    const int n = Exchange(TwoDigits('G', group), reply, kGroupReplyLength, unit.irCard ? &unit : nullptr);
+    const int n = Exchange(TwoDigits('G', group), reply, kGroupReplyLength, unit.irCard ? &unit : nullptr, Needs::Unit);
+    selection_.group = -1;
     if (n < 0) return ReadStatus::Failed;
-    return IsCok(reply, n) ? ReadStatus::Value : ReadStatus::Skipped;
+    if (!IsCok(reply, n)) return ReadStatus::Skipped;
+    selection_.group = group;
+    selection_.framed = unit.irCard;
+    if (unit.irCard) selection_.framedFor.unitId = unit.unitId;
+    return ReadStatus::Value;
 }
 
 OnlineState::ReadStatus OnlineState::SerialReadSelected(int item, const MonitorUnitInfo& unit, std::string& reply)
 {
     char buffer[kValueReplyLength + 1];
-    const int n = Exchange(TwoDigits('I', item), buffer, kValueReplyLength, unit.irCard ? &unit : nullptr);
+    const int n = Exchange(TwoDigits('I', item), buffer, kValueReplyLength, unit.irCard ? &unit : nullptr,
+                           Needs::UnitAndGroup);
     if (n < 0) return ReadStatus::Failed;
     if (!IsValueReply(buffer, n)) return ReadStatus::NotValue;
     reply.assign(buffer, static_cast<std::size_t>(n));
@@ -331,6 +412,9 @@ OnlineState::ReadStatus OnlineState::SerialReadSelected(int item, const MonitorU
 
 OnlineState::ReadStatus OnlineState::SerialReadItem(int group, int item, const MonitorUnitInfo& unit, std::string& reply)
 {
+    // The group and its item in one turn.
+    TurnHold turn(*this);
+    if (!turn) return ReadStatus::Failed;
     const ReadStatus g = SerialSelectGroup(group, unit);
     if (g != ReadStatus::Value) return g == ReadStatus::Failed ? ReadStatus::Failed : ReadStatus::Skipped;
     return SerialReadSelected(item, unit, reply);
@@ -479,6 +563,8 @@ int OnlineState::SerialMonitorCycle()
 
 std::optional<std::string> OnlineState::BusRead(int address, int group, int item)
 {
+    TurnHold turn(*this);
+    if (!turn) return std::nullopt;
     BusItemRequest request{group, item, nullptr};
     char* reply = nullptr;
     const int result = rw_dcs_items(VUKEN_OP_MONITOR_READ, address, &request, &reply);

@@ -3,6 +3,7 @@
 // and its signals live in monitor_worker.h.
 #pragma once
 
+#include "exchange_queue.h"
 #include "monitor_context.h"
 #include "monitor_file.h"
 
@@ -129,6 +130,9 @@ struct MonitorStart {
     OnlineLink link = OnlineLink::Serial;
     std::string portName;  // serial: the allocated port
     int baudIndex = 1;     // serial: the card kind's baud index
+    // Serial: the port is open already (the HT-9 simulation holds it); the monitor opens
+    // none of its own and shares it.
+    bool portShared = false;
 };
 
 class OnlineState {
@@ -153,16 +157,17 @@ public:
     // Wakes the worker's waits to look at the flags again.
     void Wake();
 
-    // The online half of the shell's monitor start: opens the serial port, or cycles the
-    // bus, then sets MonitorActive, OnlineLinkOpen and LadderMonitorState. -1, with no flag
-    // changed, when the serial port doesn't open; else 0 (a bus not ready yet is waited for
-    // by the cycles).
+    // The online half of the shell's monitor start: opens the serial port (unless it is
+    // shared, open already), or cycles the bus, then sets MonitorActive, OnlineLinkOpen and
+    // LadderMonitorState. -1, with no flag changed, when the serial port doesn't open (or a
+    // shared one is not open); else 0 (a bus not ready yet is waited for by the cycles).
     int StartMonitor(const MonitorStart& start);
     // Stop: MonitorActive := 0, LadderMonitorState := 0.
     void StopMonitorThreadFlags();
     // The link half of "M Online Stop": closes the bus, or the serial port unless the HT-9
-    // simulation holds it, and clears OnlineLinkOpen. Does nothing while a new run is active.
-    void OnOnlineStop();
+    // simulation holds it, and clears OnlineLinkOpen. keepLink: another user (the HT-9)
+    // still uses the link, which stays open. Does nothing while a new run is active.
+    void OnOnlineStop(bool keepLink = false);
     // Program end: clears MonitorActive and MonitorThreadAlive and wakes the worker.
     void RequestWorkerStop();
 
@@ -187,6 +192,9 @@ public:
 
     MonitorResults Results() const;
 
+    // The link's queue of whole exchanges, which the HT-9 simulation shares.
+    const std::shared_ptr<ExchangeQueue>& Exchanges() const { return exchanges_; }
+
     // Waits of the serial exchanges (fast / slow).
     struct Waits {
         std::chrono::milliseconds afterCommandSlow{10}, afterCommandFast{0};
@@ -198,6 +206,18 @@ public:
 
 private:
     enum class ReadStatus { Value, NotValue, Skipped, Failed };
+    // What a serial command relies on the device having selected.
+    enum class Needs { Nothing, Unit, UnitAndGroup };
+    class TurnHold;
+
+    // What the monitor last selected on the device, selected again when another user had
+    // the link in between.
+    struct DeviceSelection {
+        std::optional<std::string> unitValue;  // written to group 0 item 0; none: no unit selection
+        int group = -1;                        // the group selected, -1 none
+        MonitorUnitInfo framedFor;             // the group was selected framed for this unit
+        bool framed = false;
+    };
 
     bool Running() const;
     bool Fast() const { return MonitorSpeed.load() != 0; }
@@ -208,8 +228,17 @@ private:
     void Notify(F&& f);
     void CloseLink();
 
-    // Serial exchanges.
-    int Exchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor);
+    // Turns on the link's queue: one for each exchange, or one over a few that belong
+    // together (held again inside, it stays one turn).
+    bool HoldTurn();
+    void LetTurnGo();
+
+    // Serial exchanges. Exchange takes a turn and, when another user had the link since the
+    // monitor's last turn, first selects again what the command needs.
+    int Exchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor, Needs needs);
+    int RawExchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor);
+    bool Reselect(Needs needs);
+    bool WriteUnitSelection(const std::string& value);
     bool SelectUnit(const MonitorUnitInfo& unit, bool registry);
     ReadStatus SerialSelectGroup(int group, const MonitorUnitInfo& unit);
     ReadStatus SerialReadSelected(int item, const MonitorUnitInfo& unit, std::string& reply);
@@ -239,6 +268,7 @@ private:
 
     std::shared_ptr<MonitorContext> context_;
     std::shared_ptr<SerialLink> link_;
+    std::shared_ptr<ExchangeQueue> exchanges_ = std::make_shared<ExchangeQueue>();
 
     std::mutex noticesMutex_;
     MonitorNotices* notices_ = nullptr;
@@ -256,6 +286,12 @@ private:
 
     mutable std::mutex resultsMutex_;
     MonitorResults results_;
+
+    // Touched only by the thread running the cycles.
+    ExchangeQueue::Turn turn_;
+    int turnDepth_ = 0;
+    bool reselect_ = false;
+    DeviceSelection selection_;
 
     // Working tables, touched only by the thread running the cycles.
     AnalogValues analog_;

@@ -161,11 +161,22 @@ bool SerialLink::ComWrite(const char* data, int length)
 bool SerialLink::SendPuFrame(const char* command, int length, int useUnitId)
 {
     std::lock_guard lock(mutex_);
+    const std::string id = useUnitId ? (unitId_ ? unitId_() : std::string()) : settings_.programmingUnitId;
+    return sendFrameLocked(id, command, length);
+}
+
+bool SerialLink::SendFrameTo(const std::string& address, const char* command, int length)
+{
+    std::lock_guard lock(mutex_);
+    return sendFrameLocked(address.empty() ? settings_.programmingUnitId : address, command, length);
+}
+
+bool SerialLink::sendFrameLocked(const std::string& id, const char* command, int length)
+{
     if (!command || length <= 0) {
         error_ = "no command";
         return false;
     }
-    std::string id = useUnitId ? (unitId_ ? unitId_() : std::string()) : settings_.programmingUnitId;
     std::string frame = BuildFrame(id, {command, static_cast<std::size_t>(length)});
     if (frame.empty()) {
         error_ = "command can't be framed (no final CR, or longer than " +
@@ -254,13 +265,25 @@ int SerialLink::ComReadLine(char* buffer, int maxLength)
 int SerialLink::ReceivePuFrame(char* payload, int length)
 {
     std::lock_guard lock(mutex_);
+    const std::string unitId = unitId_ ? unitId_() : std::string();
+    return receiveFrameLocked(unitId, settings_.programmingUnitId, payload, length);
+}
+
+int SerialLink::ReceiveFrameFrom(const std::string& address, char* payload, int length)
+{
+    std::lock_guard lock(mutex_);
+    const std::string& id = address.empty() ? settings_.programmingUnitId : address;
+    return receiveFrameLocked(id, id, payload, length);
+}
+
+int SerialLink::receiveFrameLocked(const std::string& unitId, const std::string& puId, char* payload, int length)
+{
     if (!payload || length <= 0) return 0;
     const int maxLine = std::min(length + static_cast<int>(kFrameOverhead), static_cast<int>(kMaxFrameLength));
     char line[kMaxFrameLength] = {};
     int n = readLineLocked(line, maxLine);
     if (n < 0) return -1;
-    std::string unitId = unitId_ ? unitId_() : std::string();
-    ParsedFrame frame = ParseFrame({line, static_cast<std::size_t>(n)}, unitId, settings_.programmingUnitId);
+    ParsedFrame frame = ParseFrame({line, static_cast<std::size_t>(n)}, unitId, puId);
     frameStatus_ = frame.status;
     if (frame.status != FrameStatus::Ok) {
         error_ = FrameStatusText(frame.status);

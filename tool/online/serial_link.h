@@ -56,6 +56,9 @@ public:
     // Frames a CR-terminated command of `length` bytes (CR included) for the unit ID
     // (useUnitId nonzero) or the programming-unit ID, and writes it.
     bool SendPuFrame(const char* command, int length, int useUnitId);
+    // The same for a given address (a unit's own ID); an empty one takes the
+    // programming-unit ID.
+    bool SendFrameTo(const std::string& address, const char* command, int length);
     // Reads one line: up to and including a CR, or maxLength bytes. Returns its length,
     // or -1 when the reply time-out passes first (or the device fails). A complete line
     // that can't answer the last command (a value for a group selection, "COK" for an
@@ -65,6 +68,8 @@ public:
     // into payload. Returns the text length with its CR, 0 when the frame is not valid,
     // -1 when nothing complete arrived in time.
     int ReceivePuFrame(char* payload, int length);
+    // The same for a reply that must come from address (empty: the programming-unit ID).
+    int ReceiveFrameFrom(const std::string& address, char* payload, int length);
 
     bool isOpen() const;
     // Received bytes not yet returned by a read.
@@ -75,6 +80,8 @@ public:
 
 private:
     int readLineLocked(char* buffer, int maxLength);
+    bool sendFrameLocked(const std::string& address, const char* command, int length);
+    int receiveFrameLocked(const std::string& unitId, const std::string& puId, char* payload, int length);
     bool writeLocked(std::string_view bytes);
     // Drops the replies owed for commands other than `next`, waiting for them as long as
     // they are expected.

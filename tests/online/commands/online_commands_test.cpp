@@ -22,6 +22,7 @@ public:
     model::CardKindMasters kinds;
     MonitorSubject unit{"QV200   ", 1, -1};
     bool ht9 = false;
+    bool ht9Port = false;
     bool regShown = false;
     std::vector<std::vector<int>> chooserRows;
     int chooserAnswer = -1;
@@ -45,6 +46,7 @@ public:
     MonitorSubject currentUnit() const override { return unit; }
     bool networkHt9Open() const override { return ht9; }
     void closeNetworkHt9() override { ht9 = false; }
+    bool ht9PortOpen() const override { return ht9Port; }
     bool registryMonitorShown() const override { return regShown; }
     int chooseConnectionDevice(const std::vector<int>& rows) override
     {
@@ -219,30 +221,35 @@ TEST_F(OnlineCommandsTest, Tjk5IdIsTheSessionsAndCancelStaysOffline)
     EXPECT_EQ(host.sessionId, "0042");
 }
 
-TEST_F(OnlineCommandsTest, DateSettingNeedsAPortOnlyOverTheSerialLink)
+// Without an allocated port the clock gets 8301 and no dialog, over either link; with one
+// the dialog runs over the link of the "ONLINE" setting.
+TEST_F(OnlineCommandsTest, DateSettingNeedsItsPortOverEitherLink)
 {
     EXPECT_TRUE(commands.Handles(onlinecmd::DateSetting));
     EXPECT_FALSE(commands.Handles(40405));
     EXPECT_FALSE(commands.Run(40405));
-    commands.Run(onlinecmd::DateSetting);
-    EXPECT_EQ(host.prompter.ids(), std::vector<int>{kMsgConfigurePortLayout});
+    for (int online : {0, 1}) {
+        host.userSettings.ONLINE = online;
+        commands.Run(onlinecmd::DateSetting);
+    }
+    EXPECT_EQ(host.prompter.ids(), (std::vector<int>{kMsgConfigurePortLayout, kMsgConfigurePortLayout}));
     EXPECT_TRUE(host.dateRequests.empty());
 
-    host.userSettings.ONLINE = 1;
-    commands.Run(onlinecmd::DateSetting);
-    ASSERT_EQ(host.dateRequests.size(), 1u);
-    EXPECT_EQ(host.dateRequests[0].link, OnlineLink::Bus);
-    EXPECT_FALSE(host.dateRequests[0].port.has_value());
-    EXPECT_EQ(host.dateRequests[0].station, 1);
-    EXPECT_EQ(host.dateRequests[0].owner, &owner);
-
-    host.userSettings.ONLINE = 0;
     Allocate(5, "/dev/ttyX", "QVxxx(JOV-US)");
-    commands.Run(onlinecmd::DateSetting);
+    for (int online : {0, 1}) {
+        host.userSettings.ONLINE = online;
+        commands.Run(onlinecmd::DateSetting);
+    }
     ASSERT_EQ(host.dateRequests.size(), 2u);
-    ASSERT_TRUE(host.dateRequests[1].port.has_value());
-    EXPECT_EQ(host.dateRequests[1].port->port, "/dev/ttyX");
-    EXPECT_EQ(host.dateRequests[1].port->baudIndex, 2);
+    for (int online : {0, 1}) {
+        const DateSettingRequest& r = host.dateRequests[static_cast<std::size_t>(online)];
+        EXPECT_EQ(r.link, online == 1 ? OnlineLink::Bus : OnlineLink::Serial);
+        EXPECT_EQ(r.port.port, "/dev/ttyX");
+        EXPECT_EQ(r.port.baudIndex, 2);
+        EXPECT_EQ(r.station, 1);
+        EXPECT_EQ(r.owner, &owner);
+    }
+    EXPECT_EQ(host.prompter.ids().size(), 2u);
 }
 
 TEST_F(OnlineCommandsTest, TransferPortCheckSaysWhenNoPortIsAllocated)

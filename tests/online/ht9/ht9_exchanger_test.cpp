@@ -2,14 +2,19 @@
 // simulated bus.
 #include "ht9_exchanger.h"
 
+#include "../monitor_fakes.h"
+#include "monitor_engine.h"
+
 #include "pty_server.h"
 #include "serial_link.h"
 #include "vuken_sim.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kravin::online::ht9 {
@@ -124,6 +129,79 @@ TEST_F(SerialHt9, NoReplyLeavesTheDisplay)
     digits(unit, exchanger, "11");
     EXPECT_EQ(unit.dataLine(), "D" + std::string(15, ' '));
     EXPECT_EQ(unit.mode(), 22);
+}
+
+// The HT-9 on the monitor's link, against a two-slot card whose halves hold different
+// values: each takes turns on the link's queue, and selects again the half, group and item
+// the other changed in between, so every reply is its asker's. A reply that comes after
+// its time-out reaches neither.
+TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
+{
+    qvsim::SimCard left = ht9Card(), right = ht9Card();
+    left.model = right.model = "QV200W";
+    left.selector = "0";
+    right.selector = "1";
+    right.bank0[0][52] = "0002";
+    right.bank0[1][11] = "77.0";
+    qvsim::PtyServer server({left, right});
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+    auto link = std::make_shared<SerialLink>();
+    SerialLinkSettings settings;
+    settings.replyTimeout = 300ms;
+    link->setSettings(settings);
+
+    // The monitor reads item 1.11 of the left half for the analog view.
+    auto context = std::make_shared<test::FakeContext>();
+    test::WatchItem0111(*context, test::Unit(0, 0, "QV200W  "));
+    OnlineState monitor(context, link);
+    OnlineState::Waits waits;
+    waits.afterCommandSlow = waits.afterValueSlow = 0ms;
+    monitor.SetWaits(waits);
+    monitor.MonitorThreadAlive = 1;
+    ASSERT_EQ(monitor.StartMonitor({OnlineLink::Serial, server.devicePath(), 1}), 0);
+
+    // The HT-9 selects the right half, then group 01, and reads item 11 again and again.
+    Ht9Exchanger ht9(link.get(), {}, {}, {}, monitor.Exchanges());
+    auto send = [&ht9](const char* command, int replyMax) {
+        Ht9Request r;
+        r.kind = Ht9Request::Kind::Serial;
+        r.bytes = command;
+        r.replyMax = replyMax;
+        return ht9.Perform(r);
+    };
+    for (const char* c : {"G00\r", "I00\r", "D1\r", "G01\r"}) ASSERT_TRUE(send(c, 21).ok) << c;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, wrong{0};
+    std::thread hand([&] {
+        while (!done) {
+            const Ht9Reply r = send("I11\r", 21);
+            ++reads;
+            if (r.bytes != "D77.0\r") ++wrong;
+        }
+    });
+    for (int cycle = 0; cycle < 15; ++cycle) {
+        ASSERT_EQ(monitor.SerialMonitorCycle(), 0) << cycle;
+        EXPECT_EQ(monitor.Results().analog->values[1][11], 1000) << cycle;  // "100.0"
+    }
+    done = true;
+    hand.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+
+    // The HT-9's reply comes late: it fails, and the monitor's next command drops the late
+    // reply and reads its own; the HT-9's next read is its own again.
+    EXPECT_EQ(send("I11\r", 21).bytes, "D77.0\r");
+    qvsim::FaultSettings slow;
+    slow.slowDelay = 500ms;
+    server.setFaultSettings(slow);
+    server.injectFault(qvsim::Fault::Slow);
+    EXPECT_FALSE(send("I11\r", 21).ok);
+    ASSERT_EQ(monitor.SerialMonitorCycle(), 0);
+    EXPECT_EQ(monitor.Results().analog->values[1][11], 1000);
+    EXPECT_EQ(send("I11\r", 21).bytes, "D77.0\r");
+    monitor.StopMonitorThreadFlags();
+    link->CloseComPort();
 }
 
 class BusHt9 : public ::testing::Test {

@@ -56,6 +56,8 @@ TEST(CommandEnable, RulesByState)
     busHt9Off.ht9CommandFlag = false;
     CommandContext regShown = withProject();
     regShown.regMonitorShown = true;
+    CommandContext regOutOfSight = regShown;
+    regOutOfSight.regMonitorHidden = true;
     CommandContext ht9Open = withProject(K::Ht9);
     CommandContext ht9Port = ht9Open;
     ht9Port.ht9PortOpen = true;
@@ -92,6 +94,7 @@ TEST(CommandEnable, RulesByState)
         {"HT-9, serial, registry shown", cmd::Ht9Simulation, regShown, false},
         {"HT-9, bus, flag off", cmd::Ht9Simulation, busHt9Off, false},
         {"registry, shown", cmd::ViewRegMonitor, regShown, false},
+        {"registry, shown out of sight", cmd::ViewRegMonitor, regOutOfSight, true},
         {"registry, HT-9 open", cmd::ViewRegMonitor, ht9Open, false},
         {"registry, HT-9 port open", cmd::ViewRegMonitor, ht9Port, true},
         {"window tiling, no child", cmd::WindowCascade, withProject(), false},

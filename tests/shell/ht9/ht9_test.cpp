@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 
 #include "child_frame.h"
+#include "shared_dialogs.h"
 #include "vuken_sim.h"
 #include "wait_for.h"
 
@@ -22,10 +23,12 @@
 #include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
 
+#include <cstring>
 #include <functional>
 
 namespace kravin::shell {
@@ -189,12 +192,98 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());
 }
 
-TEST_F(Ht9Road, SerialWithoutAPortSaysSo)
+// No port row and no remembered port: the Select Connection Device dialog offers
+// nothing, its combo and OK disabled; Cancel ends without a message.
+TEST_F(Ht9Road, SerialWithoutAPortOffersAnEmptyChooser)
 {
+    int asked = 0;
+    app->onlineShell()->beforeDialog = [&asked](QDialog& d) {
+        auto* chooser = qobject_cast<online::ConnectDeviceDialog*>(&d);
+        ASSERT_NE(chooser, nullptr);
+        ++asked;
+        EXPECT_EQ(chooser->combo()->count(), 0);
+        EXPECT_FALSE(chooser->combo()->isEnabled());
+        EXPECT_FALSE(chooser->okButton()->isEnabled());
+        QPushButton* cancel = chooser->findChild<QPushButton*>(QStringLiteral("IDCANCEL"));
+        ASSERT_NE(cancel, nullptr);
+        QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+    };
     ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
-    EXPECT_EQ(prompt.ids(), (std::vector<int>{8303}));
+    app->onlineShell()->beforeDialog = nullptr;
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
     EXPECT_FALSE(frame().views().frameExists(ViewKind::Ht9));
     EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// A card of the IR card table is addressed by its own unit ID (group 0 item 52 of its
+// file): ID INPUT comes only for a card whose ID is not 4 characters, and an ID typed for
+// one card serves no other, nor becomes the programming-unit ID.
+TEST_F(Ht9Road, IrCardsAreAddressedByTheirOwnUnitId)
+{
+    qvsim::SimCard tjk5 = qvsim::DefaultCard();
+    tjk5.model = "TJK5";
+    tjk5.baudIndex = 0;  // the kind's 1200 baud, as "TJK5(JOV-US)" runs (port kind 6)
+    tjk5.bank0[0][52] = "0042";
+    tjk5.bank0[1][11] = "7.5";
+    qvsim::PtyServer ir({tjk5});
+    std::string error;
+    ASSERT_TRUE(ir.start(error)) << error;
+    model::UserSettings& settings = app->settings();
+    settings.PortAllocation = {};
+    settings.PortAllocation[0] = {ir.devicePath(), "", "TJK5(JOV-US)", 0};
+    settings.HT9_ID.clear();
+
+    // Station 5: TJK5 cards 1 (ID 0042), 2 (no ID) and 3 (ID "12", too short).
+    const int kind = app->masters().card.find("TJK5");
+    ASSERT_GT(kind, 0);
+    const std::string folder = session().projectRecord.workFolder;
+    const char* ids[] = {"0042", "", "12"};
+    for (int c = 0; c < 3; ++c) {
+        app->systemTables().cardKind[5][c] = kind;
+        char head[500] = {};
+        KRAVinA_Data_Get(5, c, head, folder.c_str());
+        char id[20] = {};
+        std::memcpy(id, ids[c], std::strlen(ids[c]));
+        KRAVinA_Data_Item_Set(0, 52, id);
+        ASSERT_EQ(KRAVinA_Data_Write(5, c, head, folder.c_str()), 0);
+    }
+
+    struct Case {
+        int card;
+        bool asked;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.card);
+        app->unitSelection().select(5, c.card);
+        int asks = 0, others = 0;
+        app->onlineShell()->beforeDialog = [&](QDialog& d) {
+            auto* input = qobject_cast<editors::IdInputDialog*>(&d);
+            if (!input) {
+                ++others;
+                QMetaObject::invokeMethod(&d, "reject", Qt::QueuedConnection);
+                return;
+            }
+            ++asks;
+            input->edit()->setText(QStringLiteral("0042"));
+            QMetaObject::invokeMethod(input, "accept", Qt::QueuedConnection);
+        };
+        ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
+        ASSERT_NE(view(), nullptr);
+        ASSERT_TRUE(waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
+        app->onlineShell()->beforeDialog = nullptr;
+        EXPECT_EQ(asks, c.asked ? 1 : 0);
+        EXPECT_EQ(others, 0);
+        EXPECT_EQ(view()->unit().portKind(), 6);
+        EXPECT_EQ(view()->unitId(), "0042");
+        ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("G01I11")));
+        EXPECT_EQ(view()->unit().dataLine(), "D" + std::string(12, ' ') + "7.5");
+        view()->button(key::End)->click();
+        ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+        ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
+    }
+    EXPECT_TRUE(settings.HT9_ID.empty());
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
 // Which port HT-9 Simulation opens on for the current QV200 card: the one row of

@@ -35,10 +35,7 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         start();
         profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
-        online::OnlineState::Waits waits;
-        waits.cycleSlow = waits.cycleFast = 20ms;
-        waits.afterRun = 50ms;
-        app->onlineMonitor()->state().SetWaits(waits);
+        quickMonitor();
     }
 
     // A QV200 card in slot 1 of station 0: ADS in block 30 feeding LAG in block 31.

@@ -86,10 +86,7 @@ protected:
     {
         vuken_sim_reset();
         start();
-        online::OnlineState::Waits waits;
-        waits.cycleSlow = waits.cycleFast = 20ms;
-        waits.afterRun = 50ms;
-        app->onlineMonitor()->state().SetWaits(waits);
+        quickMonitor();
     }
     void TearDown() override
     {

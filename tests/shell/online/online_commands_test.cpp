@@ -8,6 +8,8 @@
 #include "option_port.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
+#include "system_cells.h"
+#include "system_view_logic.h"
 
 #include "KRAVinA.h"
 #include "ladder_monitor.h"
@@ -36,6 +38,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -60,12 +63,8 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         start();
         profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
-        OnlineMonitorWorker* worker = app->onlineMonitor();
-        ASSERT_NE(worker, nullptr);
-        online::OnlineState::Waits waits;
-        waits.cycleSlow = waits.cycleFast = 20ms;
-        waits.afterRun = 50ms;
-        worker->state().SetWaits(waits);
+        ASSERT_NE(app->onlineMonitor(), nullptr);
+        quickMonitor();
         app->onlineShell()->setClockTiming({});
     }
 
@@ -319,25 +318,111 @@ TEST_F(OnlineCommandsRoad, OverTheSimulatedBus)
     ASSERT_NO_FATAL_FAILURE(stopMonitor());
     EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
-
-    // The clock over the bus: the dialog opens on "Network" without a port.
-    const long before = vuken_sim_journal_size();
-    app->onlineShell()->beforeDialog = [](QDialog& d) {
-        auto* clock = qobject_cast<online::DateSettingDialog*>(&d);
-        ASSERT_NE(clock, nullptr);
-        EXPECT_EQ(clock->modeGroup()->checkedId(), 0);
-        clock->setDateTime({2031, 2, 3, 9, 5, 7});
-        QObject::connect(clock, &online::DateSettingDialog::finished, clock, [clock](bool) { clock->accept(); });
-        QMetaObject::invokeMethod(clock, [clock] { clock->start(); }, Qt::QueuedConnection);
-    };
-    ASSERT_TRUE(app->onlineShell()->runCommand(40408));
-    char value[8] = {};
-    ASSERT_EQ(vuken_sim_get_item(0, 0, 0, 55, value, sizeof value), 0);
-    EXPECT_STREQ(value, "0203");
-    ASSERT_EQ(vuken_sim_get_item(0, 0, 0, 1, value, sizeof value), 0);
-    EXPECT_STREQ(value, "0");
-    EXPECT_EQ(vuken_sim_journal_size() - before, 7);
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
+// Date setting on the V8RTU station, on both settings of ONLINE, with and without a port
+// row for it: no port gives 8301 and no dialog; with one the clock is set over the link
+// the setting names, whichever radio the hand clicks.
+TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
+{
+    vuken_sim_reset();
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[1] = app->masters().station.find("V8RTU");
+    t.cardKind[1][0] = app->masters().card.find("V8RTU");
+    ASSERT_GT(t.stationKind[1], 0);
+    t.stationUnitText[1] = "1";
+    vuken_sim_add_card(1, 0);
+    vuken_sim_set_rtu_station(1);
+    // The V8RTU device on the serial port, at its kind's 57600 baud.
+    qvsim::SimCard device = qvsim::DefaultCard();
+    device.model = "V8RTU";
+    device.baudIndex = 2;
+    qvsim::PtyServer v8rtu({device});
+    std::string error;
+    ASSERT_TRUE(v8rtu.start(error)) << error;
+    auto serialClock = [&v8rtu] {
+        std::string v;
+        v8rtu.withController([&](qvsim::Controller& c) { v = c.value(0, 0, 0, 55).value_or("?"); });
+        return v;
+    };
+    auto busClock = [] {
+        char v[8] = {};
+        vuken_sim_get_item(1, 0, 0, 55, v, sizeof v);
+        return std::string(v);
+    };
+    struct Case {
+        const char* name;
+        int online;
+        bool port;
+    };
+    const Case cases[] = {{"serial, no port", 0, false}, {"bus, no port", 1, false},
+                          {"serial with its port", 0, true}, {"bus with a port", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->settings().PortAllocation = {};
+        if (c.port) app->settings().PortAllocation[0] = {v8rtu.devicePath(), "", "V8RTU(JOV-US)", 0};
+        app->settings().ONLINE = c.online;
+        v8rtu.withController([](qvsim::Controller& ctl) { ctl.setValue(0, 0, 0, 55, "0101"); });
+        vuken_sim_set_item(1, 0, 0, 55, "0101");
+        prompt.clearLog();
+        int dialogs = 0;
+        app->onlineShell()->beforeDialog = [&](QDialog& d) {
+            auto* clock = qobject_cast<online::DateSettingDialog*>(&d);
+            ASSERT_NE(clock, nullptr);
+            ++dialogs;
+            EXPECT_EQ(clock->stationLabel()->text(), QStringLiteral("STATION  01"));
+            // The radio shows the link in use; a click on the other one changes nothing.
+            EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);
+            QAbstractButton* other = clock->modeGroup()->button(c.online == 1 ? 1 : 0);
+            QTest::mouseClick(other, Qt::LeftButton);
+            EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);
+            clock->setDateTime({2031, 2, 3, 9, 5, 7});
+            QObject::connect(clock, &online::DateSettingDialog::finished, clock, [clock](bool) { clock->accept(); });
+            QMetaObject::invokeMethod(clock, [clock] { clock->start(); }, Qt::QueuedConnection);
+        };
+        // Right-click the V8RTU station > Date setting.
+        ShellSystemView* view = app->systemView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 1, 0, online::onlinecmd::DateSetting));
+        app->onlineShell()->beforeDialog = nullptr;
+        if (!c.port) {
+            EXPECT_EQ(prompt.ids(), std::vector<int>{online::kMsgConfigurePortLayout});
+            EXPECT_EQ(dialogs, 0);
+        } else {
+            EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+            EXPECT_EQ(dialogs, 1);
+        }
+        EXPECT_EQ(serialClock(), c.port && c.online == 0 ? "0203" : "0101");
+        EXPECT_EQ(busClock(), c.port && c.online == 1 ? "0203" : "0101");
+        EXPECT_FALSE(app->serialLink()->isOpen());
+        EXPECT_TRUE(app->onlineShell()->owner().Free());
+    }
+}
+
+// The registry monitor is owned by the main window, so it stays in front of it; shown
+// but out of sight (minimised), View > Registry Monitor brings it back.
+TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    frame().show();
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    online::RegistryMonitorDialog* registry = app->onlineShell()->registryMonitor();
+    ASSERT_TRUE(registry->isVisible());
+    EXPECT_EQ(registry->windowType(), Qt::Dialog);
+    ASSERT_NE(registry->windowHandle(), nullptr);
+    EXPECT_EQ(registry->windowHandle()->transientParent(), frame().windowHandle());
+    EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
+
+    registry->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    EXPECT_TRUE(registry->isVisible());
+    EXPECT_FALSE(registry->isMinimized());
+    ASSERT_TRUE(waitFor([&] { return !frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
+    // Closed, it is offered again as before.
+    registry->reject();
+    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
 }
 
 // The ladder under the monitor: a contact of a digital terminal shows the

@@ -6,7 +6,10 @@
 #include "option_port.h"
 #include "pty_server.h"
 #include "shell_fixture.h"
+#include "system_cells.h"
 #include "transfer_shell.h"
+#include "download_run.h"
+#include "string_table.h"
 #include "block_list_page.h"
 #include "child_frame.h"
 #include "dentan_page.h"
@@ -88,13 +91,7 @@ protected:
     {
         ShellSystemView* view = app->systemView();
         ASSERT_NE(view, nullptr);
-        const editors::IntRect r = editors::cellRect({0, 1}, view->zoom());
-        const QPoint s = view->scrollPosition();
-        bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries({r.x + r.width / 2 - s.x(), r.y + r.height / 2 - s.y()}))
-            if (id == command) offered = enabled;
-        ASSERT_TRUE(offered) << command;
-        Q_EMIT view->commandRequested(command);
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 0, 1, command)) << command;
     }
 
     std::string value(int group, int item)
@@ -203,6 +200,43 @@ TEST_F(TransferRoad, DownloadFromTheCommunicationViewsContextMenu)
     EXPECT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
     EXPECT_EQ(value(1, 11), "100.0");
     EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// A download the device refused an item of ends with 9296, whose text reads right for one
+// item as for many, in either language.
+TEST_F(TransferRoad, RefusedItemEndsTheDownloadWithItsCount)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    server->setItemFault(1, 11, qvsim::Fault::Cng);
+    QTimer skipper;
+    skipper.setInterval(5);
+    QObject::connect(&skipper, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            d && QByteArray(d->metaObject()->className()).contains("ItemMissingDialog"))
+            d->done(model::AnswerSkip);
+    });
+    skipper.start();
+    online::TransferOutcome downloaded = online::TransferOutcome::Running;
+    app->onlineShell()->transfers().beforeDialog = [&downloaded](QDialog& d) {
+        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
+            downloaded = outcome;
+            dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
+    EXPECT_EQ(downloaded, online::TransferOutcome::Failed);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgDownloadIncomplete});
+    const model::MessageArgs& args = prompt.shown[0].args;
+    EXPECT_EQ(res::message(online::kMsgDownloadIncomplete, res::Language::English, args),
+              "The download did not complete. Items or groups refused or skipped: 1.");
+    EXPECT_EQ(res::message(online::kMsgDownloadIncomplete, res::Language::English, {std::string("3")}),
+              "The download did not complete. Items or groups refused or skipped: 3.");
+    EXPECT_EQ(res::message(online::kMsgDownloadIncomplete, res::Language::Japanese, args),
+              "ダウンロードは完了していません。拒否またはスキップされた項目またはグループ: 1 件。");
 }
 
 TEST_F(TransferRoad, WithoutAnAllocatedPortTheCommandsSay8301AndOpenNothing)

@@ -2,6 +2,9 @@
 // the dialogs and their workers, against the controller simulator and the simulated bus;
 // then the files of the work folder.
 #include "block_list_page.h"
+#include "dialog_parts.h"
+#include "system_cells.h"
+#include "system_view_logic.h"
 #include "child_frame.h"
 #include "command_ids.h"
 #include "compare_dialog.h"
@@ -27,6 +30,7 @@
 #include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <cstdlib>
@@ -851,6 +855,41 @@ TEST_F(UploadRoad, EachDownloadDialogEndsWithTheModeOffAtTheStationsAddress)
         }
     }
 }
+
+// The network dialogs, opened from a V8RTU station's context menu, are wide enough for
+// their title bars to show the caption whole, in either language.
+class NetworkDialogCaptions : public test::ShellFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NetworkDialogCaptions, ShowWhole)
+{
+    {
+        QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+        pre.setValue(QStringLiteral("KRAVin/LANGUAGE"), QString::fromLatin1(GetParam()));
+    }
+    start();
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[4] = app->masters().station.find("V8RTU");
+    t.cardKind[4][0] = app->masters().card.find("V8RTU");
+    ASSERT_GT(t.stationKind[4], 0);
+    t.stationUnitText[4] = "1";
+    std::vector<std::pair<QString, int>> shown;  // title, width missing
+    auto measure = [&shown](QDialog& d) {
+        QTimer::singleShot(0, &d, [&shown, &d] {
+            shown.emplace_back(d.windowTitle(), editors::titleBarWidth(d.windowTitle()) - d.width());
+            d.reject();
+        });
+    };
+    app->onlineShell()->uploads().beforeDialog = measure;
+    app->onlineShell()->transfers().beforeDialog = measure;
+    ShellSystemView* view = app->systemView();
+    ASSERT_NE(view, nullptr);
+    for (int command : {editors::syscmd::NetworkDownload, editors::syscmd::NetworkUpload, editors::syscmd::NetworkCompare})
+        ASSERT_TRUE(test::chooseSystemCommand(*view, 4, 0, command)) << command;
+    ASSERT_EQ(shown.size(), 3u) << ::testing::PrintToString(prompt.ids());
+    for (const auto& [title, missing] : shown) EXPECT_LE(missing, 0) << title.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NetworkDialogCaptions, ::testing::Values("en", "ja"));
 
 }  // namespace
 }  // namespace kravin::shell

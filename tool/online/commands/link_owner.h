@@ -1,9 +1,13 @@
-// The one owner of the serial port or the field bus at a time: the monitor, a transfer,
-// the clock setting and the HT-9 simulation each take the link before they open it and
-// give it back after they closed it.
+// Who uses the serial port or the field bus. A transfer and the clock setting hold the
+// link alone; the monitor and the HT-9 simulation, which run together, share it (their
+// exchanges take turns on the link's queue, exchange_queue.h). Each user takes the link
+// before it opens it and gives it back after it is done; the last user of a link closes it.
 #pragma once
 
+#include "monitor_engine.h"
+
 #include <mutex>
+#include <optional>
 
 namespace kravin::online {
 
@@ -14,16 +18,25 @@ const char* LinkUserName(LinkUser user);
 class LinkOwner {
 public:
     // True when user now holds the link (also when it held it already); false while
-    // another user holds it.
-    bool Acquire(LinkUser user);
+    // another user holds it alone, or user would hold it alone beside others. A user that
+    // shares (the monitor, the HT-9) names the link it uses: the serial port or the bus.
+    bool Acquire(LinkUser user, OnlineLink link = OnlineLink::Serial);
     // Gives the link back; nothing when user does not hold it.
     void Release(LinkUser user);
+    // The first holder (in the order monitor, transfer, clock, HT-9); None when free.
     LinkUser Holder() const;
+    bool Holds(LinkUser user) const;
+    // A user other than user holds this link (the serial port or the bus): it stays open
+    // when user is done.
+    bool UsedBesides(LinkUser user, OnlineLink link) const;
     bool Free() const { return Holder() == LinkUser::None; }
 
 private:
+    static bool Shares(LinkUser user) { return user == LinkUser::Monitor || user == LinkUser::Ht9; }
+
     mutable std::mutex mutex_;
-    LinkUser holder_ = LinkUser::None;
+    // The link each user holds, by LinkUser.
+    std::optional<OnlineLink> held_[5];
 };
 
 // Takes the link for one scope; Release() early or let the destructor give it back.

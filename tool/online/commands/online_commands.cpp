@@ -100,9 +100,9 @@ bool OnlineCommands::Run(int id)
     return true;
 }
 
-bool OnlineCommands::TakeLink(LinkUser user)
+bool OnlineCommands::TakeLink(LinkUser user, OnlineLink link)
 {
-    if (owner_.Acquire(user)) return true;
+    if (owner_.Acquire(user, link)) return true;
     host_.prompt().message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
     return false;
 }
@@ -142,25 +142,32 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
             prompt.message(kMsgSelectDevice, {}, model::Buttons::Ok, model::Icon::Warning);
             return false;
         }
+        // The HT-9 simulation holds the port open: the monitor runs over it and opens none
+        // of its own, so no port of the allocation is needed or chosen.
+        start.portShared = owner_.UsedBesides(LinkUser::Monitor, OnlineLink::Serial) && host_.ht9PortOpen();
         std::optional<AllocatedPort> port = FindAllocatedPort(host_.masters(), settings, subject.model);
-        if (!port) {
+        if (!port && !start.portShared) {
             prompt.message(kMsgConfigurePortAllocation, {}, model::Buttons::Ok, model::Icon::Warning);
             return false;
         }
-        if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return false;
-        if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return false;
+        if (port && !start.portShared) {
+            if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return false;
+            if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return false;
+        }
         if (isTjk5(subject.model) && host_.registryMonitorShown()) {
             const std::optional<std::string> id = host_.askUnitId();
             if (!id) return false;
             host_.setSessionUnitId(subject, *id);
         }
-        settings.MON_SPEED = port->speed;
+        if (port) {
+            settings.MON_SPEED = port->speed;
+            start.portName = port->port;
+            start.baudIndex = port->baudIndex;
+        }
         start.link = OnlineLink::Serial;
-        start.portName = port->port;
-        start.baudIndex = port->baudIndex;
     }
 
-    if (!TakeLink(LinkUser::Monitor)) return false;
+    if (!TakeLink(LinkUser::Monitor, start.link)) return false;
     state_.MonitorSpeed = settings.MON_SPEED;
     host_.refreshMonitorSnapshot();
     if (state_.StartMonitor(start) != 0) {
@@ -180,7 +187,9 @@ void OnlineCommands::StopMonitorThreadFlags() { state_.StopMonitorThreadFlags();
 void OnlineCommands::OnOnlineStop()
 {
     host_.refreshMonitorSnapshot();  // the HT-9 window may hold the port
-    state_.OnOnlineStop();
+    // The HT-9 simulation on the same link goes on with it; it closes the link when it ends.
+    const auto link = static_cast<OnlineLink>(state_.OnlineDestination.load());
+    state_.OnOnlineStop(owner_.UsedBesides(LinkUser::Monitor, link));
     if (state_.OnlineLinkOpen.load() != 0) return;  // a new run holds the link
     owner_.Release(LinkUser::Monitor);
     host_.onlineChanged(false);
@@ -197,17 +206,14 @@ std::optional<AllocatedPort> OnlineCommands::CheckAllocatedPort()
 void OnlineCommands::OnDateSetting()
 {
     const MonitorSubject unit = host_.currentUnit();
+    // The port check of every transfer command: without an allocated port no dialog.
+    const std::optional<AllocatedPort> port = CheckAllocatedPort();
+    if (!port || unit.station < 0) return;
     DateSettingRequest request;
     request.station = unit.station;
     request.link = host_.settings().ONLINE == 1 ? OnlineLink::Bus : OnlineLink::Serial;
     request.owner = &owner_;
-    request.port = FindAllocatedPort(host_.masters(), host_.settings(), unit.model);
-    // Over the serial link the clock needs its port; over the bus it doesn't.
-    if (!request.port && request.link == OnlineLink::Serial) {
-        host_.prompt().message(kMsgConfigurePortLayout, {}, model::Buttons::Ok, model::Icon::Warning);
-        return;
-    }
-    if (unit.station < 0) return;
+    request.port = *port;
     host_.runDateSetting(request);
 }
 

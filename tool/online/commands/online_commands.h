@@ -71,8 +71,8 @@ std::vector<int> DeviceKindBaudIndexes(const model::CardKindMasters& masters, co
 // What the clock dialog is started with.
 struct DateSettingRequest {
     int station = 0;
-    OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the dialog's initial choice
-    std::optional<AllocatedPort> port;     // serial: none allocated
+    OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the link the clock is set over
+    AllocatedPort port;                    // the allocated port (serial: the one opened)
     LinkOwner* owner = nullptr;
 };
 
@@ -92,8 +92,10 @@ public:
     virtual const model::CardKindMasters& masters() const = 0;
     virtual MonitorSubject currentUnit() const = 0;
     virtual bool networkHt9Open() const = 0;
-    // Closes the network HT-9 window and waits for it to let go of the bus.
+    // Closes the network HT-9 window and waits (bounded) for it to let go of the bus.
     virtual void closeNetworkHt9() = 0;
+    // The HT-9 simulation has its serial port open.
+    virtual bool ht9PortOpen() const = 0;
     virtual bool registryMonitorShown() const = 0;
     // The connection device chooser over these allocation rows: the chosen row, -1 Cancel.
     virtual int chooseConnectionDevice(const std::vector<int>& rows) = 0;
@@ -134,8 +136,9 @@ public:
     // The transfer commands' port check: the allocated port of the current unit's model,
     // else message 8301 and nothing.
     std::optional<AllocatedPort> CheckAllocatedPort();
-    // Takes the link for user; when another user holds it, says so and gives false.
-    bool TakeLink(LinkUser user);
+    // Takes the link for user (a user that shares it: on that link); when another user
+    // holds it, says so and gives false.
+    bool TakeLink(LinkUser user, OnlineLink link = OnlineLink::Serial);
 
     LinkOwner& owner() { return owner_; }
     OnlineState& state() { return state_; }

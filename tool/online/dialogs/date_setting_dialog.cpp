@@ -44,7 +44,10 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLi
     serialButton->setObjectName(QStringLiteral("1006"));
     mode_->addButton(network, 0);
     mode_->addButton(serialButton, 1);
+    // The link in use, by the "ONLINE" setting: shown, not chosen here.
     (request.link == OnlineLink::Bus ? network : serialButton)->setChecked(true);
+    network->setEnabled(false);
+    serialButton->setEnabled(false);
     modeRow->addWidget(network);
     modeRow->addWidget(serialButton);
     layout->addLayout(modeRow);
@@ -107,7 +110,6 @@ void DateSettingDialog::setDateTime(const ClockDateTime& t)
 void DateSettingDialog::setControlsEnabled(bool enabled)
 {
     for (QSpinBox* f : fields_) f->setEnabled(enabled);
-    for (QAbstractButton* b : mode_->buttons()) b->setEnabled(enabled);
     start_->setEnabled(enabled);
     end_->setEnabled(enabled);
 }
@@ -119,19 +121,13 @@ void DateSettingDialog::start()
     setup.station = request_.station;
     setup.time = {fields_[0]->value(), fields_[1]->value(), fields_[2]->value(),
                   fields_[3]->value(), fields_[4]->value(), fields_[5]->value()};
-    setup.link = mode_->checkedId() == 0 ? OnlineLink::Bus : OnlineLink::Serial;
+    setup.link = request_.link;
     if (!ValidClockDate(setup.time)) {
         prompt_.message(kMsgInvalidDate, {}, model::Buttons::Ok, model::Icon::Warning);
         return;
     }
-    if (setup.link == OnlineLink::Serial) {
-        if (!request_.port) {
-            prompt_.message(kMsgConfigurePortLayout, {}, model::Buttons::Ok, model::Icon::Warning);
-            return;
-        }
-        setup.portName = request_.port->port;
-        setup.baudIndex = request_.port->baudIndex;
-    }
+    setup.portName = request_.port.port;
+    setup.baudIndex = request_.port.baudIndex;
     if (request_.owner && !request_.owner->Acquire(LinkUser::Clock)) {
         prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
         return;

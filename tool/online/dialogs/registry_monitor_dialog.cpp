@@ -27,7 +27,7 @@ QPushButton* button(QWidget* parent, const QString& text, const char* id)
 }  // namespace
 
 RegistryMonitorDialog::RegistryMonitorDialog(RegistryMonitorHost& host, res::Language l, QWidget* parent)
-    : QDialog(parent, Qt::Window), host_(host), language_(l)
+    : QDialog(parent), host_(host), language_(l)
 {
     setObjectName(QStringLiteral("IDD_175"));
     setWindowTitle(res::qtext(l, "Registry Monitor", "レジストリモニタ"));
@@ -147,6 +147,7 @@ bool RegistryMonitorDialog::monitoring() const { return host_.state().RegMonitor
 void RegistryMonitorDialog::showMonitor()
 {
     host_.shownChanged(true);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,6 @@
-// "Registry Monitor": up to 100 items of one unit and their live values. Modeless, made
-// hidden at start-up and shown by View/Registry Monitor; thin over registry_rows.h.
+// "Registry Monitor": up to 100 items of one unit and their live values. Modeless and
+// owned by the main window (it stays in front of it), made hidden at start-up and shown by
+// View/Registry Monitor; thin over registry_rows.h.
 #pragma once
 
 #include "online_commands.h"

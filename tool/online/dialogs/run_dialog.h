@@ -1,9 +1,14 @@
 // A dialog that stays open while its run goes on: Esc, Cancel and the close box
-// are refused until the run has ended.
+// are refused until the run has ended. Its title bar shows the caption whole.
 #pragma once
+
+#include "dialog_parts.h"
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEvent>
+
+#include <algorithm>
 
 namespace kravin::online {
 
@@ -23,6 +28,12 @@ protected:
             event->ignore();
         else
             QDialog::closeEvent(event);
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowTitleChange)
+            setMinimumWidth(std::max(minimumWidth(), editors::titleBarWidth(windowTitle())));
+        QDialog::changeEvent(event);
     }
 };
 

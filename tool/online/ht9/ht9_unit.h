@@ -58,6 +58,7 @@ struct Ht9Request {
     std::string bytes;  // serial: the command (CR included); bus write: the text (CR included)
     int replyMax = 0;   // serial: the longest reply read
     bool framed = false;
+    std::string address;  // framed: the unit ID the frame carries (empty: the programming-unit ID)
     int group = 0;
     int item = 0;
     int pauseMs = 0;

@@ -33,15 +33,16 @@ QRect keyAt(int column, int row) { return {kColumns[column], kRows[row], kKeySiz
 }  // namespace
 
 Ht9View::Ht9View(Ht9ViewContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), unit_(context_.mode, context_.portKind)
+    : QWidget(parent), context_(std::move(context)), unit_(context_.mode, context_.portKind), unitId_(context_.unitId)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(kFaceWidth, kFaceHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    exchanger_ = std::make_shared<Ht9Exchanger>(context_.serial, context_.bus, context_.target,
-                                                [](std::chrono::milliseconds d) {
-                                                    QThread::msleep(static_cast<unsigned long>(d.count()));
-                                                });
+    exchanger_ = std::make_shared<Ht9Exchanger>(
+        context_.serial, context_.bus, context_.target,
+        [](std::chrono::milliseconds d) { QThread::msleep(static_cast<unsigned long>(d.count())); },
+        context_.exchanges);
+    exchanger_->SetTurnBound(context_.requestBound);
     thread_ = new QThread(this);
     toWorker_ = std::make_shared<JobQueue>();
     toView_ = std::make_shared<JobQueue>();
@@ -62,18 +63,25 @@ Ht9View::Ht9View(Ht9ViewContext context, QWidget* parent)
     }
 }
 
-Ht9View::~Ht9View()
+Ht9View::~Ht9View() { finish(); }
+
+void Ht9View::finish()
 {
+    if (finished_) return;
+    finished_ = true;
     timeout_->stop();
     unit_.Cancel();
+    // A request still waiting for its turn gives up.
+    exchanger_->Cancel();
     toView_->close();
     // The worker finishes what it holds, puts the unit back to reading (bus) or closes the
-    // port (serial), and ends; the wait is bounded.
+    // port (serial), and ends; the wait is bounded. A link the monitor uses stays open.
+    const bool shared = context_.linkShared && context_.linkShared();
     const std::shared_ptr<Ht9Exchanger> exchanger = exchanger_;
-    SerialLink* serial = context_.mode == Ht9Mode::Serial ? context_.serial : nullptr;
+    SerialLink* serial = context_.mode == Ht9Mode::Serial && !shared ? context_.serial : nullptr;
     const bool bus = context_.mode == Ht9Mode::Bus;
-    toWorker_->post([exchanger, serial, bus] {
-        if (bus) exchanger->LeaveBus();
+    toWorker_->post([exchanger, serial, bus, shared] {
+        if (bus) exchanger->LeaveBus(!shared);
         if (serial) serial->CloseComPort();
         QThread::currentThread()->quit();
     });
@@ -83,6 +91,7 @@ Ht9View::~Ht9View()
         connect(thread_, &QThread::finished, thread_, &QObject::deleteLater);
     }
     if (opened_ && context_.portOpenChanged) context_.portOpenChanged(false);
+    opened_ = false;
     if (context_.closed) context_.closed();
 }
 
@@ -161,16 +170,35 @@ void Ht9View::showEvent(QShowEvent* event)
     setFocus();
 }
 
+bool Ht9View::prepareKind(int kind)
+{
+    if (!PortKindFramed(kind) || unitId_.size() == 4) return true;
+    const std::optional<std::string> id = context_.askUnitId ? context_.askUnitId() : std::nullopt;
+    if (!id) return false;
+    unitId_ = *id;
+    if (context_.unitIdTyped) context_.unitIdTyped(unitId_);
+    return true;
+}
+
 void Ht9View::openPort()
 {
     if (context_.portName.empty()) {
         if (context_.message) context_.message(8303, {});
         return;
     }
-    if (context_.prepareKind && PortKindFramed(unit_.portKind()) && !context_.prepareKind(unit_.portKind())) return;
-    if (!context_.serial || context_.serial->OpenComPort(PortKindBaudIndex(unit_.portKind()), context_.portName) != 0) {
-        if (context_.message) context_.message(9291, {context_.portName});
-        return;
+    if (!prepareKind(unit_.portKind())) return;
+    // The monitor runs over the port already: the HT-9 takes part in it as it is.
+    const bool shared = context_.linkShared && context_.linkShared() && portOpen();
+    if (!shared) {
+        // Taken between two exchanges of a monitor that shares the port.
+        ExchangeQueue::Turn turn;
+        if (context_.exchanges) turn = context_.exchanges->Take(this, context_.requestBound);
+        if (!context_.serial ||
+            context_.serial->OpenComPort(PortKindBaudIndex(unit_.portKind()), context_.portName) != 0) {
+            turn.Release();
+            if (context_.message) context_.message(9291, {context_.portName});
+            return;
+        }
     }
     opened_ = true;
     if (context_.portOpenChanged) context_.portOpenChanged(true);
@@ -179,24 +207,29 @@ void Ht9View::openPort()
 
 void Ht9View::closePort()
 {
-    if (context_.serial) context_.serial->CloseComPort();
+    if (context_.serial && !(context_.linkShared && context_.linkShared())) context_.serial->CloseComPort();
     if (opened_ && context_.portOpenChanged) context_.portOpenChanged(false);
     opened_ = false;
 }
 
 void Ht9View::changeKind(int kind)
 {
-    if (kind == unit_.portKind() || unit_.busy()) {
-        refreshKeys();
-        return;
-    }
-    if (PortKindFramed(kind) && context_.prepareKind && !context_.prepareKind(kind)) {
+    if (kind == unit_.portKind() || unit_.busy() || !prepareKind(kind)) {
         refreshKeys();
         return;
     }
     unit_.setPortKind(kind);
     if (context_.kindChosen) context_.kindChosen(kind);
     refreshKeys();
+    // Reopened at the kind's rate; a monitor that shares the port goes on at it too.
+    if (context_.serial && context_.serial->isOpen() && context_.linkShared && context_.linkShared()) {
+        ExchangeQueue::Turn turn;
+        if (context_.exchanges) turn = context_.exchanges->Take(this, context_.requestBound);
+        if (context_.serial->OpenComPort(PortKindBaudIndex(kind), context_.portName) != 0 && context_.message)
+            context_.message(9291, {context_.portName});
+        press(key::Clr);
+        return;
+    }
     closePort();
     openPort();
 }
@@ -234,6 +267,7 @@ void Ht9View::run(std::optional<Ht9Request> request)
         const std::shared_ptr<Ht9Exchanger> exchanger = exchanger_;
         const std::shared_ptr<JobQueue> toView = toView_;
         Ht9View* view = this;
+        if (request->framed) request->address = unitId_;
         toWorker_->post([exchanger, toView, view, sequence, r = *request] {
             const Ht9Reply reply = exchanger->Perform(r);
             toView->post([view, sequence, reply] { view->performed(sequence, reply); });

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,21 @@ struct Ht9ViewContext {
     Ht9Target target;
     SerialLink* serial = nullptr;  // the tool's link; outlives the view
     BusApi bus;
+    // The link's queue of whole exchanges, shared with the monitor (null: the HT-9 alone).
+    std::shared_ptr<ExchangeQueue> exchanges;
+    // Another user (the monitor) uses the link now: the view neither opens a port that is
+    // open already nor closes the link when it goes; that user does.
+    std::function<bool()> linkShared;
     // How long a request may take before it counts as failed.
     std::chrono::milliseconds requestBound{12000};
     res::Language language = res::Language::English;
-    // Before kinds 2 and 6 are used: the programming-unit ID is there (asked when it is
-    // not 4 characters); false keeps the old kind.
-    std::function<bool(int kind)> prepareKind;
+    // The address framed kinds (2 and 6) use: an IR card's own unit ID, else the
+    // programming-unit ID. Asked (ID INPUT) before such a kind is used while it is not 4
+    // characters; nothing: Cancel.
+    std::string unitId;
+    std::function<std::optional<std::string>()> askUnitId;
+    // An ID was typed in ID INPUT.
+    std::function<void(const std::string& id)> unitIdTyped;
     // The kind was changed ("HT9_BAU").
     std::function<void(int kind)> kindChosen;
     std::function<void(int id, const std::vector<std::string>& args)> message;
@@ -63,6 +73,12 @@ public:
     // An exchange is running.
     bool busy() const { return unit_.busy(); }
     bool portOpen() const;
+    // The address framed kinds use now.
+    const std::string& unitId() const { return unitId_; }
+    // The view's end: the worker finishes what it holds, puts the unit back to reading
+    // (bus) or closes the port (serial) unless the link is shared, and ends (a bounded
+    // wait); the link is given back. Once; the destructor calls it too.
+    void finish();
     // Draws the face into an image (tests).
     QImage render();
 
@@ -86,6 +102,8 @@ private:
     void openPort();
     void closePort();
     void changeKind(int kind);
+    // The unit ID is there for a framed kind (asked when it is not); false: Cancel.
+    bool prepareKind(int kind);
     void paintFace(QPainter& p);
 
     Ht9ViewContext context_;
@@ -99,7 +117,9 @@ private:
     int sequence_ = 0;
     bool waiting_ = false;
     bool opened_ = false;
+    bool finished_ = false;
     bool shiftPressed_ = false;
+    std::string unitId_;
     std::map<int, QAbstractButton*> keys_;
 };
 

@@ -300,6 +300,7 @@ void ShellApplication::resetRuntimeState()
     online_.monitorRan = false;
     online_.ht9PortOpen = false;
     online_.regMonitorShown = false;
+    online_.regMonitorHidden = false;
     applyOnlineSettings();
 }
 
@@ -604,7 +605,7 @@ void ShellApplication::refreshMonitorSnapshot()
         views.commOpen = v.frameExists(ViewKind::DenTan);
         views.ladderOpen = v.frameExists(ViewKind::Ladder);
         views.framesClosing = v.closingAllViews();
-        views.ht9Open = v.frameExists(ViewKind::Ht9);
+        views.ht9Open = v.frameExists(ViewKind::Ht9) && online_.ht9PortOpen.load();
     }
     const bool open = session_ && session_->g_projectOpen != 0;
     monitorContext_->refresh(open, views, session_ ? session_->projectRecord.workFolder : std::string());

@@ -67,9 +67,12 @@ bool commandEnabled(int id, const CommandContext& c)
     case cmd::ViewAnaTan: return cardSelected && !c.open(K::AnaTan);
     case cmd::ViewSeqBlk: return cardSelected && !c.open(K::SeqBlk);
     case cmd::ViewLadder: return c.open(K::SeqBlk) && c.seqBlockIsLadder;
-    case cmd::ViewRegMonitor:
-        if (c.busMode) return c.projectOpen && !c.regMonitorShown;
-        return (c.projectOpen && !c.regMonitorShown && !c.open(K::Ht9)) || (c.ht9PortOpen && !c.regMonitorShown);
+    case cmd::ViewRegMonitor: {
+        // A monitor that is shown but can't be seen is brought back by the command.
+        const bool inSight = c.regMonitorShown && !c.regMonitorHidden;
+        if (c.busMode) return c.projectOpen && !inSight;
+        return (c.projectOpen && !inSight && !c.open(K::Ht9)) || (c.ht9PortOpen && !inSight);
+    }
     case cmd::OnlineMonitor: return onlineCommandState(c) != 0;
     case cmd::Ht9Simulation:
         if (c.busMode) return c.ht9CommandFlag;

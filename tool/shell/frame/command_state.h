@@ -24,6 +24,7 @@ struct CommandContext {
     bool monitorRan = false;                 // the monitor has completed a cycle
     bool ht9PortOpen = false;
     bool regMonitorShown = false;
+    bool regMonitorHidden = false;           // shown, but not on the screen now
     bool ht9CommandFlag = true;              // cached application flag (bus mode)
 
     bool open(ViewKind kind) const { return frameOpen[static_cast<int>(kind)]; }

@@ -250,6 +250,7 @@ CommandContext MainFrame::commandContext()
         c.monitorRan = o->monitorRan;
         c.ht9PortOpen = o->ht9PortOpen;
         c.regMonitorShown = o->regMonitorShown;
+        c.regMonitorHidden = o->regMonitorHidden;
     }
     c.ht9CommandFlag = views_.commandFlags().ht9Command;
     return c;

@@ -32,6 +32,8 @@ struct OnlineFlags {
     std::atomic<bool> monitorRan{false};
     std::atomic<bool> ht9PortOpen{false};
     std::atomic<bool> regMonitorShown{false};
+    // Shown, but not on the screen now (minimised, or hidden with the main window).
+    std::atomic<bool> regMonitorHidden{false};
 };
 
 // What the frame asks of other parts of the tool; unset ones do nothing. The

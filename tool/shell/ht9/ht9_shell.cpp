@@ -18,6 +18,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <array>
 
 namespace kravin::shell {
 
@@ -49,6 +50,29 @@ online::ht9::Ht9View* Ht9Shell::view() const
     MainFrame* f = s_.mainFrame;
     ChildFrame* frame = f ? f->frame(ViewKind::Ht9) : nullptr;
     return frame ? qobject_cast<online::ht9::Ht9View*>(frame->view()) : nullptr;
+}
+
+bool Ht9Shell::networkOpen() const
+{
+    MainFrame* f = s_.mainFrame;
+    return f && f->views().frameExists(ViewKind::Ht9) && openedNetwork_;
+}
+
+void Ht9Shell::closeView()
+{
+    MainFrame* f = s_.mainFrame;
+    ChildFrame* frame = f ? f->frame(ViewKind::Ht9) : nullptr;
+    if (!frame) return;
+    online::ht9::Ht9View* v = view();
+    frame->close();
+    if (f->views().frameExists(ViewKind::Ht9)) return;
+    // The frame goes when the event loop comes round; its view lets go of the link now.
+    if (v) v->finish();
+}
+
+online::OnlineLink Ht9Shell::viewLink() const
+{
+    return mode_ == online::ht9::Ht9Mode::Bus ? online::OnlineLink::Bus : online::OnlineLink::Serial;
 }
 
 void Ht9Shell::openNetwork()
@@ -91,7 +115,7 @@ bool Ht9Shell::choosePort()
     const model::UnitContext& unit = s_.unitContext;
     model::UserSettings& settings = s_.settings;
     const std::string model(unit.model());
-    const bool irCard = !model.empty() && KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
+    const bool irCard = irCard_;
     int kind = settings.HT9_BAU;
     std::string port;
     if (model::GetAllocatedPort(unit, settings, port, nullptr) != 0) {
@@ -115,12 +139,7 @@ bool Ht9Shell::choosePort()
     } else if (!settings.HT9_COM.empty()) {
         port = settings.HT9_COM;
     } else {
-        const bool anyPort = std::any_of(settings.PortAllocation.begin(), settings.PortAllocation.end(),
-                                         [](const model::PortAllocationRow& r) { return !r.port.empty(); });
-        if (!anyPort) {
-            s_.prompt.message(kMsgSelectComPort, {}, model::Buttons::Ok, model::Icon::Warning);
-            return false;
-        }
+        // With no row to offer, the combo and OK are disabled: Cancel is the way out.
         const int row = online_.chooseConnectionDevice({});
         if (row < 0 || row >= static_cast<int>(settings.PortAllocation.size())) return false;
         const model::PortAllocationRow& r = settings.PortAllocation[static_cast<std::size_t>(row)];
@@ -144,18 +163,38 @@ bool Ht9Shell::choosePort()
     return true;
 }
 
+namespace {
+
+// The unit ID of the current unit (block 0 item 52), its blocks loaded.
+std::string ht9CurrentUnitId(model::UnitContext& unit)
+{
+    unit.LoadUnitBlocks(1);
+    std::array<char, model::kItemSlot> slot{};
+    KRAVinA_Data_Item_Get(0, 52, slot.data());
+    return std::string(model::fieldView(slot.data(), model::kItemBytes));
+}
+
+}  // namespace
+
 bool Ht9Shell::prepare()
 {
     using online::ht9::Ht9Mode;
-    const model::UnitContext& unit = s_.unitContext;
+    model::UnitContext& unit = s_.unitContext;
     mode_ = network_ || s_.online.busMode.load() ? Ht9Mode::Bus : Ht9Mode::Serial;
     target_ = {};
     target_.station = std::max(0, unit.g_curStation);
     target_.card = std::max(0, unit.g_curCard);
     if (unit.g_curStation >= 0 && unit.g_curCard >= 0) target_.model = unit.unitKindName(unit.g_curStation, unit.g_curCard);
     port_.clear();
+    // A card the IR card table lists is addressed by its own unit ID, the others by the
+    // programming-unit ID.
+    const std::string model(unit.model());
+    irCard_ = !model.empty() && KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
+    unitId_ = irCard_ ? ht9CurrentUnitId(unit) : std::string();
     if (mode_ == Ht9Mode::Serial && !choosePort()) return false;
-    return online_.commands().TakeLink(online::LinkUser::Ht9);
+    if (!online_.commands().TakeLink(online::LinkUser::Ht9, viewLink())) return false;
+    openedNetwork_ = network_;
+    return true;
 }
 
 QWidget* Ht9Shell::makeView()
@@ -168,19 +207,24 @@ QWidget* Ht9Shell::makeView()
     c.target = target_;
     c.serial = s_.serialLink;
     c.bus = online::BusApi::Vuken();
+    if (OnlineMonitorWorker* monitor = s_.onlineMonitor) c.exchanges = monitor->state().Exchanges();
+    c.linkShared = [this, alive = alive_, link = viewLink()] {
+        return *alive && online_.owner().UsedBesides(online::LinkUser::Ht9, link);
+    };
     c.language = s_.language;
     c.requestBound = mode_ == Ht9Mode::Bus
                          ? kBusRequestBound
                          : std::chrono::milliseconds(std::max(1, s_.settings.COM_TIME) * 1000) + kReplyMargin;
-    c.prepareKind = [this](int) {
-        if (s_.settings.HT9_ID.size() == 4) return true;
-        const std::optional<std::string> id = online_.askUnitId();
-        if (!id) return false;
-        s_.settings.HT9_ID = *id;
-        if (QSettings* profile = s_.profile) profile->setValue(QStringLiteral("KRAVin/HT9_ID"), QString::fromStdString(*id));
-        s_.applyOnlineSettings();
-        return true;
-    };
+    c.unitId = irCard_ ? unitId_ : s_.settings.HT9_ID;
+    c.askUnitId = [this] { return online_.askUnitId(); };
+    // An ID typed for an IR card is that view's alone; the programming-unit ID is kept.
+    if (!irCard_) {
+        c.unitIdTyped = [this](const std::string& id) {
+            s_.settings.HT9_ID = id;
+            if (QSettings* profile = s_.profile) profile->setValue(QStringLiteral("KRAVin/HT9_ID"), QString::fromStdString(id));
+            s_.applyOnlineSettings();
+        };
+    }
     c.kindChosen = [this](int kind) {
         s_.settings.HT9_BAU = kind;
         if (QSettings* profile = s_.profile) profile->setValue(QStringLiteral("KRAVin/HT9_BAU"), kind);

@@ -6,6 +6,7 @@
 #include "online_services.h"
 
 #include "ht9_view.h"
+#include "monitor_engine.h"
 
 #include <memory>
 #include <string>
@@ -33,18 +34,28 @@ public:
     void openNetwork();
     // The open view, or null.
     online::ht9::Ht9View* view() const;
+    // The open view is the network one ("Network HT-9").
+    bool networkOpen() const;
+    // Closes the view's frame and waits (bounded) until the view has let go of its link.
+    void closeView();
 
 private:
     // Serial: the port the view opens on and its device kind, kept as the HT-9's own;
     // false = none.
     bool choosePort();
+    // The link the view uses.
+    online::OnlineLink viewLink() const;
 
     OnlineServices s_;
     OnlineShell& online_;
-    bool network_ = false;  // the next opening is the network one
+    bool network_ = false;        // the next opening is the network one
+    bool openedNetwork_ = false;  // the view was opened as the network one
     online::ht9::Ht9Mode mode_ = online::ht9::Ht9Mode::Serial;
     std::string port_;
     online::ht9::Ht9Target target_;
+    // The address framed kinds use: an IR card's own unit ID; empty: the programming-unit ID.
+    std::string unitId_;
+    bool irCard_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -85,7 +85,11 @@ OnlineShell::OnlineShell(const OnlineServices& services, SystemCommandTable& sys
 OnlineShell::~OnlineShell()
 {
     ht9_.reset();
-    if (registry_) delete registry_.data();
+    registryWindow_ = nullptr;
+    if (registry_) {
+        registry_->removeEventFilter(this);
+        delete registry_.data();
+    }
 }
 
 void OnlineShell::createRegistryMonitor()
@@ -93,6 +97,8 @@ void OnlineShell::createRegistryMonitor()
     if (registry_) return;
     registry_ = new online::RegistryMonitorDialog(*this, s_.language, s_.mainFrame);
     registry_->hide();
+    registryWindow_ = registry_.data();
+    registry_->installEventFilter(this);
     if (MainFrame* f = s_.mainFrame) f->installEventFilter(this);
     OnlineMonitorWorker* worker = s_.onlineMonitor;
     connect(&worker->worker(), &online::MonitorWorker::monRedraw, registry_.data(),
@@ -101,10 +107,23 @@ void OnlineShell::createRegistryMonitor()
 
 bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && watched == s_.mainFrame && registry_ &&
-        registryMonitorShown() && !s_.mainFrame->isMinimized())
+    const QEvent::Type type = event->type();
+    if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registry_ && registryMonitorShown() &&
+        !s_.mainFrame->isMinimized()) {
+        registry_->setWindowState(registry_->windowState() & ~Qt::WindowMinimized);
         registry_->show();
+    }
+    if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
+        registryMonitorSeen(*registryWindow_);
     return QObject::eventFilter(watched, event);
+}
+
+void OnlineShell::registryMonitorSeen(const QWidget& window)
+{
+    const bool hidden = window.isHidden() || window.isMinimized();
+    if (hidden == s_.online.regMonitorHidden.load()) return;
+    s_.online.regMonitorHidden = hidden;
+    if (MainFrame* f = s_.mainFrame) f->refresh();
 }
 
 bool OnlineShell::handles(int id) const { return commands_->Handles(id) && id != online::onlinecmd::OnlineStop; }
@@ -163,19 +182,14 @@ online::MonitorSubject OnlineShell::currentUnit() const
     return s;
 }
 
-bool OnlineShell::networkHt9Open() const
-{
-    const MainFrame* f = s_.mainFrame;
-    return f && const_cast<MainFrame*>(f)->views().frameExists(ViewKind::Ht9) && s_.online.busMode.load();
-}
+bool OnlineShell::networkHt9Open() const { return ht9_ && ht9_->networkOpen(); }
 
 void OnlineShell::closeNetworkHt9()
 {
-    MainFrame* f = s_.mainFrame;
-    if (!f) return;
-    if (ChildFrame* ht9 = f->frame(ViewKind::Ht9)) ht9->close();
-    QCoreApplication::processEvents();
+    if (ht9_) ht9_->closeView();
 }
+
+bool OnlineShell::ht9PortOpen() const { return s_.online.ht9PortOpen.load(); }
 
 bool OnlineShell::registryMonitorShown() const { return s_.online.regMonitorShown.load(); }
 
@@ -269,6 +283,7 @@ void OnlineShell::stopMonitor() { commands_->StopMonitorThreadFlags(); }
 void OnlineShell::shownChanged(bool shown)
 {
     s_.online.regMonitorShown = shown;
+    s_.online.regMonitorHidden = false;
     if (MainFrame* f = s_.mainFrame) f->refresh();
 }
 

@@ -64,6 +64,7 @@ public:
     online::MonitorSubject currentUnit() const override;
     bool networkHt9Open() const override;
     void closeNetworkHt9() override;
+    bool ht9PortOpen() const override;
     bool registryMonitorShown() const override;
     int chooseConnectionDevice(const std::vector<int>& rows) override;
     std::optional<std::string> askUnitId() override;
@@ -90,12 +91,15 @@ protected:
 
 private:
     int exec(QDialog& dialog);
+    // The registry monitor came into sight or went out of it.
+    void registryMonitorSeen(const QWidget& window);
 
     OnlineServices s_;
     online::LinkOwner owner_;
     std::unique_ptr<online::OnlineCommands> commands_;
     std::unique_ptr<TransferShell> transfers_;
     QPointer<online::RegistryMonitorDialog> registry_;
+    QWidget* registryWindow_ = nullptr;  // the same, as the events it sends name it
     QTimer* cycleWatch_ = nullptr;
     online::ClockTiming clockTiming_;
     std::unique_ptr<Ht9Shell> ht9_;
