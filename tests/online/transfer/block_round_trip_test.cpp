@@ -403,6 +403,7 @@ TEST_F(BlockRoundTrip, DeviceKindsWithRulesOfTheirOwn)
         {"TQRC", 1, 1, 1, "0001"},  // two used ports, as the card count dialog gave them
         {"RNH6", 0, 1, 1, "0001"},  // I/O type R1: CAO in groups 11-18, CAI in 19-26
         {"TJK5", 1, 0, 1, "1234"},  // the ID the placement asked for
+        {"PWZ", 1, 1, 1, "0001"},   // its bank 2 blocks in 14 groups, numbered "00"
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);
