@@ -408,7 +408,7 @@ def kind_lines(kinds):
 SIM_MODEL, SIM_VERSION = "QV200", "1.00"
 SIM_BLOCKS = {0: "00SYS", 1: "01CTL", 2: "21BCA", 4: "04CFG", 5: "05CMS", 80: "94SSW", 81: "95SEQ"}
 SIM_VALUES = {(0, 0): "0", (0, 1): "0", (0, 52): "0001", (0, 95): "0", (0, 99): SIM_VERSION,
-              (81, 3): "1", (81, 6): "0", (81, 11): "130001", (81, 12): "030000", (81, 13): "000000"}
+              (81, 3): "1", (81, 6): "0", (81, 11): "130000", (81, 12): "130001", (81, 13): "000000"}
 SIM_OUT = os.path.join(os.path.dirname(HERE), "sim", "sample_tables.inc")
 
 

@@ -56,7 +56,7 @@ TEST(Controller, GroupItemAndDataCommands)
         {"G07", "CNG"},
         {"I10", "CNG"},      // the failed group selection leaves none
         {"G81", "COK"},      // a sequence group
-        {"I12", "D030000"},
+        {"I12", "D130001"},
         {"G1", "CNG"},       // malformed commands
         {"I1x", "CNG"},
         {"X00", "CNG"},

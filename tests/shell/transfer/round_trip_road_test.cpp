@@ -442,6 +442,19 @@ TEST_F(RoundTripRoad, DefaultSimulatorCardIsUploadedComparedAndSynchronized)
     EXPECT_EQ(differences, 0) << ::testing::PrintToString(compareErrors);
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 
+    // Its sequence program opens as a ladder: a double click on the Group 81 tab.
+    app->unitSelection().select(tripStation, tripCard);
+    app->unitSelection().loadUnitBlocks();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    auto* seq = qobject_cast<sequence::SeqBlkView*>(frame().frame(ViewKind::SeqBlk)->view());
+    ASSERT_NE(seq, nullptr);
+    QTest::mouseDClick(seq->viewport(), Qt::LeftButton, {}, QPoint(40, 19));
+    QCoreApplication::processEvents();
+    ChildFrame* ladderFrame = frame().frame(ViewKind::Ladder);
+    ASSERT_NE(ladderFrame, nullptr);
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    ASSERT_TRUE(frame().trigger(cmd::ViewSystem));
+
     // Synchronize version places the simulator's version on a card placed at another one.
     prompt.answer(7001, model::Answer::No);
     ASSERT_TRUE(frame().trigger(cmd::FileNew));
