@@ -56,6 +56,17 @@ struct SampleTypeCode {
     int code;
 };
 
+struct SampleKindGroups {
+    const char* model;
+    const char* groups;  // 100 characters, '1' for each group a blank card of the kind holds
+};
+
+struct SampleBlockNumber {
+    const char* model;
+    int group;
+    const char* number;
+};
+
 #include "sample_tables.inc"
 
 }  // namespace
@@ -68,9 +79,38 @@ bool SampleBlockTakesItem(int group, int item)
     return false;
 }
 
-std::string TypeCodeOfModel(std::string_view model)
+namespace {
+
+std::string_view trimmedModel(std::string_view model)
 {
     while (!model.empty() && model.back() == ' ') model.remove_suffix(1);
+    return model;
+}
+
+}  // namespace
+
+bool BlankCardHoldsGroup(std::string_view model, int group)
+{
+    if (group < 0 || group > 99) return false;
+    model = trimmedModel(model);
+    for (const SampleKindGroups& k : kBlankCardGroups)
+        if (model == k.model) return k.groups[group] == '1';
+    return true;
+}
+
+std::string BlankBlockNumber(std::string_view model, int group)
+{
+    model = trimmedModel(model);
+    for (const SampleBlockNumber& b : kBlankBlockNumbers)
+        if (model == b.model && group == b.group) return b.number;
+    return "**";
+}
+
+bool ModelHasBank2(std::string_view model) { return model.starts_with("KMQ"); }
+
+std::string TypeCodeOfModel(std::string_view model)
+{
+    model = trimmedModel(model);
     int code = 0;
     for (const SampleTypeCode& t : kTypeCodes)
         if (model == t.model) code = t.code;
@@ -112,18 +152,25 @@ SimCard DefaultCard()
     return card;
 }
 
+void MakeBlank(SimCard& card)
+{
+    card.blank = true;
+    card.bank0[0][96] = TypeCodeOfModel(card.model);
+    card.bank0[0][99] = "1.00";
+    if (ModelHasBank2(card.model))
+        for (int g = 1; g <= 14; ++g) card.bank2[g];
+}
+
 SimCard BlankCard(std::string model, std::string unitId)
 {
     SimCard card;
     card.model = std::move(model);
-    card.blank = true;
     auto& g0 = card.bank0[0];
     g0[0] = "0";
     g0[1] = "0";
     g0[52] = std::move(unitId);
     AddClockItems(card);
-    g0[96] = TypeCodeOfModel(card.model);
-    g0[99] = "1.00";
+    MakeBlank(card);
     return card;
 }
 
@@ -259,9 +306,7 @@ ConfigResult ParseCardConfig(std::string_view text)
                 if (w[i].starts_with("baud=")) {
                     if (!parseNumber(w[i].substr(5), 0, 2, card.baudIndex)) return fail("baud index must be 0, 1 or 2");
                 } else if (w[i] == "blank") {
-                    card.blank = true;
-                    card.bank0[0][96] = TypeCodeOfModel(card.model);
-                    card.bank0[0][99] = "1.00";
+                    MakeBlank(card);
                 } else if (w[i] == "strict") {
                     card.strict = true;
                 } else if (w[i] == "sample-blocks") {

@@ -17,7 +17,7 @@ struct SimCard {
     std::string selector = "0";    // value of group 0 item 0 that selects this card
     ItemTable bank0;
     ItemTable bank2;               // groups 1..14 of the second bank (empty: no bank 2)
-    bool blank = false;            // groups 0..99 present; items made by writing, unwritten item 10 reads "**"
+    bool blank = false;            // its kind's groups present; items made by writing, unwritten item 10 reads "**"
     bool strict = false;           // writes to groups 1 and up refused while write mode (0.01) is "0"
     bool sampleBlocks = false;     // a group takes the items of every block the sample tables allow in it
 
@@ -43,14 +43,31 @@ bool SampleBlockTakesItem(int group, int item);
 // name; "00" for a name they don't know.
 std::string TypeCodeOfModel(std::string_view model);
 
+// True when a blank card of a kind holds a group: the groups the sample tables list for the
+// kind, and group 1; every group of a kind they don't know.
+bool BlankCardHoldsGroup(std::string_view model, int group);
+
+// What item 10 of a group of a blank card reads before it is written: "**" (no block), or
+// the number of the block a card of the kind always holds there (a 63WH's group 1 "31",
+// which tells it from a TQRW, both of card type code 0).
+std::string BlankBlockNumber(std::string_view model, int group);
+
+// True for a kind with a second bank of groups 1..14 (a KMQ).
+bool ModelHasBank2(std::string_view model);
+
 struct ConfigResult {
     std::vector<SimCard> cards;
     std::string error;  // "line N: ..." when the text is not valid
     bool ok() const { return error.empty(); }
 };
 
-// A blank device (groups 0..99, no items but group 0's own) of the given model and ID.
+// A blank device of the given model and ID: the groups of its kind (bank 2 too, for a kind
+// that has one), no items but group 0's own.
 SimCard BlankCard(std::string model, std::string unitId);
+
+// Makes a card blank: its kind's card type code and ROM version "1.00" in group 0, the
+// second bank's groups for a kind that has one.
+void MakeBlank(SimCard& card);
 
 // Writes cards in the card file format (a saved state loads back as the same cards).
 std::string FormatCardConfig(const std::vector<SimCard>& cards);

@@ -131,7 +131,9 @@ std::string Controller::handleText(int card, std::string_view text)
     if (text.size() == 3 && text[0] == 'G' && twoDigits(text.substr(1), n)) {
         ItemTable& t = table(card, n);
         item_ = -1;
-        if (cards_[static_cast<std::size_t>(card)].blank && (n == 0 || bank_ == 0 || n <= 14)) t[n];
+        // A blank card holds the groups of its kind (groups 1..14 in the second bank).
+        const SimCard& c = cards_[static_cast<std::size_t>(card)];
+        if (c.blank && (n == 0 || (bank_ == 0 ? BlankCardHoldsGroup(c.model, n) : n <= 14))) t[n];
         if (t.find(n) == t.end()) {
             group_ = -1;
             return "CNG";
@@ -147,7 +149,7 @@ std::string Controller::handleText(int card, std::string_view text)
         if (it == items.end() && c.blank) {
             // An item of a blank device comes to be when it is written.
             item_ = n;
-            return n == 10 ? "D**" : "D";
+            return n == 10 ? "D" + BlankBlockNumber(c.model, group_) : "D";
         }
         if (it == items.end() && c.sampleBlocks && bank_ == 0 && SampleBlockTakesItem(group_, n)) {
             // The group holds the items of the block written into it; unwritten, one reads empty.
@@ -190,11 +192,12 @@ std::string Controller::writeItem(int card, std::string value)
         return "D" + value;
     }
     if (group_ == 0 && item_ == 95 && bank_ == 0 && value == "1") {
+        // A cleared card holds no block: item 10 reads "**" (no block), every other item 0.
         SimCard& c = cards_[static_cast<std::size_t>(card)];
         for (ItemTable* t : {&c.bank0, &c.bank2})
             for (auto& [g, items] : *t)
                 if (g != 0)
-                    for (auto& [i, v] : items) v = "0";
+                    for (auto& [i, v] : items) v = i == 10 ? "**" : "0";
         ++clears_;
         return "D1";
     }

@@ -28,6 +28,7 @@ STATIONS = [
 QV_MODELS = ["QV100", "QV110", "QV200", "QV200B", "QV200BX", "QV200C", "QV200D",
              "QV200E", "QV200W", "QV200X", "QV210", "QV210W"]
 
+# A QVxxx port row talks at the QV100's speed to every QV controller: they all share it.
 CARDS = [
     ("QV100", "YBus", 9600, 1, ["1.00"]),
     ("QV110", "YBus", 9600, 1, ["1.00"]),
@@ -36,11 +37,11 @@ CARDS = [
     ("QV200BX", "YBus", 9600, 1, ["1.00", "1.30"]),
     ("QV200C", "YBus", 9600, 1, ["1.00"]),
     ("QV200D", "YBus", 9600, 1, ["1.00"]),
-    ("QV200E", "YBus", 57600, 1, ["1.00"]),
-    ("QV200W", "YBus", 57600, 2, ["1.00"]),
+    ("QV200E", "YBus", 9600, 1, ["1.00"]),
+    ("QV200W", "YBus", 9600, 2, ["1.00"]),
     ("QV200X", "YBus", 9600, 1, ["1.00", "1.60"]),
     ("QV210", "YBus", 9600, 1, ["1.00"]),
-    ("QV210W", "YBus", 57600, 2, ["1.00"]),
+    ("QV210W", "YBus", 9600, 2, ["1.00"]),
     ("V8RTU", "YBus", 57600, 1, ["1.00", "2.00"]),
     ("TQRQ", "UBus", 9600, 6, ["1.00"]),
     ("TQRQ$", "UBus", 9600, 1, ["1.00"]),
@@ -52,7 +53,11 @@ CARDS = [
     ("63WH", "UBus", 1200, 1, ["1.00"]),
     ("TQNW2", "UBus", 9600, 1, ["1.00"]),
     ("TQGW2", "UBus", 9600, 1, ["1.00"]),
-    ("RNH6", "UBus", 9600, 1, ["1.00"]),
+    ("RNH6", "UBus", 9600, 1, ["1.00", "1.10"]),
+    ("RNZ6", "UBus", 9600, 1, ["1.00"]),
+    ("RNJ6", "UBus", 9600, 1, ["1.00"]),
+    ("63NW", "UBus", 9600, 1, ["1.00"]),
+    ("TQNW", "UBus", 9600, 1, ["1.00"]),
     ("KMQ", "YBus", 9600, 1, ["1.00"]),
     ("PWZ", "YBus", 9600, 1, ["1.00"]),
     ("TJK5", "YBus", 1200, 1, ["1.00"]),
@@ -208,10 +213,13 @@ def ssw_block():
 
 def seq_block():
     """Sequential control block: block number "95" (the group is in use) at item 10, 89 step
-    codes at items 11..99."""
+    codes at items 11..99. Items 3 (the active step) and 6 are the controller's own, read by
+    the ladder monitor every cycle and never transferred."""
     items = [("CHAR08", "Tag name", "TAG", "", "", ""),
              ("INT3", "Step timer", "STT", "s", "0", "0_999"),
-             ("FLOAT1", "Timer base", "TMB", "s", "0.1", "0.1_10.0")]
+             ("FLOAT1", "Timer base", "TMB", "s", "0.1", "0.1_10.0"),
+             ("FA_INT2", "Active step", "ACT", "", "0", "")]
+    items = padded(items, 6, [("FA_INT3", "Step elapsed", "ELP", "s", "0", "")])
     items = padded(items, 11, [])
     items += [("SEQ", "Step %02d" % (s + 1), "S%02d" % (s + 1), "", "******", "") for s in range(89)]
     return items, [("D", "Running", "RUN", 10), ("D", "Step done", "STD", 11)]
@@ -290,9 +298,13 @@ TELEMETRY = ["96TLW", "97TLP", "98TLM", "99TLC"]
 SPECIAL_GROUPS = [4, 5, 6, 7, 8, 9, 10, 27, 28, 29, 70, 71, 93, 94]
 
 OWN = {"V8RTU": "01RIO", "TQRQ": "01TQQ", "TQRQ$": "01TQQ", "TQRC": "01TQC", "TQRC$": "01TQC",
-       "TQRJ": "01TQJ", "TQRN": "01TQN", "TQRW": "01TQW", "63WH": "01WHM", "TQNW2": "01NWM",
+       "TQRJ": "01TQJ", "TQRN": "01TQN", "TQRW": "01TQW", "63WH": "31WHM", "TQNW2": "01NWM",
        "TQGW2": "01NWM", "RNH6": "01RNH", "KMQ": "01KMQ", "PWZ": "01PWZ", "TJK5": "01TJK",
        "TJW": "01TJW", "63NW": "01NWM", "TQNW": "01NWM", "RNZ6": "01RNH", "RNJ6": "01RNH"}
+
+# The group a card's own block stands in: group 1, but for a TQRW, whose group 1 holds no
+# block ("**"), which the card type code 0 tells apart from a 63WH (block number "31").
+OWN_GROUP = {"TQRW": 2}
 
 
 def groups_of(kind, version, station):
@@ -327,7 +339,10 @@ def groups_of(kind, version, station):
                 g[n] = ["00B2A" if i == 0 else "00B2D"]
         return g
     if kind in OWN and not station or kind in ("V8RTU", "TJK5"):
-        g[1] = [OWN[kind]]
+        g[OWN_GROUP.get(kind, 1)] = [OWN[kind]]
+    if kind == "TQGW2":
+        # A TQGW2 answers group 98, which a TQNW2 lacks: both report code 29.
+        g[98] = list(TELEMETRY)
     if kind in ("RNH6", "RNZ6", "RNJ6", "V8RTU"):
         for n in range(11, 27):
             g[n] = list(TERMINAL_CODES)
@@ -343,8 +358,8 @@ def groups_of(kind, version, station):
     if kind == "TJW":
         g[4] = ["04CFG"]
         g[5] = ["05CMS"]
-    if station or kind in ("RNH6",):
-        g.setdefault(80, ["94SSW"])
+    # Every new unit holds the sequence switch in group 80, which an upload gives it back.
+    g.setdefault(80, ["94SSW"])
     return g
 
 
@@ -371,8 +386,11 @@ def definition_lines(block, name, items, terms, block_class):
         item = items[i] if i < len(items) else ("NON", "", "", "", "", "")
         fields = [item[0]] if item[0] == "NON" else list(item)
         lines.append("ITEM%02d," % i + ",".join(fields))
-    for j, (kind, tname, abbr, number) in enumerate(terms):
-        lines.append("TERM%02d,%s,%s,%s,%d" % (j, kind, tname, abbr, number))
+    # A ladder contact or coil cannot name terminal 00: a digital terminal never stands there.
+    if terms and terms[0][0] == "D":
+        terms = [("NON",)] + list(terms)
+    for j, term in enumerate(terms):
+        lines.append("TERM%02d,%s" % (j, ",".join(str(f) for f in term)))
     for line in lines:
         assert len(line) < 255, line
     return lines
@@ -390,7 +408,7 @@ def kind_lines(kinds):
 SIM_MODEL, SIM_VERSION = "QV200", "1.00"
 SIM_BLOCKS = {0: "00SYS", 1: "01CTL", 2: "21BCA", 4: "04CFG", 5: "05CMS", 80: "94SSW", 81: "95SEQ"}
 SIM_VALUES = {(0, 0): "0", (0, 1): "0", (0, 52): "0001", (0, 95): "0", (0, 99): SIM_VERSION,
-              (81, 11): "130001", (81, 12): "030000", (81, 13): "000000"}
+              (81, 3): "1", (81, 6): "0", (81, 11): "130000", (81, 12): "130001", (81, 13): "000000"}
 SIM_OUT = os.path.join(os.path.dirname(HERE), "sim", "sample_tables.inc")
 
 
@@ -399,12 +417,37 @@ def field_names():
     field = [(0, "63WH"), (0, "TQRW")]
     for i, model in enumerate(QV_MODELS):
         field.append((i + 1, model))
-    field += [(13, "V8RTU"), (14, "TQNW2"), (14, "TQGW2"), (15, "KMQ"), (16, "PWZ"), (17, "TJK5"),
-              (18, "TJW"), (19, "TQRJ"), (20, "TQRN"), (21, "TQRQ"), (22, "TQRC"), (23, "RNH6")]
+    # 29 is a special code: a TQGW2 answers group 98, a TQNW2 doesn't.
+    field += [(13, "V8RTU"), (15, "KMQ"), (16, "PWZ"), (17, "TJK5"), (18, "TJW"), (19, "TQRJ"),
+              (20, "TQRN"), (21, "TQRQ"), (22, "TQRC"), (23, "RNH6"), (29, "TQNW2"), (29, "TQGW2"),
+              (34, "RNZ6"), (35, "RNJ6"), (36, "63NW"), (37, "TQNW")]
     return field
 
 
-def write_sim_default_card():
+def blank_card_lines(tables):
+    """What a blank card of each kind answers as that kind: the groups it holds (those its
+    tables list, and group 1, which a card of code 0 is asked for), and the block a card of
+    code 0 holds in group 1 from the start (a 63WH's, where a TQRW answers "**")."""
+    groups = {}
+    for (kind, _version), table in tables.items():
+        groups.setdefault(kind, {0, 1}).update(table)
+    lines = ["// The groups a blank card of each kind holds (group N is character N of the mask).",
+             "constexpr SampleKindGroups kBlankCardGroups[] = {"]
+    lines += ['    {"%s", "%s"},' % (k, "".join("1" if g in groups[k] else "0" for g in range(100)))
+              for k in sorted(groups)]
+    lines += ["};", "", "// The block number item 10 of a group of a blank card reads before it is written.",
+              "constexpr SampleBlockNumber kBlankBlockNumbers[] = {"]
+    for code, kind in field_names():
+        if code != 0:
+            continue
+        firsts = [t[1][0] for (k, _v), t in sorted(tables.items()) if k == kind and 1 in t]
+        if firsts:
+            lines.append('    {"%s", 1, "%s"},' % (kind, firsts[0][:2]))
+    lines += ["};"]
+    return lines
+
+
+def write_sim_default_card(tables):
     groups = groups_of(SIM_MODEL, SIM_VERSION, False)
     code = [i for i, n in field_names() if n == SIM_MODEL][0]
     values = {(0, 96): "%02d" % code}
@@ -444,19 +487,14 @@ def write_sim_default_card():
     lines += ["};", "", "// The card type code (group 0 item 96) each card name reports.",
               "constexpr SampleTypeCode kTypeCodes[] = {"]
     lines += ['    {"%s", %d},' % (n, i) for i, n in field_names()]
-    lines += ["};"]
+    lines += ["};", ""] + blank_card_lines(tables)
     with open(SIM_OUT, "w", newline="\n", encoding="ascii") as f:
         f.write("".join(line + "\n" for line in lines))
 
 
-def main():
-    write_sim_default_card()
-    if os.path.isdir(OUT):
-        shutil.rmtree(OUT)
-    write("COMCARD.KRAT", kind_lines(STATIONS))
-    write("KBSCARD.KRAT", kind_lines(CARDS))
-
-    # A kind that is both a station and a card kind has one table per version: the union.
+def kind_tables():
+    """{(kind, version): {group: [codes]}}. A kind that is both a station and a card kind has
+    one table per version: the union."""
     tables = {}
     for kinds, station in ((STATIONS, True), (CARDS, False)):
         for kind, _bus, _speed, _value, versions in kinds:
@@ -465,6 +503,16 @@ def main():
                 for g, codes in groups_of(kind, version, station).items():
                     merged.setdefault(g, [])
                     merged[g] += [c for c in codes if c not in merged[g]]
+    return tables
+
+
+def main():
+    tables = kind_tables()
+    write_sim_default_card(tables)
+    if os.path.isdir(OUT):
+        shutil.rmtree(OUT)
+    write("COMCARD.KRAT", kind_lines(STATIONS))
+    write("KBSCARD.KRAT", kind_lines(CARDS))
 
     used_codes = set()
     for (kind, version), groups in sorted(tables.items()):

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <tuple>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct Bus {
     long requests = 0;
     std::vector<VukenJournalEntry> journal;                 // every rw_dcs_items call
     vuken_fatal_callback fatal = nullptr;
+    std::string described;                                  // the description file the bus follows
+    std::string describedStamp;                             // its size and modification time when read
 };
 
 Bus& bus()
@@ -100,7 +103,12 @@ bool applyLine(Bus& b, const std::string& line)
     }
     if (!numbers(2, n) || !validUnit(int(n[0]), int(n[1]))) return false;
     Card& card = b.cards[{int(n[0]), int(n[1])}];
-    if (word == "card") return true;
+    if (word == "card") {
+        // A V8RTU card makes its station a V8RTU station, as its kind does on the serial line.
+        std::string model;
+        if (in >> model && model.rfind("V8RTU", 0) == 0) b.rtuStations.insert(int(n[0]));
+        return !(in >> model);
+    }
     if (word == "item") {
         if (!numbers(2, n + 2) || !validItem(int(n[2]), int(n[3]))) return false;
         std::string value;
@@ -122,10 +130,22 @@ bool applyLine(Bus& b, const std::string& line)
     return false;
 }
 
+// The size and modification time of a file; empty when it can't be read.
+std::string fileStamp(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
 int loadFile(Bus& b, const char* path)
 {
+    const std::string stamp = fileStamp(path);
     std::ifstream in(path);
     if (!in) return -1;
+    b.described = path;
+    b.describedStamp = stamp;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!applyLine(b, line)) return number;
@@ -133,7 +153,8 @@ int loadFile(Bus& b, const char* path)
     return 0;
 }
 
-// The bus named by KRAVIN_BUS_SIM is read once, before the first call does anything.
+// The bus named by KRAVIN_BUS_SIM is read before the first call does anything, and again
+// whenever the file has changed: its lines apply over the bus as it stands.
 Bus& startedBus()
 {
     static std::once_flag once;
@@ -144,6 +165,11 @@ Bus& startedBus()
             loadFile(b, path);
         }
     });
+    std::lock_guard<std::mutex> lock(b.mutex);
+    if (!b.described.empty()) {
+        const std::string stamp = fileStamp(b.described);
+        if (!stamp.empty() && stamp != b.describedStamp) loadFile(b, std::string(b.described).c_str());
+    }
     return b;
 }
 
@@ -171,10 +197,11 @@ const Card* cyclicCard(Bus& b, const CyclicAddress& a)
     return findCard(b, a.station, a.card);
 }
 
+// A cleared card holds no block: item 10 reads "**" (no block), every other item 0.
 void clearMemory(Card& card)
 {
     for (auto& [key, value] : card.items)
-        if (key.first != 0) value = "0";
+        if (key.first != 0) value = key.second == 10 ? "**" : "0";
 }
 
 int serveItems(Bus& b, int operation, int address, BusItemRequest* request, char** reply, std::string& replyText)
@@ -324,6 +351,8 @@ void vuken_sim_reset(void)
     b.cycleStatus = VUKEN_STATUS_READY;
     b.requests = 0;
     b.journal.clear();
+    b.described.clear();
+    b.describedStamp.clear();
 }
 
 int vuken_sim_load(const char* path)

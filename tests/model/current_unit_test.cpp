@@ -107,7 +107,9 @@ TEST_F(CurrentUnitTest, BlockItemListCountsAndFailureLeavesNothingStale)
     EXPECT_EQ(unit->g_blockEditMode, 0);
     EXPECT_EQ(fieldView(unit->blockItemData.items[0].data(), 18), "TAG-11");
     EXPECT_EQ(unit->blockItemData.savedItems[0], unit->blockItemData.items[0]);
-    EXPECT_EQ(fieldView(unit->terminalDefinitions[0].number), "20");
+    // Terminal 00, which no ladder can name, is none: the first input is terminal 01.
+    EXPECT_EQ(fieldView(unit->terminalDefinitions[0].number), "");
+    EXPECT_EQ(fieldView(unit->terminalDefinitions[1].number), "20");
 
     for (int group : {12, 13}) {   // a code without definition; no block at all
         SCOPED_TRACE(group);

@@ -263,7 +263,7 @@ TEST(CardKindMasters, ShippedTableSetLoads)
         return n - 1;
     };
     EXPECT_EQ(count(m.station), 7);
-    EXPECT_EQ(count(m.card), 28);
+    EXPECT_EQ(count(m.card), 32);  // every station kind is a card kind too
     for (const CardKindMaster* master : {&m.station, &m.card}) {
         for (int i = 1; i <= count(*master); ++i) {
             EXPECT_EQ(master->name[i].size(), kKindWidth) << master->name[i];

@@ -247,7 +247,7 @@ protected:
         placeCard(0, 1, "QV200");
         writeUnit(0, 0, {{0, "00SYS"}, {11, "31CDI"}, {30, "76PVA"}, {31, "60LAG"}, {81, "95SEQ"}, {97, "97AAA"},
                          {98, "96BBB"}},
-                  {{30, 11, "3101"}, {81, 11, "011100"}, {81, 12, "013002"}});
+                  {{30, 11, "3101"}, {81, 11, "011101"}, {81, 12, "013002"}});
         makeCurrent(0, 1, 30);
         ASSERT_EQ(unit->LoadBlockDefinition(unit->model(), unit->version(), "PVA"), 0);
     }
@@ -286,12 +286,13 @@ TEST_F(ReferenceTest, StepReferencesNeedDigitalTerminals)
     struct Case {
         const char* code;
         int result;
-    } cases[] = {{"011100", 0}, {"111115", 0}, {"013002", 0}, {"013000", -1}, {"013001", -1}, {"014000", -1},
+    } cases[] = {{"011101", 0}, {"111116", 0}, {"013002", 0}, {"013000", -1}, {"013001", -1}, {"014000", -1},
+                 {"011100", -1},  // terminal 00 of a digital input block is none
                  {"030000", 0}, {"050000", 0}, {"120000", 0}, {"******", 0}, {"0130x0", -1}, {"01", -1}};
     for (const Case& c : cases) EXPECT_EQ(model::CheckStepCode(*unit, c.code), c.result) << c.code;
     model::UnitSequenceCheck check(*unit);
     EXPECT_EQ(check.CheckStepCode(model::MakeStepCode("013000")), -1);
-    EXPECT_EQ(check.CheckStepCode(model::MakeStepCode("011100")), 0);
+    EXPECT_EQ(check.CheckStepCode(model::MakeStepCode("011101")), 0);
     EXPECT_EQ(selectedItemType(11), "ANACOM");
     EXPECT_EQ(unit->g_curGroup, 30);
 
@@ -309,8 +310,9 @@ TEST_F(ReferenceTest, StepReferencesNeedDigitalTerminals)
     model::GetBlockItemName(*unit, 30, 2, name);
     EXPECT_EQ(std::string(name, 6), "Alarm#");
     EXPECT_FALSE(model::IsDigitalItem(*unit, 12, 0));   // no block
-    EXPECT_TRUE(model::IsDigitalItem(*unit, 11, 15));
-    EXPECT_FALSE(model::IsDigitalItem(*unit, 11, 16));   // not in use
+    EXPECT_TRUE(model::IsDigitalItem(*unit, 11, 16));
+    EXPECT_FALSE(model::IsDigitalItem(*unit, 11, 0));    // not in use
+    EXPECT_FALSE(model::IsDigitalItem(*unit, 11, 17));
 }
 
 TEST_F(ReferenceTest, StationScanVisitsTheCardsOfARemoteStationAndRestoresTheUnit)

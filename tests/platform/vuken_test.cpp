@@ -261,25 +261,70 @@ TEST_F(BusTest, ClearingAnRtuCardKeepsTheOtherCards)
     kilnbus_cycle();
     for (int c = 0; c < 3; ++c) ASSERT_EQ(write(5, c, 11 + c, 10, "31"), 0);
     ASSERT_EQ(write(5, 0, 1, 10, "01"), 0);
+    ASSERT_EQ(write(5, 1, 12, 11, "5"), 0);
     const struct {
-        int card, group;
+        int card, group, item;
         const char* after;
     } rows[] = {
-        {1, 12, "0"},  // the cleared card's own
-        {0, 11, "31"}, {2, 13, "31"}, {0, 1, "01"}, {2, 1, "01"},
+        {1, 12, 10, "**"}, {1, 12, 11, "0"},  // the cleared card's own: no block, values 0
+        {0, 11, 10, "31"}, {2, 13, 10, "31"}, {0, 1, 10, "01"}, {2, 1, 10, "01"},
     };
     ASSERT_EQ(write(5, 1, 0, 95, "1"), 0);
     for (const auto& r : rows) {
         std::string v;
-        ASSERT_EQ(read(VUKEN_OP_READ, 5, r.card, r.group, 10, v), 0);
-        EXPECT_EQ(v, r.after) << "card " << r.card << " group " << r.group;
+        ASSERT_EQ(read(VUKEN_OP_READ, 5, r.card, r.group, r.item, v), 0);
+        EXPECT_EQ(v, r.after) << "card " << r.card << " group " << r.group << " item " << r.item;
     }
     ASSERT_EQ(write(5, 0, 0, 95, "1"), 0);
     std::string v;
     ASSERT_EQ(read(VUKEN_OP_READ, 5, 2, 1, 10, v), 0);
-    EXPECT_EQ(v, "0") << "the first card's clear empties the shared group 1";
+    EXPECT_EQ(v, "**") << "the first card's clear empties the shared group 1";
     ASSERT_EQ(read(VUKEN_OP_READ, 5, 2, 13, 10, v), 0);
     EXPECT_EQ(v, "31");
+}
+
+// A card line that names a V8RTU card makes its station a V8RTU station, as the kind does
+// on the serial line: a network download writes groups 0 and 1 through the first card only,
+// and every card reads them back.
+TEST_F(BusTest, V8rtuCardsOfADescriptionShareGroups0And1)
+{
+    kravin::test::TempDir dir;
+    std::ofstream(dir / "bus.txt") << "card 7 0 V8RTU\ncard 7 1 V8RTU\ncard 7 2 V8RTU\ncard 8 0 QV200\ncard 8 1\n";
+    ASSERT_EQ(vuken_sim_load((dir / "bus.txt").c_str()), 0);
+    kilnbus_cycle();
+    ASSERT_EQ(write(7, 0, 1, 10, "01"), 0);
+    ASSERT_EQ(write(8, 0, 1, 10, "01"), 0);
+    std::string v;
+    ASSERT_EQ(read(VUKEN_OP_READ, 7, 2, 1, 10, v), 0);
+    EXPECT_EQ(v, "01");
+    EXPECT_NE(read(VUKEN_OP_READ, 8, 1, 1, 10, v), 0) << "the cards of another kind keep their own";
+    std::ofstream(dir / "bad.txt") << "card 7 0 V8RTU extra\n";
+    EXPECT_EQ(vuken_sim_load((dir / "bad.txt").c_str()), 1);
+}
+
+// The bus follows its description file: a value changed there is served from the next
+// call on, over what the tool wrote meanwhile; after a reset the file is no longer followed.
+TEST_F(BusTest, AChangedDescriptionIsFollowed)
+{
+    kravin::test::TempDir dir;
+    const std::string path = dir / "bus.txt";
+    std::ofstream(path) << "card 2 0\nitem 2 0 81 3 1\n";
+    ASSERT_EQ(vuken_sim_load(path.c_str()), 0);
+    kilnbus_cycle();
+    ASSERT_EQ(write(2, 0, 1, 11, "7.5"), 0);
+    std::string v;
+    ASSERT_EQ(read(VUKEN_OP_READ, 2, 0, 81, 3, v), 0);
+    EXPECT_EQ(v, "1");
+    std::ofstream(path) << "card 2 0\nitem 2 0 81 3 12\n";
+    ASSERT_EQ(read(VUKEN_OP_READ, 2, 0, 81, 3, v), 0);
+    EXPECT_EQ(v, "12");
+    ASSERT_EQ(read(VUKEN_OP_READ, 2, 0, 1, 11, v), 0);
+    EXPECT_EQ(v, "7.5") << "what the file doesn't set stays";
+
+    vuken_sim_reset();
+    std::ofstream(path) << "card 2 0\nitem 2 0 81 3 123\n";
+    kilnbus_cycle();
+    EXPECT_NE(read(VUKEN_OP_READ, 2, 0, 81, 3, v), 0);
 }
 
 TEST(BusDescription, LoadsCardsItemsAndCyclicValues)

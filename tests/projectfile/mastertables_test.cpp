@@ -803,6 +803,8 @@ TEST(SampleTables, EveryKindVersionAndBlockParses)
                             const auto t = f.texts();
                             if (t[0].empty()) break;
                             terminalTypes.insert(t[0]);
+                            // A terminal not in use has no item (terminal 00 where a digital one would stand).
+                            if (t[0] == "NON") continue;
                             ASSERT_TRUE(t[0] == "A" || t[0] == "D") << t[0];
                             const int item = std::atoi(t[6].c_str());
                             ASSERT_TRUE(item >= 0 && item < 100 && t[6].find_first_not_of("0123456789") == std::string::npos);
@@ -825,11 +827,11 @@ TEST(SampleTables, EveryKindVersionAndBlockParses)
                              "TEL_TARGET", "ANACOM", "ITEMCOM", "INTCH4", "SEQ", "47K_COM", "TQRC_COM",
                              "58R_COM", "NON", "NONE"})
         EXPECT_TRUE(itemTypes.count(type)) << type;
-    EXPECT_EQ(terminalTypes, (std::set<std::string>{"A", "D"}));
+    EXPECT_EQ(terminalTypes, (std::set<std::string>{"A", "D", "NON"}));
 
     for (int type = 0; type < 4; ++type) EXPECT_GT(KRAVinA_Mast_Num_Get(type, folder.c_str()), 0) << type;
     char entries[256] = {};
-    KRAVinA_Mast_FiledName_Get(14, entries, folder.c_str());
+    KRAVinA_Mast_FiledName_Get(29, entries, folder.c_str());
     EXPECT_STREQ(entries, "TQNW2   TQGW2   ");
     EXPECT_EQ(KRAVinA_IRCardName_Comp("TJK5    ", folder.c_str()), 1);
     EXPECT_EQ(KRAVinA_IRCardName_Comp("QV200   ", folder.c_str()), 0);

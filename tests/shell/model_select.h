@@ -21,7 +21,11 @@ inline void chooseModel(const std::string& model, const std::string& version)
         ASSERT_NE(dialog, nullptr);
         const auto models = dialog->modelList()->findItems(QString::fromStdString(model), Qt::MatchStartsWith);
         ASSERT_FALSE(models.isEmpty());
-        dialog->modelList()->setCurrentItem(models.front());
+        // The model itself before a longer name it begins ("TQNW" before "TQNW2").
+        QListWidgetItem* chosen = models.front();
+        for (QListWidgetItem* m : models)
+            if (m->text().trimmed() == QString::fromStdString(model)) chosen = m;
+        dialog->modelList()->setCurrentItem(chosen);
         const auto versions = dialog->versionList()->findItems(QString::fromStdString(version), Qt::MatchExactly);
         ASSERT_FALSE(versions.isEmpty());
         dialog->versionList()->setCurrentItem(versions.front());

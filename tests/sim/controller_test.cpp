@@ -56,7 +56,7 @@ TEST(Controller, GroupItemAndDataCommands)
         {"G07", "CNG"},
         {"I10", "CNG"},      // the failed group selection leaves none
         {"G81", "COK"},      // a sequence group
-        {"I12", "D030000"},
+        {"I12", "D130001"},
         {"G1", "CNG"},       // malformed commands
         {"I1x", "CNG"},
         {"X00", "CNG"},
@@ -92,10 +92,16 @@ TEST(Controller, CardsFromAFileKeepAClockAndLiveValuesChange)
     EXPECT_EQ(c.value(0, 0, 1, 11), "7.5");
 }
 
+// A cleared card holds no block: item 10 of every group reads "**", as the tool's compare
+// and upload take for no block; the other items 0; group 0 stays.
 TEST(Controller, ClearEmptiesEveryGroupButGroupZero)
 {
     Controller c({DefaultCard()});
-    runScript(c, {{"G00", "COK"}, {"I95", "D0"}, {"D1", "D1"}, {"G01", "COK"}, {"I11", "D0"}, {"G00", "COK"}, {"I52", "D0001"}});
+    runScript(c, {{"G00", "COK"}, {"I95", "D0"}, {"D1", "D1"},
+                  {"G01", "COK"}, {"I10", "D**"}, {"I11", "D0"},
+                  {"G03", "COK"}, {"I10", "D**"},
+                  {"G81", "COK"}, {"I10", "D**"}, {"I11", "D0"},
+                  {"G00", "COK"}, {"I52", "D0001"}});
     EXPECT_EQ(c.clearCount(), 1);
 }
 
@@ -212,6 +218,33 @@ TEST(BlankDevice, GroupsAreThereAndItemsComeByWriting)
     EXPECT_EQ(c.value(0, 0, 37, 10), std::nullopt);
 }
 
+// A blank card answers as a card of its kind: the groups its tables list (and group 1), a
+// 63WH's group 1 block that tells it from a TQRW, a KMQ's second bank.
+TEST(BlankDevice, AnswersAsACardOfItsKind)
+{
+    const struct {
+        const char* model;
+        std::vector<Step> script;
+    } cases[] = {
+        {"TQGW2", {{"G00", "COK"}, {"I96", "D29"}, {"G98", "COK"}, {"I10", "D**"}}},
+        {"TQNW2", {{"G00", "COK"}, {"I96", "D29"}, {"G98", "CNG"}, {"G01", "COK"}}},
+        {"63WH", {{"G00", "COK"}, {"I96", "D00"}, {"G01", "COK"}, {"I10", "D31"}, {"D**", "D**"}, {"I10", "D**"}}},
+        {"TQRW", {{"G00", "COK"}, {"I96", "D00"}, {"G01", "COK"}, {"I10", "D**"}, {"G02", "COK"}}},
+        {"QV200", {{"G06", "CNG"}, {"G37", "COK"}, {"G99", "CNG"}}},
+        {"NOSUCH", {{"G99", "COK"}, {"G00", "COK"}, {"I96", "D00"}}},
+        {"KMQ", {{"G04", "COK"}, {"I10", "D**"}, {"D04", "D04"},
+                 {"G00", "COK"}, {"I00", "D0"}, {"D2", "D2"},
+                 {"G01", "COK"}, {"I10", "D**"}, {"D04", "D04"}, {"G14", "COK"}, {"G15", "CNG"},
+                 {"G00", "COK"}, {"I00", "D2"}, {"D0", "D0"},
+                 {"G01", "COK"}, {"I10", "D**"}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.model);
+        Controller c({BlankCard(k.model, "0001")});
+        runScript(c, k.script);
+    }
+}
+
 TEST(BlankDevice, ReportsTheTypeCodeTheSampleTablesGiveItsModel)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -237,6 +270,7 @@ TEST(Controller, DefaultCardIsAQv200OfTheSampleTables)
                      {"G01", "COK"}, {"I10", "D01"}, {"I07", "D1.0"},
                      {"G03", "COK"}, {"I10", "D**"},  // a valid group without a block
                      {"G81", "COK"}, {"I10", "D95"}, {"I13", "D000000"},
+                     {"I03", "D1"}, {"I06", "D0"},  // the active step 01 the ladder monitor reads
                      {"G06", "CNG"},  // not a group of the model
                  });
 }

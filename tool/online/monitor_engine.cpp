@@ -17,8 +17,6 @@ namespace {
 
 constexpr int kGroupReplyLength = 4;   // "COK" CR
 constexpr int kValueReplyLength = 21;  // "D" value CR
-constexpr int kFirstLadderItem = 3;
-constexpr int kSecondLadderItem = 6;
 
 // The model name without its blank or NUL padding.
 std::string_view ModelName(const std::string& model)

@@ -112,6 +112,11 @@ struct RegistryValues {
     std::array<RegistryRowText, kMonitorRows> rows{};
 };
 
+// The items of the ladder's group that every ladder cycle reads: the active step and the
+// second value beside it.
+constexpr int kFirstLadderItem = 3;
+constexpr int kSecondLadderItem = 6;
+
 // Values of the monitored contacts and coils (0 off, 1 on, -1 no value).
 struct LadderValues : LadderCells {
     std::int16_t item3 = -1;  // items 3 and 6 of the monitored group

@@ -3,9 +3,11 @@
  * tool without hardware.
  *
  * The bus can also be described by a text file named in the environment
- * variable KRAVIN_BUS_SIM, read at the first call into the library. Lines:
+ * variable KRAVIN_BUS_SIM, read at the first call into the library and again at
+ * the first call after the file has changed (its lines then apply over the bus
+ * as it stands: what they set is set anew, the rest stays). Lines:
  *   # comment
- *   card    <station> <card>
+ *   card    <station> <card> [<kind>]   (a V8RTU card: its station is a V8RTU station)
  *   item    <station> <card> <group> <item> <value text>
  *   analog  <station> <card> <point> <sub> <value>
  *   digital <station> <card> <point> <32-bit value>
@@ -22,9 +24,12 @@
 extern "C" {
 #endif
 
-/* Empties the bus: no cards, closed link, ready status after a cycle, no faults. */
+/* Empties the bus: no cards, closed link, ready status after a cycle, no faults, no
+   description file followed. */
 VUKEN_API void vuken_sim_reset(void);
-/* Reads a bus description (format above). 0 = done, else the number of the first bad line. */
+/* Reads a bus description (format above), which the bus then follows as it changes, as
+   it does the file of KRAVIN_BUS_SIM (until the next reset). 0 = done, else the number of
+   the first bad line. */
 VUKEN_API int vuken_sim_load(const char* path);
 /* Places a card (a card that answers requests). */
 VUKEN_API int vuken_sim_add_card(int station, int card);

@@ -398,11 +398,12 @@ TEST_F(BlockRoundTrip, DeviceKindsWithRulesOfTheirOwn)
         int units;        // a QV200W/QV210W device is two units in two slots
         const char* id;   // group 0 item 52 (an IR card is addressed by it)
     } rows[] = {
-        {"QV200W", 1, 2, 2, "0001"},
-        {"QV210W", 3, 2, 2, "0001"},
+        {"QV200W", 1, 1, 2, "0001"},
+        {"QV210W", 3, 1, 2, "0001"},
         {"TQRC", 1, 1, 1, "0001"},  // two used ports, as the card count dialog gave them
         {"RNH6", 0, 1, 1, "0001"},  // I/O type R1: CAO in groups 11-18, CAI in 19-26
         {"TJK5", 1, 0, 1, "1234"},  // the ID the placement asked for
+        {"PWZ", 1, 1, 1, "0001"},   // its bank 2 blocks in 14 groups, numbered "00"
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kind);

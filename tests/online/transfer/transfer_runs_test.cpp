@@ -263,7 +263,7 @@ TEST_F(SerialRuns, V8rtuStationIsDownloadedCardByCard)
         c.model = padded("V8RTU");
         c.unitText = std::string(8, '\0');
         c.groups = {{0, true, {{51, "xx"}, {52, "xx"}}, {}},
-                    {2, true, {{10, "21"}, {11, "1" + std::to_string(i)}}, "21"}};
+                    {30, true, {{10, "51"}, {11, "1" + std::to_string(i)}}, "51"}};
         u.cards.push_back(c);
     }
     ScriptedQuestions q;
@@ -271,7 +271,7 @@ TEST_F(SerialRuns, V8rtuStationIsDownloadedCardByCard)
     EXPECT_TRUE(q.asked().empty());
     const std::vector<std::string> l = lines();
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(value(i, 0, 2, 11), "1" + std::to_string(i)) << i;
+        EXPECT_EQ(value(i, 0, 30, 11), "1" + std::to_string(i)) << i;
         EXPECT_EQ(value(i, 0, 0, 1), "0") << i;
     }
     EXPECT_EQ(value(0, 0, 0, 51), "05");  // the station, "%02X"

@@ -8,6 +8,7 @@
 #include "shared_dialogs.h"
 #include "modal_script.h"
 #include "model_select.h"
+#include "placement_questions.h"
 #include "shell_fixture.h"
 #include "shell_texts.h"
 #include "small_dialogs.h"
@@ -124,31 +125,7 @@ TEST_F(SystemCommandsRoadTest, PlaceUndoRedoSaveAndReopenThroughTheFrame)
     EXPECT_FALSE(app->stationUndo().CanUndo());
 }
 
-// Answers the questions a placement asks after the model: the ID (typed "0042"),
-// the number of cards or virtual cards and the RNH6 type (their first choices).
-class PlacementQuestions {
-public:
-    PlacementQuestions()
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [] {
-            QWidget* w = QApplication::activeModalWidget();
-            if (auto* id = qobject_cast<editors::IdInputDialog*>(w)) {
-                id->edit()->setText(QStringLiteral("0042"));
-                id->accept();
-            } else if (auto* count = qobject_cast<editors::CardCountDialog*>(w)) {
-                count->accept();
-            } else if (auto* type = qobject_cast<editors::ListSelectDialog*>(w)) {
-                type->list()->setCurrentRow(0);
-                type->accept();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
+using test::PlacementQuestions;
 
 TEST_F(SystemCommandsRoadTest, PlacedUnitsStartWithTheCardNumberAndIdOfTheirKinds)
 {
@@ -163,7 +140,8 @@ TEST_F(SystemCommandsRoadTest, PlacedUnitsStartWithTheCardNumberAndIdOfTheirKind
         {"QV200W", {true, false}},  {"QV200X", {true, false}}, {"QV210", {true, false}},  {"QV210W", {true, false}},
         {"V8RTU", {false, false}},  {"TQRQ", {false, false}},  {"TQRC", {false, false}},  {"TQRJ", {false, false}},
         {"TQRN", {false, false}},   {"TQRW", {false, false}},  {"63WH", {false, false}},  {"TQNW2", {false, false}},
-        {"TQGW2", {false, false}},  {"RNH6", {false, false}},  {"KMQ", {false, false}},   {"PWZ", {false, false}},
+        {"TQGW2", {false, false}},  {"RNH6", {false, false}},  {"RNZ6", {false, false}},  {"RNJ6", {false, false}},
+        {"63NW", {false, false}},   {"TQNW", {false, false}},  {"KMQ", {false, false}},   {"PWZ", {false, false}},
         {"TJK5", {true, true}},     {"TJW", {true, true}}};
     // A station is no card: no number, the ID of an IR kind.
     const std::map<std::string, Expect> stations = {{"RNH6", {false, false}}, {"RNZ6", {false, false}},

@@ -42,6 +42,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 
 namespace kravin::shell {
@@ -531,6 +532,39 @@ protected:
         return f ? qobject_cast<ladder::LadderView*>(f->view()) : nullptr;
     }
 
+    // Counts the requests of group 81 and of the contact's item the simulator receives.
+    void countSerialRequests()
+    {
+        markRequests = [this] { mark = server->receivedLines().size(); };
+        requestsSinceMark = [this] {
+            const std::vector<std::string> lines = server->receivedLines();
+            char item[8];
+            std::snprintf(item, sizeof item, "I%02d\r", contactItem);
+            std::pair<int, int> n{0, 0};
+            for (std::size_t i = mark; i < lines.size(); ++i) {
+                n.first += lines[i] == "G81\r";
+                n.second += i > 0 && lines[i - 1] == "G11\r" && lines[i] == item;
+            }
+            return n;
+        };
+    }
+    // The same on the simulated bus.
+    void countBusRequests()
+    {
+        markRequests = [this] { mark = static_cast<std::size_t>(vuken_sim_journal_size()); };
+        requestsSinceMark = [this] {
+            std::pair<int, int> n{0, 0};
+            for (long i = static_cast<long>(mark); i < vuken_sim_journal_size(); ++i) {
+                VukenJournalEntry e{};
+                if (vuken_sim_journal_entry(i, &e) != 0 || e.address != 0) continue;
+                n.first += e.group == 81;
+                n.second += e.group == 11 && e.item == contactItem;
+            }
+            return n;
+        };
+    }
+    std::size_t mark = 0;
+
     // The controller's contact, coil and active step (item 3 of group 81).
     std::function<void(const char*, const char*, const char*)> setDevice;
     // Requests of group 81 and of the contact's item since the mark.
@@ -645,19 +679,7 @@ TEST_F(LadderOpenedOnline, OverTheSerialLink)
             c.setValue(0, 0, 81, 3, step);
         });
     };
-    std::size_t mark = 0;
-    markRequests = [&] { mark = server->receivedLines().size(); };
-    requestsSinceMark = [&] {
-        const std::vector<std::string> lines = server->receivedLines();
-        char item[8];
-        std::snprintf(item, sizeof item, "I%02d\r", contactItem);
-        std::pair<int, int> n{0, 0};
-        for (std::size_t i = mark; i < lines.size(); ++i) {
-            n.first += lines[i] == "G81\r";
-            n.second += i > 0 && lines[i - 1] == "G11\r" && lines[i] == item;
-        }
-        return n;
-    };
+    countSerialRequests();
     run();
 }
 
@@ -672,19 +694,48 @@ TEST_F(LadderOpenedOnline, OverTheBus)
         vuken_sim_set_item(0, 0, 11, coilItem, coil);
         vuken_sim_set_item(0, 0, 81, 3, step);
     };
-    long mark = 0;
-    markRequests = [&] { mark = vuken_sim_journal_size(); };
-    requestsSinceMark = [&] {
-        std::pair<int, int> n{0, 0};
-        for (long i = mark; i < vuken_sim_journal_size(); ++i) {
-            VukenJournalEntry e{};
-            if (vuken_sim_journal_entry(i, &e) != 0 || e.address != 0) continue;
-            n.first += e.group == 81;
-            n.second += e.group == 11 && e.item == contactItem;
-        }
-        return n;
-    };
+    countBusRequests();
     run();
+}
+
+// The simulator as run.sh starts it runs step 01 of group 81: the ladder shows it active
+// without a value the test gives it.
+TEST_F(LadderOpenedOnline, TheSimulatorsOwnActiveStepOverTheSerialLink)
+{
+    ASSERT_NO_FATAL_FAILURE(writeProgram());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    setDevice = [this](const char* contact, const char* coil, const char*) {
+        server->withController([&](qvsim::Controller& c) {
+            c.setValue(0, 0, 11, contactItem, contact);
+            c.setValue(0, 0, 11, coilItem, coil);
+        });
+    };
+    countSerialRequests();
+    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+    ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
+    ASSERT_NO_FATAL_FAILURE(openMonitoredLadder(
+        [this] { QTest::mouseDClick(seqPage()->viewport(), Qt::LeftButton, {}, QPoint(40, 19)); }, false, true, true));
+    ASSERT_NO_FATAL_FAILURE(stopMonitor());
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
+// Over the bus the values are those of the bus description file, which the bus follows
+// while the monitor runs: the active step, contact and coil change as the file does.
+TEST_F(LadderOpenedOnline, OverTheBusAsItsDescriptionFileChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(writeProgram());
+    vuken_sim_reset();
+    const std::string file = dir / "bus.txt";
+    setDevice = [this, file](const char* contact, const char* coil, const char* step) {
+        std::ofstream(file) << "card 0 0\nitem 0 0 11 " << contactItem << " " << contact << "\nitem 0 0 11 " << coilItem
+                            << " " << coil << "\nitem 0 0 81 3 " << step << "\n";
+    };
+    setDevice("0", "0", "0");
+    ASSERT_EQ(vuken_sim_load(file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(test::chooseBus(*app));
+    countBusRequests();
+    run();
+    vuken_sim_reset();
 }
 }  // namespace
 }  // namespace kravin::shell

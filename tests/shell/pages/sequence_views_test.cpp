@@ -144,6 +144,20 @@ protected:
         view->runCommand(sequence::seqcmd::Mnemonic);
     }
 
+    // The next Enter Parameter dialog: Browse, then Return in it (to its focused control),
+    // which is OK, not Browse again; confirmed tells whether it closed.
+    static void browseAndConfirm(bool& confirmed)
+    {
+        QTimer::singleShot(0, [&confirmed] {
+            auto* param = qobject_cast<editors::ParamInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(param, nullptr);
+            QTest::mouseClick(param->browseButton(), Qt::LeftButton);
+            QTest::keyClick(param->focusWidget() ? param->focusWidget() : param, Qt::Key_Return);
+            confirmed = !param->isVisible();
+            if (param->isVisible()) param->reject();
+        });
+    }
+
     // Opens the ladder on group 81, enabled first.
     void openLadderOn81()
     {
@@ -290,15 +304,7 @@ TEST_F(SequenceViewsTest, BrowsePicksAContactWithOneOkAndReturnConfirmsIt)
         if (!browsed) select->reject();
     });
     watch.start();
-    QTimer::singleShot(0, [&] {
-        auto* param = qobject_cast<editors::ParamInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(param, nullptr);
-        QTest::mouseClick(param->browseButton(), Qt::LeftButton);
-        // Return in the parameter dialog (to its focused control) is OK, not Browse again.
-        QTest::keyClick(param->focusWidget() ? param->focusWidget() : param, Qt::Key_Return);
-        confirmed = !param->isVisible();
-        if (param->isVisible()) param->reject();
-    });
+    browseAndConfirm(confirmed);
     key('a');
     watch.stop();
     EXPECT_EQ(selects, 1);
@@ -309,6 +315,54 @@ TEST_F(SequenceViewsTest, BrowsePicksAContactWithOneOkAndReturnConfirmsIt)
     EXPECT_EQ(value / 10000, 1);          // a N.O. contact
     EXPECT_EQ(value / 100 % 100, 11);     // of block 11
     EXPECT_GT(value % 100, 0);            // on the terminal chosen
+}
+
+// Every contact Select Contact lists, its first of each block too, is one the ladder takes:
+// none is terminal 00 ("Cannot specify terminal number 00.").
+TEST_F(SequenceViewsTest, EveryContactBrowseOffersIsOneTheLadderTakes)
+{
+    makeProject();
+    openLadderOn81();
+    key(Qt::Key_Down);
+    std::size_t group = 0, contact = 0;
+    bool more = true;
+    int picked = 0;
+    while (more) {
+        int chosen = -1;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* select = qobject_cast<ladder::SelectContactDialog*>(QApplication::activeModalWidget());
+            if (!select) return;
+            select->groupList()->setCurrentRow(static_cast<int>(group));
+            select->contactList()->setCurrentRow(static_cast<int>(contact));
+            const bool last = static_cast<int>(contact) + 1 >= select->contactList()->count();
+            more = !last || static_cast<int>(group) + 1 < select->groupList()->count();
+            QTest::mouseClick(select->findChild<QPushButton*>(QStringLiteral("IDOK")), Qt::LeftButton);
+            chosen = select->terminal();
+            if (select->isVisible()) {
+                more = false;
+                select->reject();
+            }
+            contact = last ? 0 : contact + 1;
+            group += last ? 1 : 0;
+        });
+        watch.start();
+        bool confirmed = false;
+        browseAndConfirm(confirmed);
+        prompt.clearLog();
+        const ladder::GridPos at = ladderPage()->ladder().g_ladderCursor;
+        key('a');
+        watch.stop();
+        ASSERT_GE(chosen, 0);
+        EXPECT_TRUE(confirmed);
+        ++picked;
+        EXPECT_TRUE(prompt.ids().empty()) << "terminal " << chosen << ": " << ::testing::PrintToString(prompt.ids());
+        EXPECT_EQ(ladderPage()->ladder().Cell(at.row, at.col) % 100, chosen);
+        // Past the eighth contact of a row the cursor stands on the coil: on to the next row.
+        if (ladderPage()->ladder().g_ladderCursor.col == ladder::kLadderCols) key(Qt::Key_Right);
+    }
+    EXPECT_GT(picked, 16);  // the digital inputs of group 11 and the sequence block's terminals
 }
 
 TEST_F(SequenceViewsTest, FailedCloseKeepsTheLadderOpenOnTheError)

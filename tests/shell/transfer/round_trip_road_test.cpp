@@ -13,6 +13,10 @@
 #include "shared_dialogs.h"
 #include "option_dialog.h"
 #include "option_port.h"
+#include "placement_questions.h"
+#include "seq_view.h"
+#include "services.h"
+#include "sequence_views.h"
 #include "pty_server.h"
 #include "model_select.h"
 #include "shell_fixture.h"
@@ -38,9 +42,6 @@
 
 namespace kravin::shell {
 namespace {
-
-constexpr int kTripStation = 0;
-constexpr int kTripCard = 1;
 
 // One write the device received: group, item and data.
 struct Write {
@@ -113,8 +114,8 @@ protected:
     {
         ASSERT_NE(app->systemView(), nullptr);
         test::chooseModel(model, version);
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
-        ASSERT_EQ(app->unitContext().unitKindName(kTripStation, kTripCard).substr(0, 6), model.substr(0, 6) + std::string(6 - model.substr(0, 6).size(), ' '));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(tripStation, tripCard));
+        ASSERT_EQ(app->unitContext().unitKindName(tripStation, tripCard).substr(0, 6), model.substr(0, 6) + std::string(6 - model.substr(0, 6).size(), ' '));
     }
 
     // The system view's context menu at the card: offered, enabled, chosen.
@@ -123,7 +124,7 @@ protected:
         ShellSystemView* view = app->systemView();
         ASSERT_NE(view, nullptr);
         bool offered = false;
-        for (const auto& [id, enabled] : view->contextMenuEntries(cellCentre(kTripStation, kTripCard)))
+        for (const auto& [id, enabled] : view->contextMenuEntries(cellCentre(tripStation, tripCard)))
             if (id == command) offered = enabled;
         ASSERT_TRUE(offered) << command;
         Q_EMIT view->commandRequested(command);
@@ -162,9 +163,9 @@ protected:
     std::vector<int> okEveryBlockSetting(const std::vector<int>& groups,
                                          const std::map<int, std::vector<std::pair<int, QString>>>& typed = {})
     {
-        app->unitSelection().select(kTripStation, kTripCard);
-        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
+        app->unitSelection().select(tripStation, tripCard);
+        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(tripStation, tripCard));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(tripStation, tripCard));
         ChildFrame* f = frame().frame(ViewKind::BlkList);
         EXPECT_NE(f, nullptr);
         auto* list = f ? qobject_cast<ShellBlockListView*>(f->view()) : nullptr;
@@ -197,18 +198,29 @@ protected:
     // drags it; the drops the view refused.
     std::vector<std::string> dropBlocks(const std::vector<std::pair<std::string, int>>& drops)
     {
+        return dropBlocks([&drops](const std::vector<PaletteItem>&) { return drops; });
+    }
+
+    // The same for the drops choose picks from the tiles the palette offers.
+    using DropChoice = std::function<std::vector<std::pair<std::string, int>>(const std::vector<PaletteItem>&)>;
+    std::vector<std::string> dropBlocks(const DropChoice& choose)
+    {
         std::vector<std::string> refused;
-        app->unitSelection().select(kTripStation, kTripCard);
-        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
-        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(kTripStation, kTripCard));
+        app->unitSelection().select(tripStation, tripCard);
+        QTest::mouseClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(tripStation, tripCard));
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(tripStation, tripCard));
         ChildFrame* f = frame().frame(ViewKind::BlkList);
         auto* list = f ? qobject_cast<ShellBlockListView*>(f->view()) : nullptr;
         auto* dock = f ? f->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox")) : nullptr;
         EXPECT_TRUE(list && dock);
         if (!list || !dock) return {"no block list"};
+        std::vector<PaletteItem> tiles;
         for (const PaletteCategory& c : dock->categories())
-            for (const PaletteItem& i : c.items) paletteKinds.insert(i.name);
-        for (const auto& [name, group] : drops) {
+            for (const PaletteItem& i : c.items) {
+                paletteKinds.insert(i.name);
+                tiles.push_back(i);
+            }
+        for (const auto& [name, group] : choose(tiles)) {
             test::HandDrag drag(*dock, name, list->viewport());
             const bool taken = drag.started() && drag.moveTo(list->viewport(), list->cellCentre(group)) && drag.release();
             if (!taken) refused.push_back(name + " to " + std::to_string(group));
@@ -293,11 +305,11 @@ protected:
     std::map<int, std::pair<std::string, std::vector<std::pair<int, std::string>>>> transferred()
     {
         std::map<int, std::pair<std::string, std::vector<std::pair<int, std::string>>>> out;
-        app->unitSelection().select(kTripStation, kTripCard);
+        app->unitSelection().select(tripStation, tripCard);
         const online::TransferUnitResult copy = online::CopyTransferUnit(app->unitContext());
         EXPECT_TRUE(copy.unit);
         if (!copy.unit) return out;
-        app->unitSelection().select(kTripStation, kTripCard);
+        app->unitSelection().select(tripStation, tripCard);
         app->unitSelection().loadUnitBlocks();
         for (const online::TransferGroup& g : copy.unit->cards.front().groups) {
             if (!g.hasBlock) continue;
@@ -314,8 +326,8 @@ protected:
     {
         prompt.answer(7001, model::Answer::No);
         EXPECT_TRUE(frame().trigger(cmd::FileNew));
-        EXPECT_TRUE(app->unitContext().unitKindName(kTripStation, kTripCard).empty());
-        app->unitSelection().select(kTripStation, kTripCard);
+        EXPECT_TRUE(app->unitContext().unitKindName(tripStation, tripCard).empty());
+        app->unitSelection().select(tripStation, tripCard);
         prompt.clearLog();
         EXPECT_EQ(upload(), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
         return withoutItem51(transferred());
@@ -328,6 +340,8 @@ protected:
         return unit;
     }
 
+    int tripStation = 0;  // the slot the trip goes through
+    int tripCard = 1;
     std::unique_ptr<qvsim::PtyServer> server;
     std::vector<std::string> compareErrors;
     std::vector<std::string> questions;
@@ -417,9 +431,9 @@ TEST_F(RoundTripRoad, DefaultSimulatorCardIsUploadedComparedAndSynchronized)
     ASSERT_NO_FATAL_FAILURE(allocatePort());
 
     // Upload into an empty slot: the card is the model the simulator claims, and compares equal.
-    app->unitSelection().select(kTripStation, kTripCard);
+    app->unitSelection().select(tripStation, tripCard);
     ASSERT_EQ(upload(), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
-    EXPECT_EQ(app->unitContext().unitKindName(kTripStation, kTripCard), "QV200   ");
+    EXPECT_EQ(app->unitContext().unitKindName(tripStation, tripCard), "QV200   ");
     EXPECT_EQ(shownWhileRunning, (std::pair<QString, QString>{QStringLiteral("QV200   "), QStringLiteral("1.00")}));
     const auto uploaded = transferred();
     for (int g : {0, 1, 2, 4, 5, 80, 81}) EXPECT_EQ(uploaded.count(g), 1u) << "group " << g;
@@ -427,6 +441,19 @@ TEST_F(RoundTripRoad, DefaultSimulatorCardIsUploadedComparedAndSynchronized)
     EXPECT_EQ(runTransfer(editors::syscmd::Compare, &differences), online::TransferOutcome::Finished);
     EXPECT_EQ(differences, 0) << ::testing::PrintToString(compareErrors);
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+
+    // Its sequence program opens as a ladder: a double click on the Group 81 tab.
+    app->unitSelection().select(tripStation, tripCard);
+    app->unitSelection().loadUnitBlocks();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    auto* seq = qobject_cast<sequence::SeqBlkView*>(frame().frame(ViewKind::SeqBlk)->view());
+    ASSERT_NE(seq, nullptr);
+    QTest::mouseDClick(seq->viewport(), Qt::LeftButton, {}, QPoint(40, 19));
+    QCoreApplication::processEvents();
+    ChildFrame* ladderFrame = frame().frame(ViewKind::Ladder);
+    ASSERT_NE(ladderFrame, nullptr);
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    ASSERT_TRUE(frame().trigger(cmd::ViewSystem));
 
     // Synchronize version places the simulator's version on a card placed at another one.
     prompt.answer(7001, model::Answer::No);
@@ -525,6 +552,329 @@ TEST_F(RoundTripRoad, EveryBlockKindDroppedIntoAnEmptyGroupGoesToTheDefaultSimul
     // The cases cover every kind the palette offers.
     EXPECT_FALSE(paletteKinds.empty());
     for (const std::string& kind : paletteKinds) EXPECT_EQ(covered.count(kind), 1u) << kind;
+}
+
+
+// One kind and version of the system palette on its round trip.
+struct TripCase {
+    std::string kind;  // as the master names it, without padding
+    std::string version;
+    bool station = false;
+};
+
+// Every kind and version the system palette offers with the system view's transfers (the
+// cards with a block list, and a V8RTU station), as a new user takes it through the real
+// main frame against the simulator: the default card as run.sh starts it for a QV200 1.00, a
+// blank card of the kind for any other. Placed in a new project (card 1, a V8RTU station with
+// its card 1), given one block of each kind its block list offers in a free group that takes it, the
+// sequence groups through group 81 enabled in the sequential view, each block's Block Setting
+// opened, a tag typed and OK pressed; downloaded with the dialog's defaults, compared,
+// uploaded into an empty slot of a new project, compared again: every value equal, no
+// question, no difference. A V8RTU, which the upload creates only card by card of a station
+// that holds it, goes into a new project's station placed again.
+class EveryKindRoad : public RoundTripRoad {
+protected:
+    // The Option row's device for a kind, as the port layout offers them.
+    static const char* deviceFor(const std::string& kind)
+    {
+        std::string padded = kind;
+        padded.resize(8, ' ');
+        for (const char* d : {"QVxxx(JOV-US)", "V8RTU(JOV-US)", "TJK5(JOV-US)", "TJW(JOV-US)", "TQN(JOV-UM)"})
+            if (model::IsDeviceUsableForModel(padded, d)) return d;
+        return "";
+    }
+
+    // The cases: every kind of the system palette's two categories, with every version.
+    std::vector<TripCase> paletteCases()
+    {
+        ChildFrame* f = frame().frame(ViewKind::System);
+        auto* dock = f ? f->findChild<ToolBoxDock*>(QStringLiteral("systemToolbox")) : nullptr;
+        EXPECT_NE(dock, nullptr);
+        std::vector<TripCase> cases;
+        if (!dock) return cases;
+        const model::CardKindMasters& m = app->masters();
+        for (std::size_t c = 0; c < dock->categories().size(); ++c) {
+            const bool station = c == 0;
+            const model::CardKindMaster& master = station ? m.station : m.card;
+            for (const PaletteItem& item : dock->categories()[c].items) {
+                const int k = master.find(item.name);
+                EXPECT_GT(k, 0) << item.name;
+                if (k <= 0) continue;
+                for (const std::string& v : master.versions[static_cast<std::size_t>(k)])
+                    if (!v.empty()) cases.push_back({item.name, v, station});
+            }
+        }
+        return cases;
+    }
+
+    // The device the trip goes to: the default card, or blank cards of the kind at its speed
+    // that answer its version (a QV200X 1.6 and a QV200BX 1.3 report their base model's
+    // code), one a unit.
+    std::vector<qvsim::SimCard> deviceOf(const TripCase& c, int units)
+    {
+        if (c.kind == "QV200" && c.version == "1.00" && !c.station) return {qvsim::DefaultCard()};
+        const model::CardKindMaster& master = app->masters().card;
+        const int kind = master.find(c.kind);
+        std::vector<qvsim::SimCard> cards;
+        for (int u = 0; u < units; ++u) {
+            const bool ir = c.kind == "TJK5" || c.kind == "TJW";
+            qvsim::SimCard card = qvsim::BlankCard(c.kind, ir ? "0042" : "000" + std::to_string(u + 1));
+            card.baudIndex = master.speedCode[static_cast<std::size_t>(kind)];
+            card.selector = std::string(1, "0123456789ABCDEF"[u & 15]);
+            card.bank0[0][99] = c.version;
+            if (c.kind == "QV200X" && c.version.rfind("1.6", 0) == 0) card.bank0[0][96] = qvsim::TypeCodeOfModel("QV200");
+            if (c.kind == "QV200BX" && c.version.rfind("1.3", 0) == 0) card.bank0[0][96] = qvsim::TypeCodeOfModel("QV200B");
+            cards.push_back(card);
+        }
+        return cards;
+    }
+
+    // Places the kind at the trip's slot with the placement's questions answered.
+    void placeAt(int station, int card, const TripCase& c)
+    {
+        test::chooseModel(c.kind, c.version);
+        QTest::mouseDClick(app->systemView()->viewport(), Qt::LeftButton, {}, cellCentre(station, card));
+        QCoreApplication::processEvents();
+        std::string padded = c.kind;
+        padded.resize(8, ' ');
+        ASSERT_EQ(app->unitContext().unitKindName(station, card), padded) << ::testing::PrintToString(prompt.ids());
+    }
+
+    // One block of each tile the unit's block list offers, each in the first free group that
+    // takes it; the sequential control block is the sequential view's.
+    std::vector<std::string> dropEveryOfferedKind()
+    {
+        return dropBlocks([this](const std::vector<PaletteItem>& tiles) {
+            const model::UnitContext& u = app->unitContext();
+            std::vector<std::pair<std::string, int>> drops;
+            std::set<int> taken;
+            for (const PaletteItem& tile : tiles) {
+                if (tile.name == "SEQ") continue;
+                const std::string code = tile.code + tile.name;
+                for (int g = 1; g < model::kGroups; ++g) {
+                    const auto gi = static_cast<std::size_t>(g);
+                    if (u.g_unitBlocks[gi][0] != 0 || taken.count(g)) continue;
+                    bool valid = false;
+                    for (int i = 0; i < u.validBlockCount[gi]; ++i)
+                        valid = valid || std::string(u.validBlocks[gi].data() + 5 * i, 5) == code;
+                    if (!valid) continue;
+                    drops.emplace_back(tile.name, g);
+                    taken.insert(g);
+                    break;
+                }
+            }
+            return drops;
+        });
+    }
+
+    // Group 81 enabled in the sequential view of the trip unit, when its kind has sequence groups.
+    void enableGroup81()
+    {
+        app->unitSelection().select(tripStation, tripCard);
+        app->unitSelection().loadUnitBlocks();
+        if (app->unitContext().validBlockCount[81] <= 0) return;
+        ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+        auto* seq = qobject_cast<sequence::SeqBlkView*>(frame().frame(ViewKind::SeqBlk)->view());
+        ASSERT_NE(seq, nullptr);
+        QTest::mouseClick(seq->viewport(), Qt::LeftButton, {}, QPoint(40, 19));  // group 81's tab
+        seq->runCommand(sequence::seqcmd::EnableSetting);
+        ASSERT_TRUE(app->sequenceViews()->session().GroupEnabled(81));
+        ASSERT_TRUE(frame().trigger(cmd::ViewSystem));
+    }
+
+    // The Block Setting of the trip unit's first block whose item 0 is a text, a tag typed
+    // there and OK pressed (the defaults of the other blocks go as they are).
+    std::vector<int> setFirstBlock()
+    {
+        for (int g : placedGroups()) {
+            app->unitSelection().select(tripStation, tripCard);
+            model::UnitContext& u = app->unitContext();
+            u.LoadUnitBlocks(1);
+            // An RNH6's block list opens no Block Setting for its terminal groups, and shows
+            // a PWZ's bank 2 groups in its other bank.
+            if (g == 0 || (u.modelStartsWith("RNH6") && g >= 11 && g <= 26) || u.isSpecialPwzGroup(g)) continue;
+            if (u.LoadBlockDefinition(u.model(), u.version(), u.blockId(g)) != 0) continue;
+            if (model::fieldView(u.itemDefinitions[0].type).rfind("CHAR", 0) != 0) continue;
+            return okEveryBlockSetting({g}, {{g, {{0, QString::asprintf("T%02d", g)}}}});
+        }
+        ADD_FAILURE() << "no block with a tag";
+        return {};
+    }
+
+    // Download, compare, upload into a new project, compare: no question, no difference,
+    // every value back. The cards of the slots are those from the trip's slot on.
+    void roundTrip(const TripCase& c, int units)
+    {
+        SCOPED_TRACE(c.kind + " " + c.version + (c.station ? " station" : " card"));
+        std::vector<std::map<int, std::pair<std::string, std::vector<std::pair<int, std::string>>>>> placed;
+        const int first = tripCard;
+        for (int u = 0; u < units; ++u) {
+            tripCard = first + u;
+            placed.push_back(transferred());
+            prompt.clearLog();
+            EXPECT_EQ(runTransfer(editors::syscmd::Download), online::TransferOutcome::Finished)
+                << ::testing::PrintToString(prompt.ids()) << ::testing::PrintToString(questions);
+        }
+        compareAll(first, units);
+        if (c.kind == "V8RTU") {
+            // A new project with the station and its card placed again; the upload from the
+            // station reads the card.
+            prompt.answer(7001, model::Answer::No);
+            ASSERT_TRUE(frame().trigger(cmd::FileNew));
+            test::PlacementQuestions answers(1);
+            ASSERT_NO_FATAL_FAILURE(placeAt(0, 0, c));
+            ASSERT_NO_FATAL_FAILURE(placeAt(0, 1, c));
+            tripCard = 0;
+            prompt.clearLog();
+            EXPECT_EQ(upload(), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+            tripCard = first;
+            // Item 52 of the card is the station's card count, which the download writes there.
+            auto back = withoutItem51(transferred());
+            auto sent = withoutItem51(placed[0]);
+            for (auto* unit : {&back, &sent}) std::erase_if((*unit)[0].second, [](const auto& i) { return i.first == 52; });
+            EXPECT_EQ(back, sent);
+        } else {
+            tripCard = first;
+            const auto back = uploadIntoNewProject();
+            EXPECT_EQ(back, withoutItem51(placed[0]));
+            // The second unit of a QV200W/QV210W device is written from group 11 on.
+            for (int u = 1; u < units; ++u) {
+                tripCard = first + u;
+                auto from11 = [](auto unit) {
+                    std::erase_if(unit, [](const auto& g) { return g.first < 11; });
+                    return unit;
+                };
+                EXPECT_EQ(from11(transferred()), from11(placed[static_cast<std::size_t>(u)]));
+            }
+        }
+        compareAll(first, units);
+        tripCard = first;
+        EXPECT_TRUE(questions.empty()) << ::testing::PrintToString(questions);
+        EXPECT_TRUE(compareErrors.empty()) << ::testing::PrintToString(compareErrors);
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+        questions.clear();
+        compareErrors.clear();
+    }
+
+    void compareAll(int first, int units)
+    {
+        for (int u = 0; u < units; ++u) {
+            tripCard = first + u;
+            int differences = -1;
+            EXPECT_EQ(runTransfer(editors::syscmd::Compare, &differences), online::TransferOutcome::Finished);
+            EXPECT_EQ(differences, 0) << "unit " << u << ": " << ::testing::PrintToString(compareErrors);
+        }
+        tripCard = first;
+    }
+
+    // The cases whose kind the filter keeps, each in a new project on the simulator; the
+    // kinds and versions that made the trip go to trips.
+    void run(const std::function<bool(const TripCase&)>& keep)
+    {
+        ASSERT_NO_FATAL_FAILURE(serve({qvsim::DefaultCard()}));
+        ASSERT_NO_FATAL_FAILURE(startTool());
+        std::string allocated;
+        for (const TripCase& c : paletteCases()) {
+            if (!keep(c)) continue;
+            // The system view transfers the cards that have a block list and, of the stations,
+            // a V8RTU (with its card); QV200W and QV210W cards are two units.
+            std::string padded = c.kind;
+            padded.resize(8, ' ');
+            if (!editors::hasBlockList(padded) || c.station != (c.kind == "V8RTU")) continue;
+            trips.insert(c.kind + " " + c.version);
+            const int units = c.kind == "QV200W" || c.kind == "QV210W" ? 2 : 1;
+            prompt.answer(7001, model::Answer::No);
+            ASSERT_TRUE(frame().trigger(cmd::FileNew));
+            const std::vector<qvsim::SimCard> device = deviceOf(c, units);
+            server->withController([&device](qvsim::Controller& sim) { sim = qvsim::Controller(device); });
+            if (const std::string d = deviceFor(c.kind); d != allocated) {
+                ASSERT_NO_FATAL_FAILURE(test::choosePort(*app, server->devicePath(), d.c_str()));
+                shortReplyTimeout();
+                allocated = d;
+            }
+            {
+                test::PlacementQuestions answers(1);  // a V8RTU station of one card, a TQRC of one port
+                tripStation = 0;
+                tripCard = c.station ? 0 : 1;
+                ASSERT_NO_FATAL_FAILURE(placeAt(tripStation, tripCard, c));
+                if (c.kind == "V8RTU") {
+                    ASSERT_NO_FATAL_FAILURE(placeAt(0, 1, {c.kind, c.version, false}));
+                    tripCard = 1;
+                }
+            }
+            SCOPED_TRACE(c.kind + " " + c.version);
+            ASSERT_NO_FATAL_FAILURE(enableGroup81());
+            // Each unit of the slot (a QV200W's right-hand half too) gets its blocks.
+            for (int u = units - 1; u >= 0; --u) {
+                tripCard += u;
+                const std::vector<std::string> refused = dropEveryOfferedKind();
+                EXPECT_TRUE(refused.empty()) << ::testing::PrintToString(refused);
+                EXPECT_TRUE(setFirstBlock().empty()) << ::testing::PrintToString(prompt.ids());
+                tripCard -= u;
+            }
+            if (c.kind == "V8RTU") tripCard = 0;  // the station downloads and compares its cards
+            roundTrip(c, units);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    // The trips include these kinds and versions.
+    void expectTrips(std::initializer_list<const char*> some) const
+    {
+        for (const char* t : some) EXPECT_EQ(trips.count(t), 1u) << t << " of " << ::testing::PrintToString(trips);
+    }
+
+    std::set<std::string> trips;
+};
+
+// The suites run in processes of their own, side by side.
+class ControllerRoad : public EveryKindRoad {
+protected:
+    static bool controller(const TripCase& c)
+    {
+        std::string padded = c.kind;
+        padded.resize(8, ' ');
+        return model::GetModelCode(padded) != 0 || c.kind == "KMQ" || c.kind == "PWZ";
+    }
+};
+class ControllerKindsRoad : public ControllerRoad {};
+class LaterControllerKindsRoad : public ControllerRoad {};
+class StationKindsRoad : public EveryKindRoad {};
+class CommunicationCardsRoad : public EveryKindRoad {};
+
+// The QV controllers up to the QV200D.
+TEST_F(ControllerKindsRoad, UpToTheQv200d)
+{
+    run([](const TripCase& c) { return controller(c) && c.kind.rfind("QV", 0) == 0 && c.kind <= "QV200D"; });
+    expectTrips({"QV100 1.00", "QV110 1.00", "QV200 1.00", "QV200 1.10", "QV200 1.20", "QV200B 2.00", "QV200BX 1.30",
+                 "QV200C 1.00", "QV200D 1.00"});
+}
+
+// The other controllers: two-unit ones, a KMQ's bank 2 and a PWZ's bank 2 blocks among them.
+TEST_F(LaterControllerKindsRoad, FromTheQv200e)
+{
+    run([](const TripCase& c) { return controller(c) && !(c.kind.rfind("QV", 0) == 0 && c.kind <= "QV200D"); });
+    expectTrips({"QV200E 1.00", "QV200W 1.00", "QV200X 1.60", "QV210 1.00", "QV210W 1.00", "KMQ 1.00", "PWZ 1.00"});
+}
+
+// A V8RTU station with its card, and the remote I/O and terminal kinds as cards.
+TEST_F(StationKindsRoad, AndRemoteCards)
+{
+    run([](const TripCase& c) {
+        for (const char* k : {"V8RTU", "RNH6", "RNZ6", "RNJ6", "63NW", "TQNW", "TJK5", "TJW"})
+            if (c.kind == k) return true;
+        return false;
+    });
+    expectTrips({"V8RTU 1.00", "V8RTU 2.00", "RNH6 1.00", "RNH6 1.10", "RNZ6 1.00", "RNJ6 1.00", "63NW 1.00",
+                 "TQNW 1.00", "TJK5 1.00", "TJW 1.00", "TJW 1.10"});
+}
+
+// The communication cards with a block list: a TQRC with a virtual card, a TQRW and a 63WH
+// (both card type code 0), a TQNW2 and a TQGW2 (both code 29).
+TEST_F(CommunicationCardsRoad, WithABlockList)
+{
+    run([](const TripCase& c) { return !c.station && (c.kind.rfind("TQ", 0) == 0 || c.kind == "63WH") && c.kind != "TQNW"; });
+    expectTrips({"TQRC 1.00", "TQRW 1.00", "63WH 1.00", "TQNW2 1.00", "TQGW2 1.00"});
 }
 
 }  // namespace

@@ -598,8 +598,11 @@ UploadRun::End UploadRun::ReadGroup(int group, int storeGroup, int bank)
     std::string number = r == Reply::Ok ? trimmed(replyValue(reply)).substr(0, 2) : std::string("**");
     // The block number is an item of the group as well.
     if (r == Reply::Ok) staging_.items[{storeGroup, 10}] = trimmed(replyValue(reply)).substr(0, kStoredMax);
+    // "**" or 0 is no block; but a PWZ's bank 2 groups hold blocks numbered "00".
+    const bool pwzBank2 =
+        number == "00" && ModelBeginsWith(staging_.model, "PWZ") && Bank2Number(storeGroup) != 0;
     std::string code;
-    if (number != "**" && std::atoi(number.c_str()) != 0)
+    if (number != "**" && (std::atoi(number.c_str()) != 0 || pwzBank2))
         for (const std::string& c : info_.validCodes[static_cast<std::size_t>(storeGroup)])
             if (c.compare(0, 2, number) == 0) {
                 code = c;
