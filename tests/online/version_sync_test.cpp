@@ -94,7 +94,7 @@ TEST_F(VersionSyncSession, FamilyQueryPicksTheTable)
     SyncResult r = ReadUnitIdentity(link, false);
     ASSERT_EQ(r.status, SyncStatus::Ok);
     EXPECT_EQ(r.unit.table, 2);
-    EXPECT_EQ(FamilyModel(24, r.unit.table), "TQGV2   ");
+    EXPECT_EQ(FamilyModel(24, r.unit.table), "TQGH2   ");
     link.CloseComPort();
     server->stop();
     serve(card("24", "2.10"));  // no group 98: the first family
@@ -128,8 +128,8 @@ TEST(VersionSyncModelCheck, NumbersNamesAndChoices)
         {"one name, other", {16, 0, "1.00"}, "QV210   ", {"QV200   "}, false, 8123},
         {"several, chosen", {20, 0, "1.00"}, "QV210   ", {"QV200   ", "QV210   "}, true, 0},
         {"several, cancelled", {20, 0, "1.00"}, "QV210   ", {"QV200   ", "QV210   "}, false, 8305},
-        {"family, second table", {29, 2, "1.00"}, "TQGB2   ", {}, false, 0},
-        {"family, other model", {29, 1, "1.00"}, "TQGB2   ", {}, false, 8123},
+        {"family, second table", {29, 2, "1.00"}, "TQGW2   ", {}, false, 0},
+        {"family, other model", {29, 1, "1.00"}, "TQGW2   ", {}, false, 8123},
         {"14 first table chooses", {14, 1, "1.00"}, "TQNW    ", {"TQNW    ", "TQNW2   "}, true, 8123},
         {"no names", {50, 0, "1.00"}, "QV200   ", {}, false, 8123},
     };

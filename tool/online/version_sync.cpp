@@ -79,8 +79,10 @@ std::string FamilyModel(int number, int table)
         const char* first;
         const char* second;
     };
-    static constexpr Row kRows[] = {{24, "TQNH2", "TQGV2"}, {26, "TQNU8", "TQGH2"}, {27, "TQNB9", "TQGU8"},
-                                    {28, "TQNB2", "TQGB9"}, {29, "TQNW2", "TQGB2"}, {14, "", "TQGW2"},
+    // The same names the upload gives a card of the number (the second table is the family
+    // whose device holds group 98).
+    static constexpr Row kRows[] = {{24, "TQNH2", "TQGH2"}, {26, "TQNU8", "TQGU8"}, {27, "TQNB9", "TQGB9"},
+                                    {28, "TQNB2", "TQGB2"}, {29, "TQNW2", "TQGW2"}, {14, "", "TQGV2"},
                                     {31, "TQNK9", "TQGK9"}, {32, "TQNP8", "TQGP8"}, {33, "TQNP3", "TQGP3"}};
     for (const Row& r : kRows)
         if (r.number == number) {

@@ -11,6 +11,7 @@
 #include "shell_fixture.h"
 #include "system_view_logic.h"
 #include "unit_image.h"
+#include "version_sync.h"
 #include "version_sync_command.h"
 
 #include <QLineEdit>
@@ -569,6 +570,40 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     EXPECT_FALSE(app->versionSync().link->isOpen());
     server.releaseReplies();
     server.stop();
+}
+
+// A card whose type code its family query resolves is taken for itself: the query names
+// the kind the upload gives the same device.
+TEST_F(CardBackupTest, SynchronizeVersionTakesEachFamilyKindForItself)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[kBackupStation] = firstKind(app->masters().station,
+                                              [](const std::string& n) { return editors::modelIs(n, "63NW"); });
+    int cases = 0;
+    const model::CardKindMaster& cards = app->masters().card;
+    for (int kind = 1; kind < model::kKindEntries && !cards.name[static_cast<std::size_t>(kind)].empty(); ++kind) {
+        const std::string& name = cards.name[static_cast<std::size_t>(kind)];
+        qvsim::SimCard blank = qvsim::BlankCard(name, "0001");
+        const auto code = blank.bank0[0].find(96);
+        if (code == blank.bank0[0].end() || !online::NeedsFamilyQuery(std::stoi(code->second))) continue;
+        ++cases;
+        SCOPED_TRACE(name);
+        qvsim::PtyServer server({blank});
+        std::string error;
+        ASSERT_TRUE(server.start(error)) << error;
+        t.cardKind[kBackupStation][4] = kind;
+        t.cardVersion[kBackupStation][4] = 0;
+        app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), "TQN(JOV-UM)", 0};
+        prompt.clearLog();
+        runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
+        EXPECT_TRUE(prompt.ids().empty()) << "8123: the query named another kind";
+        EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
+        EXPECT_FALSE(app->versionSync().link->isOpen());
+        server.stop();
+    }
+    EXPECT_GE(cases, 2) << "the shipped tables hold TQNW2 and TQGW2";
 }
 
 // A backup saved under the name of a link, new and then over the older one, goes into

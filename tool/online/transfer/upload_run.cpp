@@ -7,6 +7,7 @@
 #include "compare_run.h"
 #include "current_unit.h"
 #include "transfer_texts.h"
+#include "version_sync.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,17 +48,6 @@ std::string replyValue(const std::string& reply)
     if (colon != std::string::npos) return reply.substr(colon + 1);
     return reply.size() > 1 ? reply.substr(1) : std::string();
 }
-
-struct SpecialCode {
-    int code;
-    const char* missing;
-    const char* present;
-};
-constexpr SpecialCode kSpecialCodes[] = {
-    {24, "TQNH2   ", "TQGH2   "}, {26, "TQNU8   ", "TQGU8   "}, {27, "TQNB9   ", "TQGB9   "},
-    {28, "TQNB2   ", "TQGB2   "}, {29, "TQNW2   ", "TQGW2   "}, {14, "", "TQGV2   "},
-    {31, "TQNK9   ", "TQGK9   "}, {32, "TQNP8   ", "TQGP8   "}, {33, "TQNP3   ", "TQGP3   "},
-};
 
 const char* const kDisplayNames[][2] = {
     {"63WZ    ", "63WZ-11 "}, {"63WJ1   ", "63WJ-1  "}, {"63WJ2   ", "63WJ-2  "}, {"63WJ3   ", "63WJ-3  "},
@@ -107,12 +97,7 @@ std::string UploadDisplayName(const std::string& cardName)
     return name;
 }
 
-std::string SpecialCardName(int code, bool group98)
-{
-    for (const SpecialCode& s : kSpecialCodes)
-        if (s.code == code) return group98 ? s.present : s.missing;
-    return {};
-}
+std::string SpecialCardName(int code, bool group98) { return FamilyModel(code, group98 ? 2 : 1); }
 
 int UploadTqrcPorts(const UploadStaging& staging)
 {
