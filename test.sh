@@ -29,6 +29,11 @@ stage configure cmake -G Ninja -S . -B "$build" \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz"
 stage build cmake --build "$build" -j "$jobs"
 
+# CTest starts the longest tests first when it knows their times: a fresh tree takes them
+# from tests/ctest_costs.txt (refresh it from a tree's Testing/Temporary/CTestCostData.txt).
+mkdir -p "$build/Testing/Temporary"
+[ -f "$build/Testing/Temporary/CTestCostData.txt" ] || cp tests/ctest_costs.txt "$build/Testing/Temporary/CTestCostData.txt"
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}

@@ -840,7 +840,7 @@ protected:
 class ControllerKindsRoad : public ControllerRoad {};
 class LaterControllerKindsRoad : public ControllerRoad {};
 class StationKindsRoad : public EveryKindRoad {};
-class CommunicationCardsRoad : public EveryKindRoad {};
+class CommunicationCardKindsRoad : public EveryKindRoad {};
 
 // The QV controllers up to the QV200D.
 TEST_F(ControllerKindsRoad, UpToTheQv200d)
@@ -871,7 +871,7 @@ TEST_F(StationKindsRoad, AndRemoteCards)
 
 // The communication cards with a block list: a TQRC with a virtual card, a TQRW and a 63WH
 // (both card type code 0), a TQNW2 and a TQGW2 (both code 29).
-TEST_F(CommunicationCardsRoad, WithABlockList)
+TEST_F(CommunicationCardKindsRoad, WithABlockList)
 {
     run([](const TripCase& c) { return !c.station && (c.kind.rfind("TQ", 0) == 0 || c.kind == "63WH") && c.kind != "TQNW"; });
     expectTrips({"TQRC 1.00", "TQRW 1.00", "63WH 1.00", "TQNW2 1.00", "TQGW2 1.00"});
