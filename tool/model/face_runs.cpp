@@ -34,11 +34,7 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text)
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const char32_t c = n == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const QChar::Script script = QChar::script(c);
-        qsizetype face = -1;
-        if (current >= 0 && (script == QChar::Script_Common || script == QChar::Script_Inherited) &&
-            faceHasCharacter(families.at(current), c))
-            face = current;
+        qsizetype face = current >= 0 && QChar::script(c) == QChar::Script_Inherited ? current : -1;
         for (qsizetype k = 0; face < 0 && k < families.size(); ++k)
             if (faceHasCharacter(families.at(k), c)) face = k;
         // A character no face has stays where it is; the font's own fallback draws it.
@@ -58,13 +54,8 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text)
 void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& text)
 {
     const QFont font = painter.font();
-    const std::vector<FaceRun> runs = FaceRuns(font, text);
-    if (runs.size() == 1) {
-        painter.drawText(origin, text);
-        return;
-    }
     QPointF at = origin;
-    for (const FaceRun& run : runs) {
+    for (const FaceRun& run : FaceRuns(font, text)) {
         painter.setFont(run.font);
         painter.drawText(at, run.text);
         at.rx() += QFontMetricsF(run.font, painter.device()).horizontalAdvance(run.text);

@@ -5,7 +5,8 @@
 // the top of the font's first face: a part in a taller face (the Japanese one
 // beside the Latin one) lands lower by the difference of their ascents. Drawn
 // in parts of one face each, with that face first in the part's font, every
-// part keeps its baseline in a recording too.
+// part keeps its baseline in a recording too, and each character keeps the
+// face and the place the whole font gives it.
 #pragma once
 
 #include <QFont>
@@ -23,9 +24,9 @@ struct FaceRun {
     QFont font;  // the run's face first, the font's later families behind it
 };
 
-// The runs of text under font, each in the first family that has its
-// characters (a neutral character such as a blank or a digit stays in the run
-// before it when that face has it); one run when the font names one family.
+// The runs of text under font, each character in the first family that has
+// it, as the whole font picks (a combining mark stays with the character
+// before it); one run when the font names one family.
 std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text);
 
 // Draws text in the painter's font, run by run, from the baseline point
