@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace kravin::model {
 
@@ -61,6 +65,50 @@ void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& tex
         at.rx() += QFontMetricsF(run.font, painter.device()).horizontalAdvance(run.text);
     }
     painter.setFont(font);
+}
+
+void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text)
+{
+    // The characters drawText takes otherwise: a carriage return and a tab are
+    // blanks, a line feed ends the line.
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+    }
+    if (shown.isEmpty()) return;
+    const QFont font = painter.font();
+    QTextLayout layout(shown, font, painter.device());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font, painter.device()).leading();
+    qreal height = -leading, width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(0, rect.width()));
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+        if (height >= rect.height()) break;
+    }
+    layout.endLayout();
+    const bool clip = !rect.contains(QRectF(rect.topLeft(), QSizeF(width, height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = shown.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator)) part.chop(1);
+        DrawTextByFace(painter, rect.topLeft() + QPointF(line.x(), line.y() + line.ascent()), part);
+    }
+    if (clip) painter.restore();
 }
 
 }  // namespace kravin::model

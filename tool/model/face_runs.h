@@ -16,6 +16,7 @@
 
 class QPainter;
 class QPointF;
+class QRectF;
 
 namespace kravin::model {
 
@@ -32,5 +33,10 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text);
 // Draws text in the painter's font, run by run, from the baseline point
 // origin; the pen and the painter's font are as before afterwards.
 void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& text);
+
+// Draws text in the painter's font into rect as drawText(rect, Qt::TextWordWrap
+// | Qt::AlignLeft | Qt::AlignTop, text) does: broken into the same lines at the
+// same places and clipped to rect when they run over it, each line run by run.
+void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text);
 
 }  // namespace kravin::model
