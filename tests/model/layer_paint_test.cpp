@@ -1,7 +1,9 @@
 #include "layer_paint.h"
 
 #include "comment_layer.h"
+#include "face_runs.h"
 #include "figure_layer.h"
+#include "font_faces.h"
 #include "temp_dir.h"
 
 #include <QGuiApplication>
@@ -101,6 +103,49 @@ TEST_F(LayerPaintTest, DotsAreFilledCircles)
     EXPECT_EQ(at(65, 65), QColor(Qt::white));  // outside the circle, inside its box
     EXPECT_EQ(at(80, 86), QColor(255, 0, 0));
     EXPECT_EQ(at(80, 90), QColor(Qt::white));
+}
+
+// Drawn face by face (as the pages are, for the print preview's sake), every
+// character lands where the whole font draws it: on a line and word-wrapped in
+// a box, Latin beside Japanese, at the sizes and scales of views and pages.
+TEST_F(LayerPaintTest, TextsDrawnFaceByFaceLandWhereTheWholeFontDrawsThem)
+{
+    const char* const texts[] = {
+        "Line 3 流量制御 (FIC-101) の設定値は 25.0 m3/h 運転中は変更しないこと",
+        "第1系統\r\n流量制御 Pump A/B 切替\r\n\r\nend",
+        "プロジェクト名 :テスト工場",
+        "長い日本語のコメントが何度も折り返されるかを確かめる文章です。句読点、括弧（）も含む。",
+        "A plain English comment\tthat wraps over several lines of the box",
+    };
+    QFont font;
+    font.setFamilies(res::fontFamilies());
+    QImage whole(420, 300, QImage::Format_RGB32), byFace(420, 300, QImage::Format_RGB32);
+    for (double scale : {1.0, 0.145})
+        for (int size : {9, 15, 33, 80})
+            for (const char* utf8 : texts)
+                for (bool wrapped : {false, true}) {
+                    font.setPixelSize(size);
+                    const QRectF box(10, 12, 90 / scale + size * 3, size * 6 + 3);
+                    const QString text = wrapped ? QString::fromUtf8(utf8)
+                                                 : QString::fromUtf8(utf8).remove(u'\r').remove(u'\n');
+                    for (QImage* image : {&whole, &byFace}) {
+                        image->fill(Qt::white);
+                        QPainter p(image);
+                        p.scale(scale, scale);
+                        p.setFont(font);
+                        if (image == &whole && wrapped)
+                            p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+                        else if (image == &whole)
+                            p.drawText(box.bottomLeft(), text);
+                        else if (wrapped)
+                            DrawWrappedTextByFace(p, box, text);
+                        else
+                            DrawTextByFace(p, box.bottomLeft(), text);
+                        EXPECT_EQ(p.font(), font);
+                    }
+                    EXPECT_EQ(byFace, whole) << utf8 << (wrapped ? " wrapped" : "") << " at " << size << " px, scale "
+                                             << scale;
+                }
 }
 
 TEST(ResizeCursor, OneShapePerHandlePair)

@@ -206,9 +206,12 @@ TEST_F(PrintPages, JapaneseTitleIsCutOnACharacterBoundary)
     EXPECT_FALSE(has(pages[0], cut + "シ"));
     EXPECT_EQ(cutTitle(res::qmessage(9752, res::Language::Japanese)).toStdString(), cut);
     EXPECT_EQ(cutTitle(QStringLiteral("short")), QStringLiteral("short"));
-    // The page fonts follow the language.
-    EXPECT_TRUE(printHeaderFont(res::Language::Japanese).families().contains(QStringLiteral("Noto Sans CJK JP")));
-    EXPECT_FALSE(printBodyFont(res::Language::English, 4800).families().contains(QStringLiteral("Noto Sans CJK JP")));
+    // Both page fonts take Latin letters from the Latin face and name the CJK
+    // face behind it (the Japanese of a Japanese page, a Japanese name on an English one).
+    for (const QFont& font : {printHeaderFont(), printBodyFont(4800)}) {
+        EXPECT_EQ(font.families().front(), QStringLiteral("DejaVu Sans"));
+        EXPECT_TRUE(font.families().contains(QStringLiteral("Noto Sans CJK JP")));
+    }
 }
 
 TEST_F(PrintPages, UnitLinesAndPageCountersOfABulkJob)

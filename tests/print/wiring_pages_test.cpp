@@ -2,7 +2,9 @@
 // fitted page and the tiles into images probed by pixel, and into PDF files
 // read back with pdftotext.
 #include "anatan_fixture.h"
+#include "comment_layer.h"
 #include "print_job.h"
+#include "text_codec.h"
 #include "wiring_pages.h"
 
 #include "pdf_pages.h"
@@ -69,7 +71,9 @@ struct PreviewAndPrint {
             renderPage(painter, printer, doc, page, job, language, page + 1);
         }
         const double scale = dpi / 1200.0;
-        const QSize size(static_cast<int>(printer.width() * scale), static_cast<int>(printer.height() * scale));
+        // Rounded: a page a dot short would lay the printed page out on a shorter page.
+        const QSize size(static_cast<int>(std::lround(printer.width() * scale)),
+                         static_cast<int>(std::lround(printer.height() * scale)));
         preview = QImage(size, QImage::Format_RGB32);
         preview.fill(Qt::white);
         {
@@ -572,6 +576,102 @@ TEST(CommPages, LabelsSharingAnEndStandOnePitchApart)
     EXPECT_NEAR(labels[0].xMin, labels[1].xMin, 1);
     EXPECT_NEAR(std::abs(labels[0].yMin - labels[1].yMin), points, 1.5);
     EXPECT_NE(labels[0].text, labels[1].text);
+}
+
+// A comment layer in folder/file holding one box over the cells of box.
+// White: a coloured fill would stand as ink beside every glyph.
+std::shared_ptr<model::CCommentMap> commentBox(const std::string& folder, const std::string& file, model::Rect box,
+                                               const char* utf8)
+{
+    auto map = std::make_shared<model::CCommentMap>(model::LayerEnv{}, folder, file);
+    model::CommentRecord r;
+    r.inUse = model::kSlotUsed;
+    r.x = box.left, r.y = box.top, r.width = box.right - box.left, r.height = box.bottom - box.top;
+    r.colour = 0x00FFFFFF;
+    const std::string text = model::utf8ToCp932(utf8);
+    std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+    EXPECT_TRUE(map->AddRecord(r));
+    return map;
+}
+
+// Every kind of page with Japanese texts wherever the page has them (texts
+// that begin with kanji, digits and blanks among kanji, a comment box's
+// word-wrapped lines): the preview shows each where the page prints it, on
+// Japanese pages at the preview's zooms of 51.2, 68.2 and 90.7 % and on an
+// English page at 90.7 %.
+TEST_F(AnalogPagesTest, JapaneseTextsOfEveryPageSitInThePreviewWhereTheyPrint)
+{
+    const auto ja = [](const char* utf8) { return model::utf8ToCp932(utf8); };
+    JobInfo job;
+    job.projectName = ja("テスト工場");
+    const char* note = "Line 3 流量制御 (FIC-101) の設定値は 25.0 m3/h\r\n運転中は変更しないこと";
+
+    auto analog = snapshot();
+    analog->diagram.blocks[31].name = ja("一次遅れ");
+    analog->comments = commentBox(work.str(), "analog.KRAB", {24, 22, 38, 28}, note);
+    auto comm = twoCards();
+    comm->comments = commentBox(work.str(), "comm.KRAB", {20, 22, 36, 28}, note);
+    CoverSnapshot cover{ja("テスト工場"), {ja("第1系統 流量制御"), ja("2024年 改訂")}};
+    SystemSnapshot system;
+    system.rows.resize(1);
+    system.rows[0].cells[0] = {true, "RNH6", "1.00"};
+    system.rows[0].cells[1] = {true, "QV200", "1.00"};
+    BlockListSnapshot list;
+    list.unit.kindName = list.unit.model = "QV200   ";
+    list.unit.version = "1.00";
+    for (const auto& [g, code] : {std::pair{0, "00SYS"}, {1, "01CTL"}, {30, "51ADS"}}) {
+        list.codes[g] = code;
+        list.valid[g] = 1;
+        list.names[g] = ja("アナログ入力 2点 信号処理");
+    }
+    BlockSettingSnapshot setting;
+    setting.blockText = "ADS(51)";
+    setting.lines = {{SettingLine::Item, 11, ja("入力1 接続先"), "3004", ""},
+                     {SettingLine::Item, 20, ja("フィルタ時定数"), "1.5", ja("秒")},
+                     {SettingLine::Terminal, 1, ja("出力1"), "", ""}};
+    SettingFlowSnapshot flow;
+    flow.pages.push_back({0, {{SettingLine::Group, 30, ja("アナログ入力"), "", ""}}});
+    flow.pages[0].lines.insert(flow.pages[0].lines.end(), setting.lines.begin(), setting.lines.end());
+    SequenceSnapshot sequence;
+    sequence.steps.rows[0][0] = model::MakeStepCode("130001");
+    LadderSnapshot ladder;
+    ladder.group = 81;
+    ladder.comments = true;
+    ladder.grid.Cell(0, 0) = ladder::MakeValue(1, 1, 1);
+    ladder.grid.g_ladderCoils[0] = ladder::MakeValue(7, 2, 2);
+    ladder.firstEmpty = firstEmptyLadderRow(ladder.grid);
+    ladder.commentTexts.resize(ladder::kLadderRows);
+    ladder.commentTexts[0][0] = ja("ポンプ1 運転");
+    ladder.commentTexts[0][ladder::kLadderCols] = ja("弁 開 指令");
+
+    const int W = 8 * 600, H = 11 * 600;
+    const struct {
+        const char* kind;
+        std::unique_ptr<PrintDocument> doc;
+        int page;
+    } cases[] = {
+        {"cover sheet", coverDocument(cover), 0},
+        {"system configuration", systemDocument(system), 0},
+        {"function block map", blockListDocument(list), 0},
+        {"function block list", blockListDocument(list), 1},
+        {"block setting", blockSettingDocument(setting), 0},
+        {"block settings of all groups", settingFlowDocument(flow), 0},
+        {"sequential control", sequenceDocument(sequence), 0},
+        {"ladder with comments", ladderDocument(ladder), 0},
+        {"communication", commDocument(comm, commSetup(*comm, true, 100, W, H)), 0},
+        {"analog, fitted", analogDocument(analog, analogSetup(*analog, true, 100, W, H)), 0},
+        {"analog, a tile", analogDocument(analog, analogSetup(*analog, false, 100, W, H)), 0},
+    };
+    const std::pair<res::Language, int> shown[] = {
+        {res::Language::Japanese, 49}, {res::Language::Japanese, 65}, {res::Language::Japanese, 87},
+        {res::Language::English, 87}};
+    for (const auto& c : cases)
+        for (const auto& [language, dpi] : shown) {
+            const bool english = language == res::Language::English;
+            const PreviewAndPrint page(*c.doc, c.page, dpi, language, job);
+            ASSERT_GT(page.printedInk(), 0) << c.kind;
+            EXPECT_EQ(page.missingRuns(), 0) << c.kind << (english ? " in English" : "") << " at " << dpi << " dpi";
+        }
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRawFont>
+#include <QRectF>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace kravin::model {
 
@@ -34,11 +38,7 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text)
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const char32_t c = n == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        const QChar::Script script = QChar::script(c);
-        qsizetype face = -1;
-        if (current >= 0 && (script == QChar::Script_Common || script == QChar::Script_Inherited) &&
-            faceHasCharacter(families.at(current), c))
-            face = current;
+        qsizetype face = current >= 0 && QChar::script(c) == QChar::Script_Inherited ? current : -1;
         for (qsizetype k = 0; face < 0 && k < families.size(); ++k)
             if (faceHasCharacter(families.at(k), c)) face = k;
         // A character no face has stays where it is; the font's own fallback draws it.
@@ -58,18 +58,57 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text)
 void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& text)
 {
     const QFont font = painter.font();
-    const std::vector<FaceRun> runs = FaceRuns(font, text);
-    if (runs.size() == 1) {
-        painter.drawText(origin, text);
-        return;
-    }
     QPointF at = origin;
-    for (const FaceRun& run : runs) {
+    for (const FaceRun& run : FaceRuns(font, text)) {
         painter.setFont(run.font);
         painter.drawText(at, run.text);
         at.rx() += QFontMetricsF(run.font, painter.device()).horizontalAdvance(run.text);
     }
     painter.setFont(font);
+}
+
+void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text)
+{
+    // The characters drawText takes otherwise: a carriage return and a tab are
+    // blanks, a line feed ends the line.
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+        else if (c == QLatin1Char('\n'))
+            c = QChar::LineSeparator;
+    }
+    if (shown.isEmpty()) return;
+    const QFont font = painter.font();
+    QTextLayout layout(shown, font, painter.device());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    const qreal leading = QFontMetricsF(font, painter.device()).leading();
+    qreal height = -leading, width = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(0, rect.width()));
+        height += leading;
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+        if (height >= rect.height()) break;
+    }
+    layout.endLayout();
+    const bool clip = !rect.contains(QRectF(rect.topLeft(), QSizeF(width, height)));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(rect, Qt::IntersectClip);
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString part = shown.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QChar::LineSeparator)) part.chop(1);
+        DrawTextByFace(painter, rect.topLeft() + QPointF(line.x(), line.y() + line.ascent()), part);
+    }
+    if (clip) painter.restore();
 }
 
 }  // namespace kravin::model

@@ -5,7 +5,8 @@
 // the top of the font's first face: a part in a taller face (the Japanese one
 // beside the Latin one) lands lower by the difference of their ascents. Drawn
 // in parts of one face each, with that face first in the part's font, every
-// part keeps its baseline in a recording too.
+// part keeps its baseline in a recording too, and each character keeps the
+// face and the place the whole font gives it.
 #pragma once
 
 #include <QFont>
@@ -15,6 +16,7 @@
 
 class QPainter;
 class QPointF;
+class QRectF;
 
 namespace kravin::model {
 
@@ -23,13 +25,18 @@ struct FaceRun {
     QFont font;  // the run's face first, the font's later families behind it
 };
 
-// The runs of text under font, each in the first family that has its
-// characters (a neutral character such as a blank or a digit stays in the run
-// before it when that face has it); one run when the font names one family.
+// The runs of text under font, each character in the first family that has
+// it, as the whole font picks (a combining mark stays with the character
+// before it); one run when the font names one family.
 std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text);
 
 // Draws text in the painter's font, run by run, from the baseline point
 // origin; the pen and the painter's font are as before afterwards.
 void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& text);
+
+// Draws text in the painter's font into rect as drawText(rect, Qt::TextWordWrap
+// | Qt::AlignLeft | Qt::AlignTop, text) does: broken into the same lines at the
+// same places and clipped to rect when they run over it, each line run by run.
+void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text);
 
 }  // namespace kravin::model

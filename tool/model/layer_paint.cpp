@@ -1,6 +1,7 @@
 #include "layer_paint.h"
 
 #include "comment_layer.h"
+#include "face_runs.h"
 #include "figure_layer.h"
 #include "font_faces.h"
 #include "text_codec.h"
@@ -73,8 +74,8 @@ void DrawComments(QPainter& p, const CCommentMap& layer, int mode, double scale,
         const QRect box = px.rect(r.x, r.y, r.x + r.width, r.y + r.height);
         p.fillRect(box, fromColorRef(r.colour));
         p.setPen(QPen(Qt::black, 1));
-        p.drawText(box.translated(2, 2), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                   cp932ToQString(r.textView()));
+        // Word-wrapped face by face, so that the preview's recording keeps every part on its line.
+        DrawWrappedTextByFace(p, box.translated(2, 2), cp932ToQString(r.textView()));
         p.drawLine(box.topLeft(), box.topRight());
         p.drawLine(box.topRight(), box.bottomRight());
         p.drawLine(box.bottomRight(), box.bottomLeft());

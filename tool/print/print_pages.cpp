@@ -699,27 +699,21 @@ void PageCanvas::flush() const
     pending_ = QPainterPath();
 }
 
-QString printFontFamily(res::Language language)
-{
-    return language == res::Language::Japanese ? res::japaneseFontFamily() : res::latinFontFamily();
-}
-
 namespace {
 
-// Japanese pages take their Latin letters and digits from the Latin face too.
-QFont pageFont(res::Language language)
+// Every page takes its Latin letters and digits from the Latin face and the
+// rest (the Japanese of a Japanese page, a Japanese name or comment on an
+// English one) from the CJK face, named so that texts drawn face by face find
+// it: left to the system's fallback it would be found anew for each text.
+QFont pageFont()
 {
     QFont font;
-    if (language == res::Language::Japanese) {
-        // The kanji come from a copy of the CJK face whose character map
-        // gives the PDF's text layer the kanji, not the radicals.
-        const QString cjk = printFontFamily(language);
-        const QString textLayer = textLayerFamily(cjk);
-        font.setFamilies(textLayer.isEmpty() ? QStringList{res::latinFontFamily(), cjk}
-                                             : QStringList{res::latinFontFamily(), textLayer, cjk});
-    } else {
-        font.setFamily(printFontFamily(language));
-    }
+    // The kanji come from a copy of the CJK face whose character map
+    // gives the PDF's text layer the kanji, not the radicals.
+    const QString cjk = res::japaneseFontFamily();
+    const QString textLayer = textLayerFamily(cjk);
+    font.setFamilies(textLayer.isEmpty() ? QStringList{res::latinFontFamily(), cjk}
+                                         : QStringList{res::latinFontFamily(), textLayer, cjk});
     return font;
 }
 
@@ -741,17 +735,17 @@ QFont fontOfHeight(QFont font, int height)
     return font;
 }
 
-QFont printHeaderFont(res::Language language)
+QFont printHeaderFont()
 {
-    QFont font = fontOfHeight(pageFont(language), 100);
+    QFont font = fontOfHeight(pageFont(), 100);
     font.setWeight(QFont::Normal);
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
-QFont printBodyFont(res::Language language, int W)
+QFont printBodyFont(int W)
 {
-    QFont font = fontOfHeight(pageFont(language), std::max(1, W / 72));
+    QFont font = fontOfHeight(pageFont(), std::max(1, W / 72));
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
     font.setStyleStrategy(QFont::PreferNoShaping);
@@ -805,8 +799,8 @@ void renderPage(QPainter& painter, const QPaintDevice& device, const PrintDocume
     c.H = static_cast<int>(device.height() / sy);
     c.R = c.H / 64;
     c.F = c.W / 72;
-    c.headerFont = printHeaderFont(language);
-    c.bodyFont = printBodyFont(language, c.W);
+    c.headerFont = printHeaderFont();
+    c.bodyFont = printBodyFont(c.W);
     c.job = job;
     c.language = language;
     c.pageIndex = page;

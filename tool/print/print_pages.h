@@ -56,14 +56,13 @@ struct PageCanvas {
     void flush() const;
 };
 
-// The font face of the printed pages in a language.
-QString printFontFamily(res::Language language);
 // The font at the size whose lines (ascent and descent) are height dots:
 // the heights the page layouts give are line heights, not em sizes.
 QFont fontOfHeight(QFont font, int height);
-// Page fonts of a page of width W.
-QFont printHeaderFont(res::Language language);
-QFont printBodyFont(res::Language language, int W);
+// Page fonts of a page of width W, the same in either language: the Latin
+// face first, the CJK face behind it.
+QFont printHeaderFont();
+QFont printBodyFont(int W);
 // A CP932 text to show.
 QString shown(std::string_view cp932);
 // A title cut to 32 bytes as the project files count them, never inside a character.

@@ -11,6 +11,7 @@
 #include "pdf_pages.h"
 #include "print_service.h"
 #include "system_cells.h"
+#include "text_codec.h"
 #include "wiring_road.h"
 #include "unit_files.h"
 
@@ -345,7 +346,8 @@ struct ShownHeader {
             for (int x = left; x <= right; ++x) {
                 const QRgb p = image.pixel(x, y);
                 const bool tinted = qBlue(p) - qRed(p) > 40;
-                run = qGray(p) < 230 && !tinted ? run + 1 : 0;
+                // A ruling runs on where a text sits on it too.
+                run = qGray(p) < 230 ? run + 1 : 0;
                 longest = std::max(longest, run);
                 blue = blue || (x >= x7 && x < x65 && tinted);
             }
@@ -378,6 +380,8 @@ protected:
         printerChooser = chooser;
         start();
         makeProject();
+        // A project named in Japanese: its header line has no Latin letter after the label.
+        session().g_projectName = model::utf8ToCp932("テスト工場");
     }
     std::shared_ptr<ShownPreviewChooser> chooser;
 };
