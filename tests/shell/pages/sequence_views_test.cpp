@@ -954,6 +954,26 @@ TEST_F(SequenceViewsTest, CtrlAndAltKeysWithoutAnEnabledCommandChangeNothing)
         ASSERT_TRUE(l.Cell(at.row, 0) > 0);
         pressAll(ladderPage(), [&] { return l.Grid() == converted && !l.g_ladderEdited && l.g_ladderCursor == at; });
     }
+
+    // The cursor keys are no commands: with Ctrl still held (as after
+    // Ctrl+Insert) they move the cursor as they do alone, and change nothing.
+    moveTo(0, 0);
+    const struct {
+        const char* name;
+        Qt::Key key;
+        ladder::GridPos to;
+    } moves[] = {{"Down", Qt::Key_Down, {1, 0}},
+                 {"Right", Qt::Key_Right, {1, 1}},
+                 {"Return", Qt::Key_Return, {1, 2}},
+                 {"Left", Qt::Key_Left, {1, 1}},
+                 {"Up", Qt::Key_Up, {0, 1}}};
+    for (const auto& m : moves) {
+        key(m.key, Qt::ControlModifier);
+        EXPECT_EQ(l.g_ladderCursor, m.to) << "Ctrl+" << m.name;
+    }
+    EXPECT_TRUE(l.Grid() == converted);
+    EXPECT_FALSE(l.g_ladderEdited);
+    EXPECT_EQ(opened, 0);
     watch.stop();
 }
 

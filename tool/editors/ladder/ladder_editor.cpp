@@ -91,7 +91,7 @@ bool IsNavigationKey(const KeyPress& key)
 bool IsEditorKey(const KeyPress& key)
 {
     if (key.key == LadderKey::None || key.alt) return false;
-    if (!key.ctrl) return true;
+    if (!key.ctrl || IsNavigationKey(key)) return true;
     return key.key == LadderKey::Insert || key.key == LadderKey::Delete || key.key == LadderKey::Comment;
 }
 

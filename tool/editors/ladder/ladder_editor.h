@@ -54,8 +54,9 @@ LadderKey LetterKey(char letter);
 // Keys that only move the cursor or show help: they work online too.
 bool IsNavigationKey(const KeyPress& key);
 // Whether the editor has a command for the key as held: with Alt none, with
-// Ctrl only the row commands (Insert, Delete) and the comment (I). Ctrl+Z,
-// Ctrl+Y and the other accelerators belong to their commands, enabled or not.
+// Ctrl only the row commands (Insert, Delete), the comment (I) and the keys
+// that move the cursor. Ctrl+Z, Ctrl+Y and the other accelerators belong to
+// their commands, enabled or not.
 bool IsEditorKey(const KeyPress& key);
 
 // Message ids the editor shows.
