@@ -7,6 +7,8 @@
 #include "library.h"
 
 #include <algorithm>
+#include <list>
+#include <memory>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,10 +27,28 @@ GroupTable& groupTable()
     return table;
 }
 
-DefinitionTables& definitionTables()
+// A block definition as parsed from its file's bytes, with its lines as split, each when
+// first asked for.
+struct Definition {
+    std::string raw;
+    std::optional<std::string> name;
+    DefinitionTables tables;
+    std::array<std::optional<SplitFields>, kDefinitionLines> split;
+};
+
+// The definitions read lately, newest first, by path: a file read again and found as it was
+// is not parsed again. The selected one is the image the line look-ups read.
+struct DefinitionCache {
+    static constexpr std::size_t kKept = 64;
+    std::list<std::pair<std::string, std::shared_ptr<Definition>>> recent;
+    std::shared_ptr<Definition> none = std::make_shared<Definition>();
+    std::shared_ptr<Definition> selected = none;
+};
+
+DefinitionCache& definitions()
 {
-    static DefinitionTables tables;
-    return tables;
+    static DefinitionCache cache;
+    return cache;
 }
 
 // The bytes of an existing regular file, none when it cannot be opened.
@@ -60,6 +80,33 @@ std::optional<std::string> loadTable(const char* folder, const std::string& rela
     auto raw = readWhole(findPath(folder, relative));
     if (!raw) return std::nullopt;
     return textMode(*raw);
+}
+
+// The definition in the folder's file, none when it cannot be read.
+std::shared_ptr<Definition> loadDefinition(const char* folder, const std::string& relative)
+{
+    if (!folder) return nullptr;
+    const std::string path = findPath(folder, relative);
+    auto raw = readWhole(path);
+    if (!raw) return nullptr;
+    auto& recent = definitions().recent;
+    for (auto it = recent.begin(); it != recent.end(); ++it) {
+        if (it->first != path) continue;
+        if (it->second->raw != *raw) {
+            recent.erase(it);
+            break;
+        }
+        recent.splice(recent.begin(), recent, it);
+        return it->second;
+    }
+    auto d = std::make_shared<Definition>();
+    const std::string text = textMode(*raw);
+    d->name = blockName(text);
+    parseDefinition(text, d->tables);
+    d->raw = std::move(*raw);
+    recent.emplace_front(path, d);
+    if (recent.size() > DefinitionCache::kKept) recent.pop_back();
+    return d;
 }
 
 std::optional<std::string> loadKindTable(int table, const char* folder)
@@ -206,10 +253,9 @@ int KRAVinA_Block_Name_Get(const char* model, const char* version, const char* c
 {
     return guarded([&] {
         const auto file = definitionFile(model, version, code);
-        const auto text = file ? loadTable(folder, *file) : std::nullopt;
-        const auto first = text ? blockName(*text) : std::nullopt;
-        if (!first) return -1;
-        putText(name, *first, KRAVINA_BLOCK_NAME_SIZE);
+        const auto d = file ? loadDefinition(folder, *file) : nullptr;
+        if (!d || !d->name) return -1;
+        putText(name, *d->name, KRAVINA_BLOCK_NAME_SIZE);
         return 0;
     });
 }
@@ -218,13 +264,11 @@ int KRAVinA_Block_Inf_Select(const char* model, const char* version, const char*
                              const char* folder)
 {
     return guarded([&] {
-        DefinitionTables& tables = definitionTables();
-        tables.clear();
+        DefinitionCache& cache = definitions();
         const auto file = definitionFile(model, version, code);
-        const auto text = file ? loadTable(folder, *file) : std::nullopt;
-        if (!text) return -1;
-        parseDefinition(*text, tables);
-        return 0;
+        const auto d = file ? loadDefinition(folder, *file) : nullptr;
+        cache.selected = d ? d : cache.none;
+        return d ? 0 : -1;
     });
 }
 
@@ -234,8 +278,11 @@ int KRAVinA_Block_Inf_Get(int table, int line, char* field1, char* field2, char*
     return guarded([&] {
         if (line < 0 || line >= KRAVINA_DEF_LINES) return -1;
         const bool terminal = table != 0;
-        const auto& stored = definitionTables().lines[std::size_t(line) + (terminal ? KRAVINA_DEF_LINES : 0)];
-        const SplitFields fields = splitDefinitionLine(stored, terminal);
+        Definition& d = *definitions().selected;
+        const std::size_t index = std::size_t(line) + (terminal ? KRAVINA_DEF_LINES : 0);
+        std::optional<SplitFields>& split = d.split[index];
+        if (!split) split = splitDefinitionLine(d.tables.lines[index], terminal);
+        const SplitFields& fields = *split;
         char* const buffers[7] = {field1, field2, field3, field4, field5, field6, field7};
         const auto& widths = terminal ? kTerminalWidths : kItemWidths;
         for (std::size_t k = 0; k < 7; ++k) {

@@ -388,6 +388,43 @@ TEST(BlockDefinition, DefinitionLinesEndAtAShortLineAndFillTwoTables)
     EXPECT_EQ(untouched.texts()[0], "~");
 }
 
+// A definition is read again at each selection: a file changed in between, to the same
+// length or removed, gives its new lines and name, also after other definitions were read.
+TEST(BlockDefinition, ASelectionReadsTheFileAsItIsNow)
+{
+    TempDir dir;
+    const std::string folder = folderOf(dir);
+    writeText(dir, "QV200/100/AAA.KRAT", definition("Test", {"FLOAT2,Gain"}, {"A,In,IN,5"}));
+    writeText(dir, "QV200/100/BBB.KRAT", definition("Other", {"FLOAT2,Bias"}, {"A,In,IN,7"}));
+    char name[KRAVINA_BLOCK_NAME_SIZE] = {};
+    Fields f;
+    ASSERT_EQ(KRAVinA_Block_Inf_Select("QV200", "1.00", "AAA", folder.c_str()), 0);
+    f.get(1, 0);
+    EXPECT_EQ(f.texts()[6], "5");
+    ASSERT_EQ(KRAVinA_Block_Name_Get("QV200", "1.00", "AAA", name, folder.c_str()), 0);
+    EXPECT_STREQ(name, "Test");
+
+    writeText(dir, "QV200/100/AAA.KRAT", definition("Tess", {"FLOAT2,Gain"}, {"A,In,IN,6"}));
+    for (const char* between : {"", "BBB"}) {
+        SCOPED_TRACE(between);
+        if (*between) {
+            ASSERT_EQ(KRAVinA_Block_Inf_Select("QV200", "1.00", between, folder.c_str()), 0);
+        }
+        ASSERT_EQ(KRAVinA_Block_Inf_Select("QV200", "1.00", "AAA", folder.c_str()), 0);
+        f.get(1, 0);
+        EXPECT_EQ(f.texts()[6], "6");
+        ASSERT_EQ(KRAVinA_Block_Name_Get("QV200", "1.00", "AAA", name, folder.c_str()), 0);
+        EXPECT_STREQ(name, "Tess");
+    }
+
+    std::filesystem::remove(dir.path() / "QV200/100/AAA.KRAT");
+    EXPECT_EQ(KRAVinA_Block_Inf_Select("QV200", "1.00", "AAA", folder.c_str()), -1);
+    EXPECT_EQ(KRAVinA_Block_Name_Get("QV200", "1.00", "AAA", name, folder.c_str()), -1);
+    Fields cleared;
+    cleared.get(1, 0);
+    EXPECT_EQ(cleared.texts()[0], "");
+}
+
 TEST(BlockDefinition, BlockName)
 {
     TempDir dir;
