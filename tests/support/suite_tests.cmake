@@ -1,8 +1,11 @@
 # Writes the CTest file of one test program: a test per GoogleTest suite, each run in a
 # process of its own with --gtest_filter=<suite>.*. A process per suite, not per case, spares
-# the sanitizer runtime's start and exit cost of every case.
+# the sanitizer runtime's start and exit cost of every case. A suite whose name ends in
+# UnderOpenbox runs through RUNNER (under_openbox.sh): on a display of its own with the
+# openbox window manager.
 #
-# cmake -D EXE=<program> -D LABEL=<label> -D OUT=<file> -D ENV=<a=b;c=d> -P suite_tests.cmake
+# cmake -D EXE=<program> -D LABEL=<label> -D OUT=<file> -D ENV=<a=b;c=d> -D RUNNER=<script>
+#   -P suite_tests.cmake
 execute_process(COMMAND "${EXE}" --gtest_list_tests
   OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
 if(NOT rc EQUAL 0)
@@ -38,9 +41,13 @@ foreach(suite IN LISTS suites)
     continue()
   endif()
   set(name "${LABEL}:${suite}")
+  set(command "[==[${EXE}]==]")
+  if(suite MATCHES "UnderOpenbox$")
+    set(command "[==[${RUNNER}]==] ${command}")
+  endif()
   # Without timings of an earlier run CTest starts the costliest first: the largest suites.
   string(APPEND text
-    "add_test([==[${name}]==] [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
+    "add_test([==[${name}]==] ${command} [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${LABEL}]==] TIMEOUT 600"
     " COST ${cases_${suite}} ENVIRONMENT [==[${ENV}]==])\n")
 endforeach()
