@@ -7,11 +7,11 @@
 #include "library.h"
 
 #include <algorithm>
-#include <list>
-#include <memory>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <list>
+#include <memory>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
