@@ -23,4 +23,16 @@ inline bool waitFor(const std::function<bool()>& done,
     return true;
 }
 
+// waitFor that also runs the deferred deletes on the way, so a window waited to go is gone.
+inline bool waitDeleting(const std::function<bool()>& done,
+                         std::chrono::milliseconds bound = std::chrono::milliseconds(10000))
+{
+    return waitFor(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        bound);
+}
+
 }  // namespace kravin::test

@@ -9,7 +9,7 @@
 #include "ht9_shell.h"
 #include "option_port.h"
 #include "pty_server.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 #include "system_cells.h"
 #include "system_view_logic.h"
 
@@ -36,7 +36,7 @@ namespace key = online::ht9::key;
 // The HT-9's data line showing a value.
 std::string shownValue(const std::string& v) { return "D" + std::string(15 - v.size(), ' ') + v; }
 
-class SharedLinkRoad : public test::ShellFixture {
+class SharedLinkRoad : public test::SimulatorShellFixture {
 protected:
     void SetUp() override
     {
@@ -44,11 +44,7 @@ protected:
         qvsim::SimCard card = qvsim::DefaultCard();
         card.bank0[1][11] = "100.0";
         card.bank0[2][11] = "50.00";
-        server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{card});
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(startBeside({card}));
         quickMonitor();
     }
     void TearDown() override
@@ -60,29 +56,18 @@ protected:
     Ht9View* view() { return app->onlineShell()->ht9().view(); }
     online::RegistryMonitorDialog* registry() { return app->onlineShell()->registryMonitor(); }
 
-    // Closed frames go at once, so a waited-for window is really gone.
-    static bool settled(const std::function<bool()>& done)
-    {
-        return test::waitFor(
-            [&] {
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                return done();
-            },
-            10000ms);
-    }
-
     // Keys typed on the HT-9 window, each exchange waited for.
     void type(const QString& text)
     {
         for (QChar c : text) {
             QTest::keyClick(view(), c.toLatin1());
-            ASSERT_TRUE(settled([&] { return !view()->busy(); }));
+            ASSERT_TRUE(test::waitDeleting([&] { return !view()->busy(); }));
         }
     }
     void enter()
     {
         QTest::keyClick(view(), Qt::Key_Return);
-        ASSERT_TRUE(settled([&] { return !view()->busy(); }));
+        ASSERT_TRUE(test::waitDeleting([&] { return !view()->busy(); }));
     }
 
     // The registry monitor watches item 01 11 of a unit (card -1 the station) and monitors.
@@ -144,7 +129,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<qvsim::PtyServer> server;
 };
 
 // The serial HT-9 holds the simulator's port; Online Monitor runs over it and the registry
@@ -183,7 +167,7 @@ TEST_F(SharedLinkRoad, SerialHt9AndTheMonitorShareThePort)
         ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
         app->onlineShell()->beforeDialog = nullptr;
         ASSERT_NE(view(), nullptr);
-        ASSERT_TRUE(settled([&] { return view()->portOpen() && !view()->busy(); }));
+        ASSERT_TRUE(test::waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("G02")));
         EXPECT_EQ(view()->unit().typeText(), "OK");
 
@@ -218,7 +202,7 @@ TEST_F(SharedLinkRoad, SerialHt9AndTheMonitorShareThePort)
 
         auto endHt9 = [&] {
             view()->button(key::End)->click();
-            ASSERT_TRUE(settled([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+            ASSERT_TRUE(test::waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
             EXPECT_FALSE(app->onlineShell()->owner().Holds(online::LinkUser::Ht9));
         };
         if (c.ht9EndsFirst) {
@@ -284,7 +268,7 @@ TEST_F(SharedLinkRoad, BusMonitorAndHt9ShareTheBus)
         ASSERT_NO_FATAL_FAILURE(stopMonitor());
         EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_READY);
         view()->button(key::Write)->click();
-        ASSERT_TRUE(settled([&] { return !view()->busy(); }));
+        ASSERT_TRUE(test::waitDeleting([&] { return !view()->busy(); }));
         EXPECT_EQ(busItem(0, 1), "1");
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("D42")));
         ASSERT_NO_FATAL_FAILURE(enter());
@@ -292,7 +276,7 @@ TEST_F(SharedLinkRoad, BusMonitorAndHt9ShareTheBus)
 
         // END: the unit back to reading, the bus closed, the link free.
         view()->button(key::End)->click();
-        ASSERT_TRUE(settled([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+        ASSERT_TRUE(test::waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
         EXPECT_EQ(busItem(0, 1), "0");
         EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
         EXPECT_TRUE(app->onlineShell()->owner().Free());
@@ -311,9 +295,9 @@ TEST_F(SharedLinkRoad, OkOn9202ClosesTheNetworkHt9AndStartsTheMonitor)
     ASSERT_NO_FATAL_FAILURE(test::chooseBus(*app));
     ASSERT_NO_FATAL_FAILURE(chooseAt(1, 1, editors::syscmd::NetworkHt9));
     ASSERT_NE(view(), nullptr);
-    ASSERT_TRUE(settled([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
+    ASSERT_TRUE(test::waitDeleting([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
     view()->button(key::Write)->click();
-    ASSERT_TRUE(settled([&] { return !view()->busy(); }));
+    ASSERT_TRUE(test::waitDeleting([&] { return !view()->busy(); }));
     ASSERT_EQ(busItem(0, 1), "1");
 
     prompt.answer(online::kMsgCloseNetworkPu, model::Answer::Cancel);

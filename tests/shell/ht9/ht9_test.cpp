@@ -7,7 +7,7 @@
 #include "option_dialog.h"
 #include "option_port.h"
 #include "pty_server.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 
 #include "child_frame.h"
 #include "shared_dialogs.h"
@@ -35,21 +35,11 @@ namespace kravin::shell {
 namespace {
 
 using namespace std::chrono_literals;
+using kravin::test::waitDeleting;
 using online::ht9::Ht9View;
 namespace key = online::ht9::key;
 
-// Closed frames go at once, so a waited-for window is really gone.
-bool waitDeleting(const std::function<bool()>& done, std::chrono::milliseconds bound = 10000ms)
-{
-    return kravin::test::waitFor(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return done();
-        },
-        bound);
-}
-
-class Ht9Road : public test::ShellFixture {
+class Ht9Road : public test::SimulatorShellFixture {
 protected:
     void SetUp() override
     {
@@ -58,11 +48,7 @@ protected:
         qvsim::SimCard card = qvsim::DefaultCard();
         card.bank0[1][11] = "100.0";
         card.bank0[1][12] = "0.0";
-        server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{card});
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(startBeside({card}));
         const int kind = app->masters().card.find("QV200");
         ASSERT_GT(kind, 0);
         app->systemTables().cardKind[3][0] = kind;
@@ -120,7 +106,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<qvsim::PtyServer> server;
 };
 
 TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)

@@ -7,7 +7,7 @@
 #include "option_dialog.h"
 #include "option_port.h"
 #include "pty_server.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 #include "system_cells.h"
 #include "system_view_logic.h"
 
@@ -52,18 +52,14 @@ using namespace std::chrono_literals;
 
 using kravin::test::waitFor;
 
-class OnlineCommandsRoad : public test::ShellFixture {
+class OnlineCommandsRoad : public test::SimulatorShellFixture {
 protected:
     void SetUp() override
     {
         // The simulator's default card with a value of its own.
         qvsim::SimCard card = qvsim::DefaultCard();
         card.bank0[1][11] = "100.0";
-        server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{card});
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(startBeside({card}));
         ASSERT_NE(app->onlineMonitor(), nullptr);
         quickMonitor();
         app->onlineShell()->setClockTiming({});
@@ -84,7 +80,6 @@ protected:
 
     online::OnlineState& state() { return app->onlineMonitor()->state(); }
 
-    std::unique_ptr<qvsim::PtyServer> server;
 };
 
 // The tool's own message boxes, each answered OK and noted with its parent.

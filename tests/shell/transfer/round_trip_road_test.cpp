@@ -19,7 +19,7 @@
 #include "sequence_views.h"
 #include "pty_server.h"
 #include "model_select.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 #include "system_view_logic.h"
 #include "transfer_shell.h"
 #include "transfer_unit.h"
@@ -65,7 +65,7 @@ std::vector<Write> writesOf(const std::vector<std::string>& lines)
     return out;
 }
 
-class RoundTripRoad : public test::ShellFixture {
+class RoundTripRoad : public test::SimulatorShellFixture {
 protected:
     void TearDown() override
     {
@@ -73,18 +73,10 @@ protected:
         if (server) server->stop();
     }
 
-    void serve(std::vector<qvsim::SimCard> cards)
-    {
-        if (server) server->stop();
-        server = std::make_unique<qvsim::PtyServer>(std::move(cards));
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-    }
-
     void startTool()
     {
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(start());
+        offerPort();
         app->onlineShell()->transfers().setTiming({});
     }
 
@@ -342,7 +334,6 @@ protected:
 
     int tripStation = 0;  // the slot the trip goes through
     int tripCard = 1;
-    std::unique_ptr<qvsim::PtyServer> server;
     std::vector<std::string> compareErrors;
     std::vector<std::string> questions;
     std::pair<QString, QString> shownWhileRunning;
@@ -498,7 +489,6 @@ TEST_F(RoundTripRoad, EveryBlockKindDroppedIntoAnEmptyGroupGoesToTheDefaultSimul
         if (card > 1) {
             // A fresh simulator for each card, so the upload holds this card's blocks only.
             ASSERT_NO_FATAL_FAILURE(serve({qvsim::DefaultCard()}));
-            profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
             ASSERT_NO_FATAL_FAILURE(allocatePort());
             prompt.answer(7001, model::Answer::No);
             ASSERT_TRUE(frame().trigger(cmd::FileNew));

@@ -5,7 +5,7 @@
 #include "option_dialog.h"
 #include "option_port.h"
 #include "pty_server.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 #include "system_cells.h"
 #include "transfer_shell.h"
 #include "download_run.h"
@@ -33,15 +33,11 @@
 namespace kravin::shell {
 namespace {
 
-class TransferRoad : public test::ShellFixture {
+class TransferRoad : public test::SimulatorShellFixture {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{qvsim::BlankCard("QV200", "0001")});
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(startBeside({qvsim::BlankCard("QV200", "0001")}));
         app->onlineShell()->transfers().setTiming({});
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(500);
@@ -101,7 +97,6 @@ protected:
         return v;
     }
 
-    std::unique_ptr<qvsim::PtyServer> server;
 };
 
 TEST_F(TransferRoad, DownloadFromTheSystemViewThenCompare)

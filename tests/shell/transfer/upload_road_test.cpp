@@ -13,7 +13,7 @@
 #include "option_dialog.h"
 #include "option_port.h"
 #include "pty_server.h"
-#include "shell_fixture.h"
+#include "simulator_fixture.h"
 #include "transfer_shell.h"
 #include "upload_dialog.h"
 #include "upload_shell.h"
@@ -46,7 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UploadRoad : public test::ShellFixture {
+class UploadRoad : public test::SimulatorShellFixture {
 protected:
     void SetUp() override
     {
@@ -54,11 +54,7 @@ protected:
         qvsim::SimCard card = qvsim::BlankCard("QV200", "0001");
         card.bank0[1] = {{10, "01"}, {2, "1"}, {5, "16"}, {6, "42"}, {7, "12.3"}, {11, "100.0"}};
         card.bank0[2] = {{10, "21"}, {11, "0000"}, {2, "1"}};
-        server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{card});
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        start();
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
+        ASSERT_NO_FATAL_FAILURE(startBeside({card}));
         app->onlineShell()->transfers().setTiming({});
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(300);
@@ -68,15 +64,6 @@ protected:
     {
         test::ShellFixture::TearDown();
         vuken_sim_reset();
-    }
-
-    // The simulator serves these cards instead.
-    void serve(std::vector<qvsim::SimCard> cards)
-    {
-        server = std::make_unique<qvsim::PtyServer>(std::move(cards));
-        std::string error;
-        ASSERT_TRUE(server->start(error)) << error;
-        profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"), QString::fromStdString(server->devicePath()));
     }
 
     void allocatePort(const char* device = "QVxxx(JOV-US)")
@@ -274,7 +261,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<qvsim::PtyServer> server;
     std::vector<std::string> compareErrors;
     int missingAsked = 0;  // item-missing questions the uploads asked
 };
