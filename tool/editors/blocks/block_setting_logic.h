@@ -17,7 +17,7 @@ namespace kravin::editors::blocks {
 
 constexpr int kSettingColumns = 6;
 constexpr int kValueColumn = 3;
-constexpr std::size_t kItemInputMax = 32;   // what the value cell is read with
+constexpr std::size_t kItemInputMax = 32;   // what the value cell takes
 constexpr std::size_t kTermCommentBytes = 20;
 
 // Column widths in twips, as the grid lays them out.
