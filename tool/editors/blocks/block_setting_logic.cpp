@@ -3,11 +3,13 @@
 #include "KRAVinA.h"
 #include "system_config.h"
 #include "text_codec.h"
+#include "typed_text.h"
 #include "validation.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace kravin::editors::blocks {
 
@@ -208,6 +210,15 @@ void BlockSettingEditor::setValue(int row, std::string value)
 {
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     rows_[static_cast<std::size_t>(row)].cells[kValueColumn] = std::move(value);
+}
+
+bool BlockSettingEditor::setTypedValue(int row, std::string_view utf8)
+{
+    if (!cellEditable(row, kValueColumn)) return false;
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, utf8);
+    if (!typed) return false;
+    setValue(row, *typed);
+    return true;
 }
 
 int BlockSettingEditor::validate(int* badRow)
