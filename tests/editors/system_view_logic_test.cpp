@@ -391,7 +391,9 @@ TEST(SystemEdit, EnableRules)
         {"card V8RTU", 2, true, "V8RTU   ", "", 0, false, true, false, false},
         {"card TQRJ", 2, true, "TQRJ    ", "", 0, false, false, false, false},
         {"card TQRQ$", 2, true, "TQRQ$   ", "", 0, false, false, false, false},
-        {"card TQRC$", 2, true, "TQRC$   ", "", ClipCard, false, false, false, true},
+        // A virtual card's slot belongs to its communication card: nothing is pasted there.
+        {"card TQRC$, card data", 2, true, "TQRC$   ", "", ClipCard, false, false, false, false},
+        {"card TQRQ$, QV200W data", 2, true, "TQRQ$   ", "", ClipQv200w, false, false, false, false},
         {"QV200W left", 2, true, "QV200W  ", "", 0, true, true, true, false},
         {"QV200W right", 2, true, "QV200W  ", right, 0, false, true, true, false},
         {"empty card, QV210W data", 2, false, "", "", ClipQv210w, false, false, false, true},

@@ -385,7 +385,10 @@ bool editCommandEnabled(int command, const EditContext& c)
     case EditCut:
         return !station && c.placed && !virtualOrJ && !v8rtu && !model.empty();
     case EditPaste:
-        return station ? (c.clipboard & ClipStation) != 0 : (c.clipboard & (ClipCard | ClipQv200w | ClipQv210w)) != 0;
+        if (station) return (c.clipboard & ClipStation) != 0;
+        // A virtual card's slot belongs to its communication card.
+        if (modelIs(model, "TQRQ$") || modelIs(model, "TQRC$")) return false;
+        return (c.clipboard & (ClipCard | ClipQv200w | ClipQv210w)) != 0;
     default: return false;
     }
 }

@@ -42,6 +42,14 @@ SlotRef slotRef(model::SystemConfigTables& t, int s, int c)
 
 std::string hexDigit(int n) { return std::string(1, model::hexDigitChar(n)); }
 
+// The virtual-card pattern of a TQRQ or TQRC card with count virtual cards ("11100" for 3).
+std::string virtualPattern(int count)
+{
+    std::string pattern(5, '0');
+    for (int k = 0; k < count && k < 5; ++k) pattern[static_cast<std::size_t>(k)] = '1';
+    return pattern;
+}
+
 // The card count a V8RTU station's unit text holds: 0..16, or -1 when the text holds none.
 int stationCardCount(const std::string& text)
 {
@@ -125,6 +133,16 @@ constexpr std::array<const char*, 17> kRnh6Types{"A1", "A2", "C1", "C2", "C3", "
                                                  "H2", "J2", "M1", "P1", "R1", "S1", "S2", "U1"};
 
 }  // namespace
+
+bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std::string_view pattern)
+{
+    for (int k = 0; k < 5 && k < static_cast<int>(pattern.size()) && card + 1 + k <= kCardSlots; ++k) {
+        if (pattern[static_cast<std::size_t>(k)] != '1') continue;
+        const std::string name = unit.unitKindName(station, card + 1 + k);
+        if (!name.empty() && !modelIs(name, "TQRQ$") && !modelIs(name, "TQRC$")) return false;
+    }
+    return true;
+}
 
 SystemCommands::SystemCommands(model::UnitContext& unit, model::CStationUndo& undo, model::Prompt& prompt,
                                SystemDialogs& dialogs, SystemCommandHooks hooks)
@@ -238,15 +256,6 @@ bool SystemCommands::writeDefaultData(int station, int card, int rnh6Type, const
     return writeCurrentUnit(station, card);
 }
 
-bool SystemCommands::virtualSlotsFree(int station, int card, int count) const
-{
-    for (int k = 0; k < count && card + 1 + k <= kCardSlots; ++k) {
-        const std::string name = unit_.unitKindName(station, card + 1 + k);
-        if (!name.empty() && !modelIs(name, "TQRQ$") && !modelIs(name, "TQRC$")) return false;
-    }
-    return true;
-}
-
 bool SystemCommands::applyVirtualCards(int station, int card, int count)
 {
     model::SystemConfigTables& t = unit_.tables;
@@ -254,8 +263,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
     const bool tqrc = modelIs(owner, "TQRC");
     const int virtualKind = unit_.masters.card.find(tqrc ? "TQRC$" : "TQRQ$");
     const int version = t.cardVersion[station][card - 1];
-    std::string pattern(5, '0');
-    for (int k = 0; k < count && k < 5; ++k) pattern[static_cast<std::size_t>(k)] = '1';
+    const std::string pattern = virtualPattern(count);
 
     std::vector<int> gone, added;
     for (int k = 0; k < 5 && card + 1 + k <= kCardSlots; ++k) {
@@ -396,7 +404,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
         const auto h = dialogs_.cardCount(cardCountRange(0, card, m, currentText, 0));
         if (!h) return Result::Cancelled;
         virtualCards = *h;
-        if (!virtualSlotsFree(station, card, virtualCards)) {
+        if (!VirtualSlotsFree(unit_, station, card, virtualPattern(virtualCards))) {
             notice(sysmsg::CannotApply);
             return Result::Refused;
         }
@@ -636,7 +644,7 @@ SystemCommands::Result SystemCommands::changeVirtualCards()
     const auto h = dialogs_.cardCount(
         cardCountRange(0, card, name, unit_.tables.cardUnitText[station][card - 1], 0));
     if (!h) return Result::Cancelled;
-    if (!virtualSlotsFree(station, card, *h)) {
+    if (!VirtualSlotsFree(unit_, station, card, virtualPattern(*h))) {
         notice(sysmsg::CannotApply);
         return Result::Refused;
     }

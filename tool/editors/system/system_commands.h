@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kravin::editors {
 
@@ -62,6 +63,12 @@ struct SystemCommandHooks {
     // After a device change: carries the old unit's saved groups over to the new kind.
     std::function<void()> rebuildBlockTerminals;
 };
+
+// The slots that the virtual cards of a TQRQ or TQRC card placed at card would
+// take (pattern character k '1': slot card + 1 + k, up to the last slot) hold no
+// other card. A virtual card there belongs to the card in that slot, which the
+// placement replaces.
+bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std::string_view pattern);
 
 class SystemCommands {
 public:
@@ -108,9 +115,6 @@ private:
     void clearSlot(int station, int card);
     // Empties the current unit's 100 blocks and writes its default data.
     bool writeDefaultData(int station, int card, int rnh6Type, const std::string& id);
-    // The virtual slots after a TQRQ or TQRC card for count h; false when a slot
-    // that should take a virtual card holds another card.
-    bool virtualSlotsFree(int station, int card, int count) const;
     bool applyVirtualCards(int station, int card, int count);
     bool writeCurrentUnit(int station, int card);
     void finish(bool ok);
