@@ -276,6 +276,8 @@ TEST(SystemMenu, StationColumn)
     EXPECT_EQ(contextMenuCommands(stationMenu("V8RTU")),
               (V{40478, 40479, S, 40404, 40405, 40471, S, 40406, 40407, 40472, 40408, S, 40409, S, 40410, S, 40400,
                  40411}));
+    // A station asked its unit ID at placement can have it changed.
+    EXPECT_EQ(contextMenuCommands(stationMenu("TJK5")), (V{40400, 40411, S, 40402, S, 40477}));
     MenuContext empty = stationMenu("");
     EXPECT_EQ(contextMenuCommands(empty), (V{40402}));
     empty.clipboard = ClipCard | ClipQv200w;
@@ -333,6 +335,14 @@ TEST(SystemMenu, OccupiedCardByModel)
         EXPECT_EQ(contextMenuCommands(cardMenu(two, std::string(1, '\1'))),
                   (V{32900, 32901, 32877, S, 40404, 40405, 40471, S, 40416, 40417, S, 40418}))
             << two;
+
+    // Every kind that keeps a unit ID (an IR card such as the TJW) offers its change.
+    MenuContext tjw = cardMenu("TJW");
+    EXPECT_EQ(contextMenuCommands(tjw), generic);
+    tjw.idCard = true;
+    V withId = generic;
+    withId.insert(withId.begin() + 18, {S, 40477});
+    EXPECT_EQ(contextMenuCommands(tjw), withId);
 
     // A captured card image offers Paste after Copy.
     MenuContext withImage = cardMenu("KMQ");

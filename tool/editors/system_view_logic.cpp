@@ -313,6 +313,8 @@ std::vector<int> contextMenuCommands(const MenuContext& c)
         if (!v8rtu) add({Separator});
         if (modelIs(model, "RNH6")) add({CardBackup});
         if (!v8rtu) add({RestoreCard});
+        // A station that was asked its unit ID can have it changed too.
+        if (c.idCard || modelIs(model, "TJK5")) add({Separator, ChangeId});
         return m;
     }
 
@@ -355,7 +357,7 @@ std::vector<int> contextMenuCommands(const MenuContext& c)
             if (!twoSlot || !second) add({Separator});
             add({PrintAllCards});
         }
-        if (modelIs(model, "TJK5")) add({Separator, ChangeId});
+        if (c.idCard || modelIs(model, "TJK5")) add({Separator, ChangeId});
     }
     if (!tqrq && !modelIs(model, "TQRC") && !tqrn && !v8rtu && !tqrj) {
         if (!twoSlot) add({Separator, CardBackup, RestoreCard});

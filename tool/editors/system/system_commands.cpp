@@ -134,6 +134,13 @@ constexpr std::array<const char*, 17> kRnh6Types{"A1", "A2", "C1", "C2", "C3", "
 
 }  // namespace
 
+bool IsIdCardKind(const model::UnitContext& unit, std::string_view model)
+{
+    if (model.empty()) return false;
+    return modelIs(model, "TJK5") ||
+           KRAVinA_IRCardName_Comp(pad8(model).c_str(), unit.tableFolder.c_str()) == 1;
+}
+
 bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std::string_view pattern)
 {
     for (int k = 0; k < 5 && k < static_cast<int>(pattern.size()) && card + 1 + k <= kCardSlots; ++k) {
@@ -153,11 +160,6 @@ SystemCommands::SystemCommands(model::UnitContext& unit, model::CStationUndo& un
 void SystemCommands::defaultPosition(int station, int card, int* x, int* y) const
 {
     grid_.GridCellToPixel(station, card, x, y);
-}
-
-bool SystemCommands::isIrCard(const std::string& model) const
-{
-    return KRAVinA_IRCardName_Comp(pad8(model).c_str(), unit_.tableFolder.c_str()) == 1;
 }
 
 void SystemCommands::select(int station, int card)
@@ -240,8 +242,8 @@ bool SystemCommands::writeDefaultData(int station, int card, int rnh6Type, const
     for (int g = 0; g < model::kUnitBlocks; ++g)
         if (codes[static_cast<std::size_t>(g)][0] != 0) unit_.WriteItemDefaults(g);
 
-    const bool irCard = isIrCard(m);
-    if (irCard && !id.empty()) setItem(0, 52, id);
+    const bool irCard = KRAVinA_IRCardName_Comp(pad8(m).c_str(), unit_.tableFolder.c_str()) == 1;
+    if (IsIdCardKind(unit_, m) && !id.empty()) setItem(0, 52, id);
     // The card's number, for the kinds the download also ends a card with it.
     if (card > 0 && model::HoldsCardNumber(irCard, m, v)) {
         // The card's number as shown in the view, one upper-case hex digit as paste writes it.
@@ -367,7 +369,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     }
     // 7. The ID of a TJK5, and of every other IR card kind, whose block 0 holds it.
     std::string id;
-    if (modelIs(m, "TJK5") || isIrCard(m)) {
+    if (IsIdCardKind(unit_, m)) {
         const auto typed = dialogs_.inputId({});
         if (!typed) return Result::Cancelled;
         id = *typed;
@@ -557,7 +559,7 @@ SystemCommands::Result SystemCommands::RemoveDevice(bool ask)
 SystemCommands::Result SystemCommands::ChangeIdNo()
 {
     const int station = unit_.g_curStation, card = unit_.g_curCard;
-    if (!validUnit(station, card) || !modelIs(unit_.unitKindName(station, card), "TJK5")) return Result::Cancelled;
+    if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
     select(station, card);
     unit_.LoadUnitBlocks(1);
     char item[model::kItemBytes + 2] = {};

@@ -64,6 +64,10 @@ struct SystemCommandHooks {
     std::function<void()> rebuildBlockTerminals;
 };
 
+// A kind of the IR card table: block 0 item 52 holds its unit ID, the address of its
+// framed serial commands; placement asks for it and "Change ID_No." changes it.
+bool IsIdCardKind(const model::UnitContext& unit, std::string_view model);
+
 // The slots that the virtual cards of a TQRQ or TQRC card placed at card would
 // take (pattern character k '1': slot card + 1 + k, up to the last slot) hold no
 // other card. A virtual card there belongs to the card in that slot, which the
@@ -109,8 +113,6 @@ private:
     Result afterUndoStep(model::StepResult result);
 
     void select(int station, int card);
-    // A kind of the IR card table.
-    bool isIrCard(const std::string& model) const;
     // Clears one slot as ClearUnit does, its own image loaded first.
     void clearSlot(int station, int card);
     // Empties the current unit's 100 blocks and writes its default data.
