@@ -371,6 +371,7 @@ TEST_F(BlockListPageTest, BlockSettingStoresWhatItChecked)
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // the closed editor goes before the next click
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
     };
     for (const Case& c : cases) {
