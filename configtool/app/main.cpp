@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // A write past the file-size limit fails with EFBIG and ends in the operation's own
+    // failure box instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ORVANTEK"));
     QApplication::setApplicationName(QStringLiteral("QVCFG"));

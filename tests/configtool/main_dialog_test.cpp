@@ -2,6 +2,7 @@
 // the controller simulator.
 #include "config_db.h"
 #include "fake_line.h"
+#include "file_size_limit.h"
 #include "main_dialog.h"
 #include "port_dialog.h"
 #include "port_list.h"
@@ -154,6 +155,39 @@ TEST_F(MainDialogTest, WholeRoadAgainstTheSimulator)
     EXPECT_EQ(prompt.shown.back(), QStringLiteral("info: Writing completed"));
     EXPECT_TRUE(fs::exists(dir / "trend.csv"));
     for (const QString& s : prompt.shown) EXPECT_FALSE(s.startsWith(QStringLiteral("error"))) << s.toStdString();
+}
+
+// Under a file-size limit smaller than the files, each write ends in its failure box
+// and QVCFG goes on; no file and no temporary file is left.
+TEST_F(MainDialogTest, AFileSizeLimitEndsEachWriteInItsFailureBox)
+{
+    StartSim();
+    Open();
+    Click("upload");
+    ASSERT_EQ(prompt.shown.back(), QStringLiteral("info: Reading completed"));
+    prompt.shown.clear();
+    {
+        kravin::test::FileSizeSignalCounter signals;
+        {
+            kravin::test::FileSizeLimit limit(1024, false);
+            prompt.paths = {P("new.cfg")};
+            Click("writeFile");
+            prompt.paths = {P("new.csv")};
+            Click("exportCsv");
+            prompt.paths = {P("trend.csv")};
+            Click("trendUpload");
+        }
+        EXPECT_EQ(kravin::test::FileSizeSignalCounter::count().load(), 0);
+    }
+    const QString failed = QStringLiteral("error: Failed to write\nFailed to write file");
+    EXPECT_EQ(prompt.shown, (QStringList{failed, failed, failed}));
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename(), "qvcfg.ini") << "left: " << e.path();
+    // Without the limit the same writes go through.
+    prompt.paths = {P("new.cfg")};
+    Click("writeFile");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("info: Writing completed"));
+    EXPECT_EQ(fs::file_size(dir / "new.cfg"), 2048u);
 }
 
 TEST_F(MainDialogTest, SerialWorkRunsBehindAModalBusyDialog)

@@ -260,7 +260,7 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     EXPECT_EQ(timer.seconds(), 999);
     EXPECT_EQ(timer.timerKind(), 0);
 
-    EnterCommentDialog comment("old comment", Language::English);
+    EnterCommentDialog comment("old comment", prompt, Language::English);
     EXPECT_EQ(comment.edit()->text(), "old comment");
     comment.edit()->setText(QString(30, QChar('x')));
     comment.accept();

@@ -145,7 +145,7 @@ TEST_F(SmallDialogs, JumpLabelKeepsSevenBytesWithoutHalfACharacter)
 
 TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
 {
-    CommentDialog fresh(0, "", QColor(1, 2, 3), Language::English);
+    CommentDialog fresh(0, "", QColor(1, 2, 3), prompt, Language::English);
     EXPECT_EQ(fresh.colour(), QColor(250, 244, 40));
     EXPECT_FALSE(fresh.deleteButton()->isEnabled());
     // Escape does not end the dialog wherever the focus is; Enter is a new line.
@@ -166,7 +166,7 @@ TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
     EXPECT_EQ(fresh.text(), "a\r\nb");
     EXPECT_FALSE(fresh.deleted());
 
-    CommentDialog existing(1, "note", QColor(10, 20, 30), Language::English);
+    CommentDialog existing(1, "note", QColor(10, 20, 30), prompt, Language::English);
     EXPECT_EQ(existing.edit()->toPlainText(), QStringLiteral("note"));
     EXPECT_EQ(existing.colour(), QColor(10, 20, 30));
     existing.deleteButton()->click();
@@ -176,7 +176,7 @@ TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
 
 TEST_F(SmallDialogs, CommentTextFitsTheLayerField)
 {
-    CommentDialog d(1, "", QColor(0, 0, 0), Language::English);
+    CommentDialog d(1, "", QColor(0, 0, 0), prompt, Language::English);
     d.edit()->setPlainText(QString(200, QChar(0x3042)));  // 400 bytes in CP932
     d.accept();
     EXPECT_EQ(d.text().size(), 254u);  // 255 would split a character

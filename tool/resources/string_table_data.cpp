@@ -54,6 +54,11 @@ const StringEntry kStringTable[] = {
     {7016, "Help file for the Communication Terminal does not exist.", "通信端子のヘルプファイルがありません。"},
     {7017, "Help file for the function block does not exist.", "機能ブロックのヘルプファイルがありません。"},
     {7018, "Cannot access project file.", "プロジェクトファイルにアクセスできません。"},
+    // Typed text
+    {7020, "The character %s cannot be stored in the project files, which hold Japanese (CP932) text. "
+           "Use another character.",
+     "文字 %s はプロジェクトファイルに保存できません（プロジェクトファイルの文字コードはCP932です）。"
+     "別の文字を使ってください。"},
     {7030,
      "%d station or card records name a kind or version that is not in the master tables.\n"
      "They are shown as empty slots and saved unchanged.",

@@ -88,8 +88,8 @@ Qt::ItemFlags BlockSettingModel::flags(const QModelIndex& index) const
 bool BlockSettingModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !editor_.cellEditable(index.row(), index.column())) return false;
-    const std::string bytes = model::qstringToCp932(fitted(value.toString(), editor_.valueLimit()));
-    editor_.setValue(index.row(), bytes);
+    if (!editor_.setTypedValue(index.row(), fitted(value.toString(), editor_.valueLimit()).toStdString()))
+        return false;
     Q_EMIT dataChanged(index, index);
     return true;
 }

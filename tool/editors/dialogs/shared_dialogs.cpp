@@ -1,6 +1,7 @@
 #include "shared_dialogs.h"
 
 #include "text_codec.h"
+#include "typed_text.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -297,7 +298,9 @@ IdInputDialog::IdInputDialog(DialogExchange& exchange, model::Prompt& prompt, re
 
 void IdInputDialog::accept()
 {
-    if (const int id = checkIdEntry(model::utf8ToCp932(edit_->text().toStdString()), ex_.unitIdBuffer)) {
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, edit_->text().toStdString());
+    if (!typed) return;
+    if (const int id = checkIdEntry(*typed, ex_.unitIdBuffer)) {
         showMessage(prompt_, id);
         return;
     }
@@ -376,8 +379,9 @@ void StepTimerDialog::accept()
 
 // ---- Enter Comment ----
 
-EnterCommentDialog::EnterCommentDialog(const std::string& cp932, res::Language l, QWidget* parent)
-    : QDialog(parent), edit_(new QLineEdit(this))
+EnterCommentDialog::EnterCommentDialog(const std::string& cp932, model::Prompt& prompt, res::Language l,
+                                       QWidget* parent)
+    : QDialog(parent), prompt_(prompt), edit_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_153"));
     setWindowTitle(res::qtext(l, "Enter Comment", "コメント入力"));
@@ -394,7 +398,9 @@ EnterCommentDialog::EnterCommentDialog(const std::string& cp932, res::Language l
 
 void EnterCommentDialog::accept()
 {
-    comment_ = fitComment(model::qstringToCp932(edit_->text()));
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, edit_->text().toStdString());
+    if (!typed) return;
+    comment_ = fitComment(*typed);
     QDialog::accept();
 }
 

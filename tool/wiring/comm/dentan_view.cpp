@@ -29,7 +29,7 @@ class QtDenTanDialogs final : public DenTanDialogs, public editors::blocks::Bloc
 public:
     QtDenTanDialogs(model::UnitContext& unit, model::Prompt& prompt, const model::CommLinkTable& table,
                     std::function<void()> modified, res::Language language, QWidget* parent)
-        : unit_(unit), prompt_(prompt), table_(table), modified_(std::move(modified)), analog_(language, parent),
+        : unit_(unit), prompt_(prompt), table_(table), modified_(std::move(modified)), analog_(prompt, language, parent),
           language_(language), parent_(parent)
     {
     }
