@@ -271,6 +271,7 @@ TEST(Controller, DefaultCardIsAQv200OfTheSampleTables)
                      {"G03", "COK"}, {"I10", "D**"},  // a valid group without a block
                      {"G81", "COK"}, {"I10", "D95"}, {"I13", "D000000"},
                      {"I03", "D1"}, {"I06", "D0"},  // the active step 01 the ladder monitor reads
+                     {"I04", "D1"}, {"I05", "D0"},  // running, step 01 not done: its two terminals
                      {"G06", "CNG"},  // not a group of the model
                  });
 }
