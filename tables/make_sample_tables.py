@@ -429,6 +429,24 @@ def field_names():
     return field
 
 
+# A card of these kinds reports the card type code of its base model when its ROM version
+# begins with these three characters; the upload names it back from that version, and the
+# download's card type check looks the kind up under the base model.
+REPORTED_AS = [("QV200BX", "1.3", "QV200B"), ("QV200X", "1.6", "QV200")]
+
+
+def reported_as_lines():
+    offered = {name: versions for name, _bus, _speed, _value, versions in CARDS}
+    lines = ["// The kinds that report their base model's card type code from a ROM version on (the",
+             "// version's first three characters).",
+             "constexpr SampleReportedModel kReportedModels[] = {"]
+    for kind, prefix, base in REPORTED_AS:
+        assert any(v.startswith(prefix) for v in offered[kind]), (kind, prefix)
+        assert base in offered, base
+        lines.append('    {"%s", "%s", "%s"},' % (kind, prefix, base))
+    return lines + ["};"]
+
+
 def blank_card_lines(tables):
     """What a blank card of each kind answers as that kind: the groups it holds (those its
     tables list, and group 1, which a card of code 0 is asked for), and the block a card of
@@ -492,7 +510,7 @@ def write_sim_default_card(tables):
     lines += ["};", "", "// The card type code (group 0 item 96) each card name reports.",
               "constexpr SampleTypeCode kTypeCodes[] = {"]
     lines += ['    {"%s", %d},' % (n, i) for i, n in field_names()]
-    lines += ["};", ""] + blank_card_lines(tables)
+    lines += ["};", ""] + reported_as_lines() + [""] + blank_card_lines(tables)
     with open(SIM_OUT, "w", newline="\n", encoding="ascii") as f:
         f.write("".join(line + "\n" for line in lines))
 
