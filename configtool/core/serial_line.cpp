@@ -27,6 +27,19 @@ bool SpeedOf(int baud, speed_t& out)
     }
 }
 
+PortFault FaultOfOpenError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return PortFault::Missing;
+    case EACCES:
+    case EPERM: return PortFault::Denied;
+    case EBUSY: return PortFault::InUse;
+    default: return PortFault::Failed;
+    }
+}
+
 }  // namespace
 
 PosixSerialLine::~PosixSerialLine() { Close(); }
@@ -44,11 +57,16 @@ bool PosixSerialLine::Open(const std::string& device, int baud)
     case kravin::platform::PortRefusal::StaleLink: fault_ = PortFault::StaleLink; return false;
     case kravin::platform::PortRefusal::UnnamedTerminal: fault_ = PortFault::UnnamedTerminal; return false;
     }
+    const kravin::platform::TerminalIdentity checked = kravin::platform::PseudoTerminalOf(device);
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        fault_ = errno == ENOENT ? PortFault::Missing : errno == EACCES || errno == EPERM ? PortFault::Denied
-                 : errno == EBUSY                   ? PortFault::InUse
-                                                    : PortFault::Failed;
+        fault_ = FaultOfOpenError(errno);
+        return false;
+    }
+    // The terminal checked is the one opened, not one made under its number since.
+    if (checked.valid() && !(kravin::platform::PseudoTerminalOfDescriptor(fd) == checked)) {
+        fault_ = PortFault::UnnamedTerminal;
+        ::close(fd);
         return false;
     }
     termios tio{};

@@ -96,6 +96,13 @@ TerminalIdentity PseudoTerminalOf(const std::string& path)
     return identityOf(st);
 }
 
+TerminalIdentity PseudoTerminalOfDescriptor(int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !pseudoTerminalDevice(st)) return {};
+    return identityOf(st);
+}
+
 bool IsLink(const std::string& path)
 {
     struct stat st;

@@ -33,6 +33,8 @@ struct TerminalIdentity {
 
 // The pseudo-terminal a path leads to (itself or through links); invalid for any other path.
 TerminalIdentity PseudoTerminalOf(const std::string& path);
+// The same for an open descriptor.
+TerminalIdentity PseudoTerminalOfDescriptor(int fd);
 
 // The device at path: it must exist and be the character device of a serial port or of a
 // pseudo-terminal, not a console or a terminal of the system's own; a link that leads to a

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -81,6 +82,10 @@ TEST(SerialDevice, WhatAPortPathMayLeadTo)
     EXPECT_EQ(PseudoTerminalOf(dir / "chain"), PseudoTerminalOf(terminal.path()));
     EXPECT_FALSE(PseudoTerminalOf(dir / "file").valid());
     EXPECT_FALSE(PseudoTerminalOf("/dev/null").valid());
+    const int fd = ::open((dir / "chain").c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(PseudoTerminalOfDescriptor(fd), PseudoTerminalOf(terminal.path()));
+    ::close(fd);
 }
 
 // A pseudo-terminal named by its number is the one chosen only while it is the terminal
