@@ -22,7 +22,7 @@ int main(int argc, char** argv)
                 "Usage: QVCFG\n"
                 "Reads and writes a QV controller's configuration over a serial port, keeps it\n"
                 "as a .cfg file and exports it and the short trend as CSV.\n"
-                "Extra serial devices (e.g. the pseudo-terminal of qvcfgsim) are listed in the\n"
+                "Extra serial devices (e.g. the link qvcfgsim --link prints) are listed in the\n"
                 "port dialog from QVCFG_EXTRA_PORTS (\";\"-separated) or the EXTRA_PORTS setting.\n");
             return 0;
         }

@@ -8,7 +8,9 @@
 #include "port_list.h"
 #include "prompt.h"
 #include "qt_app.h"
+#include "pseudo_terminal.h"
 #include "qvcfg_sim.h"
+#include "serial_device.h"
 #include "temp_dir.h"
 
 #include <QComboBox>
@@ -69,19 +71,37 @@ protected:
     MainDialogTest() : settings(QString::fromStdString(dir / "qvcfg.ini"), QSettings::IniFormat)
     {
         kravin::test::qtApp();
+        fs::create_directories(dir / "run");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir / "run"));
     }
+    ~MainDialogTest() override { qunsetenv("XDG_RUNTIME_DIR"); }
 
     void StartSim(const std::string& model = "QV200")
     {
         qvcfgsim::SimSettings s;
         s.model = model;
+        StartSim(s);
+    }
+    // The simulator, its pseudo-terminal named by a lasting link as qvcfgsim --link names
+    // it, and the link kept as the port from an earlier run.
+    void StartSim(const qvcfgsim::SimSettings& s)
+    {
         sim = std::make_unique<qvcfgsim::Server>(s);
         std::string error;
         ASSERT_TRUE(sim->Start(error)) << error;
-        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(sim->DevicePath()));
+        ASSERT_TRUE(kravin::platform::PointLink(SimLink(), sim->DevicePath(), error)) << error;
+        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(SimLink()));
     }
+    // The simulator's lasting link, in this test's own runtime folder.
+    std::string SimLink() { return kravin::platform::SimulatorLinkPath(kSimulatorLinkName); }
 
     void Open() { dialog = std::make_unique<CQVCFGDlg>(prompt, settings); }
+    // The same with waits that end at once, for a port where nothing answers.
+    void OpenWithoutWaits()
+    {
+        dialog = std::make_unique<CQVCFGDlg>(prompt, settings,
+                                             std::make_unique<QVCom>(std::make_unique<CTransfer>(nullptr, FastTiming())));
+    }
 
     template <typename W>
     W* Find(const char* name)
@@ -194,10 +214,7 @@ TEST_F(MainDialogTest, SerialWorkRunsBehindAModalBusyDialog)
 {
     qvcfgsim::SimSettings s;
     s.slowDelay = std::chrono::milliseconds(600);
-    sim = std::make_unique<qvcfgsim::Server>(s);
-    std::string error;
-    ASSERT_TRUE(sim->Start(error)) << error;
-    settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(sim->DevicePath()));
+    ASSERT_NO_FATAL_FAILURE(StartSim(s));
     Open();
     sim->InjectFault(qvcfgsim::Fault::Slow, 1);
     QString modal;
@@ -224,7 +241,7 @@ TEST_F(MainDialogTest, NoPortIsOpenedUntilAnOperationNeedsIt)
     Click("upload");
     EXPECT_EQ(probe->opens, 1);
     EXPECT_FALSE(probe->open);
-    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate"));
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate\nPort: /dev/ttyS0"));
 }
 
 TEST_F(MainDialogTest, OverwriteQuestionAndCancel)
@@ -341,6 +358,124 @@ TEST_F(MainDialogTest, AnotherModelsFileDownloadsIntoTheControllersImage)
     EXPECT_EQ(now[41], 2);
     // The dialog still shows the file it read.
     EXPECT_EQ(Find<QLineEdit>("state")->text(), QStringLiteral("QV200.cfg"));
+}
+
+// A port kept from an earlier run that is not the one chosen then: another program's
+// terminal under the number of the simulator's ended one, the simulator's link left over,
+// a port that is gone, a file or a device that is no serial port. Every operation on the
+// port refuses it before a byte is written, in a box that names the port and why.
+TEST_F(MainDialogTest, ASavedPortThatIsNotTheChosenOneIsRefusedBeforeAByteIsWritten)
+{
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    const std::string oldLink = dir / "run/old-link";
+    ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), oldLink));
+    kravin::test::writeBytes(dir / "file", {1});
+    kravin::test::writeBytes(dir / "QV200.cfg", qvcfgsim::InitialConfig("QV200"));
+    const struct {
+        std::string port;
+        const char* cause;
+    } ports[] = {
+        {other.path(), "The pseudo-terminal may now be another program's: choose the port again in Port setting."},
+        {oldLink, "The port's link is left from a simulator that has ended."},
+        {dir / "gone", "The port does not exist."},
+        {dir / "file", "The port is not a serial port."},
+        {"/dev/null", "The port is not a serial port."},
+    };
+    const struct {
+        const char* button;
+        const char* lines;
+    } operations[] = {
+        {"upload", "Failed to read\nFailed to initialize COM port"},
+        {"download", "Failed to write\nFailed to initialize COM port"},
+        {"trendUpload", "Failed to read\nFailed to initialize COM port"},
+    };
+    for (const auto& p : ports) {
+        SCOPED_TRACE(p.port);
+        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(p.port));
+        OpenWithoutWaits();
+        prompt.paths = {P("QV200.cfg")};
+        Click("readFile");
+        for (const auto& o : operations) {
+            SCOPED_TRACE(o.button);
+            Click(o.button);
+            EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: %1\nPort: %2\n%3")
+                                               .arg(QLatin1String(o.lines), QString::fromStdString(p.port),
+                                                    QLatin1String(p.cause)));
+        }
+        EXPECT_EQ(other.received(), "");
+    }
+}
+
+// The road without hardware: the simulator's lasting link is kept as the port, whether the
+// link or the pseudo-terminal it names was picked; it works on the next run, and once the
+// simulator has ended (its link gone, or left behind) nothing is written.
+TEST_F(MainDialogTest, PortSettingKeepsTheSimulatorsLastingLink)
+{
+    StartSim();
+    settings.remove(QLatin1String(kPortSetting));
+    Open();
+    for (const std::string& picked : {sim->DevicePath(), SimLink()}) {
+        SCOPED_TRACE(picked);
+        dialog->runPortDialog = [&picked](QVCom& com) {
+            com.SetPort(picked);
+            return true;
+        };
+        Click("portSetting");
+        EXPECT_EQ(settings.value(QLatin1String(kPortSetting)).toString().toStdString(), SimLink());
+        EXPECT_EQ(dialog->Com().Port(), SimLink());
+    }
+    // The next run.
+    Open();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("info: Reading completed"));
+
+    // The simulator has ended: its link gone; its link left behind, its terminal's number
+    // taken by another program's.
+    ASSERT_EQ(::unlink(SimLink().c_str()), 0);
+    Open();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to initialize COM port\nPort: %1\n"
+                                                  "The port does not exist.")
+                                       .arg(QString::fromStdString(SimLink())));
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), SimLink()));
+    Open();
+    Click("upload");
+    EXPECT_TRUE(prompt.shown.back().endsWith(QStringLiteral("The port's link is left from a simulator that has ended.")))
+        << prompt.shown.back().toStdString();
+    EXPECT_EQ(other.received(), "");
+}
+
+// A pseudo-terminal picked by its number, which no link names, serves this run; on the next
+// run, or once its number is another terminal's, it is refused before a byte is written.
+TEST_F(MainDialogTest, APseudoTerminalPickedByItsNumberServesOnlyWhileItIsTheOnePicked)
+{
+    kravin::test::OtherProgramsTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    OpenWithoutWaits();
+    dialog->runPortDialog = [&terminal](QVCom& com) {
+        com.SetPort(terminal.path());
+        return true;
+    };
+    Click("portSetting");
+    EXPECT_EQ(settings.value(QLatin1String(kPortSetting)).toString().toStdString(), terminal.path());
+    Click("upload");  // nothing answers there, but it was chosen
+    EXPECT_NE(terminal.received(), "");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate\nPort: %1")
+                                       .arg(QString::fromStdString(terminal.path())));
+    const QString refused = QStringLiteral("error: Failed to read\nFailed to initialize COM port\nPort: %1\n"
+                                           "The pseudo-terminal may now be another program's: choose the port again "
+                                           "in Port setting.")
+                                .arg(QString::fromStdString(terminal.path()));
+    ASSERT_TRUE(terminal.remake());
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), refused);
+    EXPECT_EQ(terminal.received(), "");
+    OpenWithoutWaits();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), refused);
+    EXPECT_EQ(terminal.received(), "");
 }
 
 TEST_F(MainDialogTest, PortSettingIsStored)
