@@ -201,8 +201,9 @@ TEST_F(MainDialogTest, AFileSizeLimitEndsEachWriteInItsFailureBox)
     }
     const QString failed = QStringLiteral("error: Failed to write\nFailed to write file");
     EXPECT_EQ(prompt.shown, (QStringList{failed, failed, failed}));
+    // Nothing but the settings and the simulator's link folder: no file, no temporary.
     for (const auto& e : fs::directory_iterator(dir.path()))
-        EXPECT_EQ(e.path().filename(), "qvcfg.ini") << "left: " << e.path();
+        EXPECT_TRUE(e.path().filename() == "qvcfg.ini" || e.path().filename() == "run") << "left: " << e.path();
     // Without the limit the same writes go through.
     prompt.paths = {P("new.cfg")};
     Click("writeFile");
