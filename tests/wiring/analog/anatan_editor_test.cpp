@@ -213,6 +213,11 @@ TEST_F(AnaTanFixture, LeavingWithOpenMarksAsks)
               "Jump to A, B,  is not completed. \n\nAre you sure to discard?");
     prompt.answer(wiring::kMsgJumpsOpen, model::Answer::Ok);
     EXPECT_TRUE(editor->ConfirmOpenJumps());
+    // OK discarded the marks it named: asking again finds none.
+    EXPECT_TRUE(editor->openJumps().empty());
+    prompt.clearLog();
+    EXPECT_TRUE(editor->ConfirmOpenJumps());
+    EXPECT_TRUE(prompt.ids().empty());
 }
 
 TEST_F(AnaTanFixture, GroupMoveIsOneUndoStep)

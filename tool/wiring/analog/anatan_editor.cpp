@@ -470,8 +470,13 @@ bool AnaTanEditor::AddJumpAt(int block, int side, int terminal)
 bool AnaTanEditor::ConfirmOpenJumps()
 {
     if (openJumps_.empty()) return true;
-    return host_.prompt().message(kMsgJumpsOpen, {OpenJumpNames(openJumps_)}, model::Buttons::OkCancel,
-                                  model::Icon::Question) == model::Answer::Ok;
+    if (host_.prompt().message(kMsgJumpsOpen, {OpenJumpNames(openJumps_)}, model::Buttons::OkCancel,
+                               model::Icon::Question) != model::Answer::Ok)
+        return false;
+    // OK discards the marks it named.
+    openJumps_.clear();
+    selectedJumps_.clear();
+    return true;
 }
 
 int AnaTanEditor::findJumpAt(int x, int y) const

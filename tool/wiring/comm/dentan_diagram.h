@@ -76,9 +76,16 @@ struct TerminalRef {
 TerminalRef BlockDropTarget(const model::CommLinkTable& table, int px, int py, int pitch, int scrollX, int scrollY,
                             std::string_view block);
 
-// The terminal whose zone holds a grid cell: column (a - X - 1/2) / 3, top
-// row Y-4..Y-2, bottom row Y+3..Y+5. Invalid for none.
+// The terminal under grid point (a, b), as the layout editor tests it, unit by
+// unit in table order: a terminal with a kind takes the rows its kind's symbol
+// reaches (a send terminal's stand above or below the box), its column from
+// X + 3 (t mod 8) to 3 further; a free terminal takes a click inside the box, in
+// the column (a - X - 1/2) / 3, on the top rows Y-4..Y-2 or the bottom rows
+// Y+3..Y+5. Invalid for none, and for a box hit off its terminals.
 TerminalRef TerminalAtCell(const model::CommLinkTable& table, double a, double b);
+
+// The tip of a terminal's symbol, where a line drawn from it starts.
+void TerminalTip(int boxX, int boxY, int index, int kind, int* x, int* y);
 
 // Connections' segments near a grid point (within tolerance grid units): the
 // receiving terminal of the nearest unnamed linked connection.
