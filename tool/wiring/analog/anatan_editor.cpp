@@ -64,16 +64,18 @@ void AnaTanEditor::open()
     reload();
 }
 
-void AnaTanEditor::loadImage()
+int AnaTanEditor::loadImage()
 {
     std::array<char, model::kUnitHeadSize> head;
-    unit_.ReadUnitImage(head);
+    return unit_.ReadUnitImage(head);
 }
 
 void AnaTanEditor::reload()
 {
-    loadImage();
+    const bool whole = loadImage() == 0;
     ReadAnalogDiagram(unit_, diagram_);
+    // A block shown at its default position keeps it in the unit file (a damaged file is left as it is).
+    if (whole && diagram_.placedDefaults && !host_.online()) writeHead();
 }
 
 void AnaTanEditor::setView(int pitch, int scrollX, int scrollY)
