@@ -189,6 +189,8 @@ const StringEntry kStringTable[] = {
     {8267, "The terminal comment could not be written to the unit file.", "端子コメントをユニットファイルに書き込めませんでした。"},
     {8268, "The steps could not be written to the unit file. The edit is kept.",
      "ステップをユニットファイルに書き込めませんでした。編集内容は保持されます。"},
+    {8275, "Error in sequence connection. Do you want to continue? ( It%02d Dt=%s)",
+     "シーケンス接続にエラーがあります。続行しますか？( It%02d Dt=%s)"},
     // Online commands and the Option dialog
     {8300, "Communication error", "通信エラー"},
     {8301, "Configure port layout.", "ポート配置を設定してください。"},

@@ -119,6 +119,7 @@ protected:
     void enterMnemonic(const std::vector<std::string>& codes)
     {
         prompt.answerAlways(ladder::kMsgSeqConnectionAsk, model::Answer::Ok);
+        prompt.answerAlways(9501, model::Answer::Ok);  // Block Setting's own question on OK
         sequence::SeqBlkView* view = seqPage();
         ASSERT_NE(view, nullptr);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
@@ -799,7 +800,8 @@ TEST_F(LadderRefusalUndoTest, EachRefusalLeavesTheRungsTheUserDidNotEditAsTheyWe
     const Edit insert1{1, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier};
     const std::vector<Case> cases{
         {ladder::kErrNotConnected, {insert1, {8, 0, Qt::Key_A, "3001"}}},
-        {ladder::kErrFirstElement, {insert1, {8, 3, Qt::Key_A, "3001"}}},
+        // A line down from the empty run of row 3 (the contact 3003's row) to the STEP01 row.
+        {ladder::kErrFirstElement, {insert1, {4, 5, Qt::Key_U}}},
         {ladder::kErrNoOutputInOutputRung, {insert1, {7, 0, Qt::Key_Y}, {7, 1, Qt::Key_J, "0002"}}},
         {ladder::kErrBeforeStep,
          {{0, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier},
