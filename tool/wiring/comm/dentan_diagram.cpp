@@ -75,6 +75,26 @@ int CountSharedEnds(const model::CommLinkTable& table, int station, int card, in
     return n;
 }
 
+int FarLabelIndex(const model::CommLinkSlot& far, const model::CommLinkTerminal& link)
+{
+    const int number = model::CommTerminalAt(far.x, far.y, link.endX, link.endY);
+    return number ? number - 11 : (link.endY > far.y ? 8 : 0);
+}
+
+int NamedLinkLabelsBottom(const model::CommLinkTable& table, int station, int card, int index)
+{
+    const model::CommLinkSlot* own = table.slot(station, card);
+    if (!own || index < 0 || index > 15) return 0;
+    const model::CommLinkTerminal& r = own->terminals[static_cast<std::size_t>(index)];
+    if (r.kind == 0 || r.link != 1 || !named(r)) return 0;
+    int bottom = LabelBottomRow(own->y, index, CountSharedEnds(table, station, card, index, r.startX, r.startY));
+    if (const model::CommLinkSlot* far = table.slot(r.sourceStation, r.sourceCard)) {
+        const int farStack = CountSharedEnds(table, station, card, index, r.endX, r.endY);
+        bottom = std::max(bottom, LabelBottomRow(far->y, FarLabelIndex(*far, r), farStack));
+    }
+    return bottom;
+}
+
 int FarEndY(int endY, int nearKind, int farKind, int farNumber)
 {
     if (nearKind == farKind) return endY;

@@ -47,6 +47,21 @@ int DenTanLabelOffset(int kind, int index, int y, int c, int d, int e, int f);
 // order (stations, then cards 0..15, then terminals); card -1 counts the whole table.
 int CountSharedEnds(const model::CommLinkTable& table, int station, int card, int index, int x, int y);
 
+// The row just below a jump label drawn at a terminal of a box at row boxY, stacked
+// stack places out: a bottom terminal's label (index > 7) reaches boxY + 10 + stack
+// with its line and arrow and is one row high there with its name; a top terminal's
+// label grows upward, so boxY.
+inline int LabelBottomRow(int boxY, int index, int stack) { return index > 7 ? boxY + 11 + stack : boxY; }
+
+// The far end of a connection drawn as two labels: the index (0..15) of the source
+// terminal found from the drawn end point on the source box, else the source box's
+// top (0) or bottom (8) row by where the end lies.
+int FarLabelIndex(const model::CommLinkSlot& far, const model::CommLinkTerminal& link);
+
+// The row just below both labels of the named connection received at terminal index
+// of (station, card); 0 when the terminal holds none.
+int NamedLinkLabelsBottom(const model::CommLinkTable& table, int station, int card, int index);
+
 // The y a connection's last segment ends at: moved toward the far box by the
 // far terminal's protrusion when the two kinds differ.
 int FarEndY(int endY, int nearKind, int farKind, int farNumber);
