@@ -20,7 +20,7 @@ const StringEntry kStringTable[] = {
     {301, "Others", "その他"},
     {302, "Ladder", "ラダー"},
     // View names and project file
-    {6000, "Communication Terminal Connection ", "通信端子結線 "},
+    {6000, "Communication Terminal Connection ", "伝送端子接続画面"},
     {6001, "Analog Terminal Connection ", "アナログ端子結線 "},
     {6002, "Ladder Setting ", "ラダー設定 "},
     {6003, "Sequential Control Block Setting ", "シーケンス制御ブロック設定 "},

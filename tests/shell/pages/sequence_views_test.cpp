@@ -1122,6 +1122,26 @@ TEST_F(SequenceViewsTest, GapsBetweenARowsElementsCloseAndADroppedCoilConnects)
     EXPECT_EQ(ladderPage()->ladder().g_ladderCursor, (ladder::GridPos{3, 0}));
 }
 
+// T, 100 and Enter on the ladder: the Step Timer dialog opens with its seconds selected,
+// so the timer is 0:100.
+TEST_F(SequenceViewsTest, StepTimerTypedAfterTTakesTheTypedSeconds)
+{
+    makeProject();
+    ASSERT_NO_FATAL_FAILURE(openLadderOn81());
+    moveTo(1, 0);
+    test::ModalScript script;
+    script.then("IDD_152", [](QWidget* d) {
+        QWidget* focused = d->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("1000"));
+        QTest::keyClicks(focused, QStringLiteral("100"));
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
+    key('t');
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(ladderPage()->ladder().Cell(1, 0), 140100);
+}
+
 // Setting Data typed into Mnemonic's grid with Down after each code: every code lands
 // on its own item, one row under the other.
 TEST_F(SequenceViewsTest, MnemonicCodesTypedWithDownBetweenThemLandOnTheirItems)
