@@ -442,6 +442,44 @@ TEST(CommPages, ExtentAndTilesOfTheDiagram)
     EXPECT_EQ(commSetup(*empty, false, 100, kW, kH).tiles.total, 1);
 }
 
+// A connection drawn as two jump labels: the receiving card's label below its box
+// reaches down to its name, Y + 10 and one row, whatever the page.
+TEST(CommPages, LabelsAreMeasuredDownToTheirNames)
+{
+    test::qtApp();
+    auto s = std::make_shared<CommSnapshot>();
+    auto table = std::make_shared<model::CommLinkTable>();
+    model::CommLinkSlot& in = table->slots[0][1];
+    model::CommLinkSlot& out = table->slots[3][1];
+    in.used = out.used = 1;
+    std::memcpy(in.kind.data(), "QV200", 5);
+    std::memcpy(out.kind.data(), "QV200", 5);
+    in.x = 4, in.y = 60;
+    out.x = 76, out.y = 19;
+    out.terminals[1].kind = 4;  // CAO 12, top
+    model::CommLinkTerminal& r = in.terminals[9];  // CAI 20, bottom
+    r.kind = 3;
+    r.link = 1;
+    std::memcpy(r.text.data(), "JB", 2);
+    r.sourceStation = 3;
+    r.sourceCard = 0;
+    r.sourceTerminal = 12;
+    int x = 0, y = 0;
+    wiring::comm::TerminalAnchor(in.x, in.y, 9, &x, &y);
+    r.startX = static_cast<std::int16_t>(x), r.startY = static_cast<std::int16_t>(y);
+    wiring::comm::TerminalAnchor(out.x, out.y, 1, &x, &y);
+    r.endX = static_cast<std::int16_t>(x), r.endY = static_cast<std::int16_t>(y);
+    s->table = table;
+    for (const bool forCount : {false, true}) EXPECT_EQ(measureComm(*s, forCount).maxY, 60 + 11) << forCount;
+    // Two labels waiting at the bottom CAI of a card below it: the second stacks one row further.
+    table->slots[5][1] = out;
+    table->slots[5][1].y = 70;
+    table->slots[5][1].terminals[9].kind = 3;
+    s->pending.push_back({{{5, 0}, 9}, "W1", 0, 0});
+    s->pending.push_back({{{5, 0}, 9}, "W2", 0, 0});
+    for (const bool forCount : {false, true}) EXPECT_EQ(measureComm(*s, forCount).maxY, 70 + 11 + 1) << forCount;
+}
+
 TEST(CommPages, FittedPageDrawsTheBoxesAndTheLegend)
 {
     test::qtApp();

@@ -20,7 +20,7 @@ const StringEntry kStringTable[] = {
     {301, "Others", "その他"},
     {302, "Ladder", "ラダー"},
     // View names and project file
-    {6000, "Communication Terminal Connection ", "通信端子結線 "},
+    {6000, "Communication Terminal Connection ", "伝送端子接続画面"},
     {6001, "Analog Terminal Connection ", "アナログ端子結線 "},
     {6002, "Ladder Setting ", "ラダー設定 "},
     {6003, "Sequential Control Block Setting ", "シーケンス制御ブロック設定 "},
@@ -194,6 +194,8 @@ const StringEntry kStringTable[] = {
     {8267, "The terminal comment could not be written to the unit file.", "端子コメントをユニットファイルに書き込めませんでした。"},
     {8268, "The steps could not be written to the unit file. The edit is kept.",
      "ステップをユニットファイルに書き込めませんでした。編集内容は保持されます。"},
+    {8275, "Error in sequence connection. Do you want to continue? ( It%02d Dt=%s)",
+     "シーケンス接続にエラーがあります。続行しますか？( It%02d Dt=%s)"},
     // Online commands and the Option dialog
     {8300, "Communication error", "通信エラー"},
     {8301, "Configure port layout.", "ポート配置を設定してください。"},

@@ -18,6 +18,7 @@
 #include "services.h"
 #include "sequence_views.h"
 #include "pty_server.h"
+#include "modal_script.h"
 #include "model_select.h"
 #include "simulator_fixture.h"
 #include "system_view_logic.h"
@@ -498,6 +499,44 @@ TEST_F(RoundTripRoad, BlankCardsOfVersionsThatReportTheirBaseModelPassTheCardTyp
         EXPECT_EQ(app->unitContext().unitKindName(tripStation, tripCard), padded);
         EXPECT_EQ(shownWhileRunning.second.toStdString(), version);
         EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    }
+}
+
+TEST_F(RoundTripRoad, SynchronizeVersionWithAnUnlistedRomVersionAsksCheckUploadVersion)
+{
+    // The simulator's card reports a ROM version the tables do not list for a QV200.
+    qvsim::SimCard card = qvsim::DefaultCard();
+    card.bank0[0][99] = "9.99";
+    ASSERT_NO_FATAL_FAILURE(serve({card}));
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    const std::string first = app->masters().card.versions[app->masters().card.find("QV200   ")][0];
+    ASSERT_NE(first, "1.20");
+
+    // Dialog 163 as the version check asks it: Cancel leaves the slot as it was, Forced Execute
+    // places the kind's first listed version.
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Forced Execute" : "Cancel");
+        prompt.answer(7001, model::Answer::No);
+        ASSERT_TRUE(frame().trigger(cmd::FileNew));
+        ASSERT_NO_FATAL_FAILURE(placeCard("QV200", "1.20"));
+        prompt.clearLog();
+        if (forced) prompt.answer(8100, model::Answer::Ok);
+        QString caption, lines, buttons;
+        test::ModalScript script;
+        script.then("IDD_163", [&](QWidget* d) {
+            caption = d->windowTitle();
+            for (QLabel* l : d->findChildren<QLabel*>()) lines += l->text();
+            for (const char* name : {"IDOK", "IDCANCEL"}) buttons += d->findChild<QPushButton*>(name)->text() + "|";
+            d->findChild<QPushButton*>(forced ? "IDOK" : "IDCANCEL")->click();
+        });
+        choose(editors::syscmd::SynchronizeVersion);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(caption, QStringLiteral("Check Upload Version "));
+        EXPECT_EQ(lines, QStringLiteral("This ROM version is not supported. \nDo you want to upload the latest version?"));
+        EXPECT_EQ(buttons, QStringLiteral("Forced Execute|Cancel|"));
+        EXPECT_EQ(app->unitSelection().current().version, forced ? first : std::string("1.20"));
+        EXPECT_EQ(prompt.ids(), forced ? std::vector<int>{8100} : std::vector<int>{});
     }
 }
 

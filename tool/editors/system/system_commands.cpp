@@ -403,7 +403,8 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 10. The virtual cards of a communication card.
     int virtualCards = -1;
     if (card > 0 && (modelIs(m, "TQRQ ") || modelIs(m, "TQRC "))) {
-        const auto h = dialogs_.cardCount(cardCountRange(0, card, m, currentText, 0));
+        // The proposal follows the card the slot holds now: its virtual cards, else the most the slot allows.
+        const auto h = dialogs_.cardCount(cardCountRange(0, card, current, currentText, 0));
         if (!h) return Result::Cancelled;
         virtualCards = *h;
         if (!VirtualSlotsFree(unit_, station, card, virtualPattern(virtualCards))) {

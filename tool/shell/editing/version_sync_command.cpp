@@ -4,6 +4,7 @@
 #include "online_commands.h"
 #include "services.h"
 #include "shared_dialogs.h"
+#include "small_dialogs.h"
 #include "version_sync.h"
 
 #include <QEventLoop>
@@ -134,9 +135,9 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
     const int kind = unit.unitKind(unit.g_curStation, unit.g_curCard);
     int v = master.findVersion(kind, r.unit.version);
     if (v < 0) {
-        // "Check Upload Version": Forced Execute places the kind's first version.
-        if (c.prompt->message(16300, {}, model::Buttons::OkCancel, model::Icon::Question) != model::Answer::Ok)
-            return -1;
+        // "Check Upload Version " (163): Forced Execute places the kind's first version.
+        editors::UploadVersionCheckDialog check(c.language, c.parent ? c.parent() : nullptr);
+        if (check.exec() != QDialog::Accepted) return -1;
         v = 0;
     }
     if (c.placeVersion) c.placeVersion(unit.unitKindName(unit.g_curStation, unit.g_curCard), master.versions[kind][v]);

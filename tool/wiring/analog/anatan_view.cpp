@@ -144,7 +144,12 @@ bool AnaTanView::AddCommentAtCenter()
     return changed;
 }
 
-bool AnaTanView::ConfirmOpenJumps() { return editor_->ConfirmOpenJumps(); }
+bool AnaTanView::ConfirmOpenJumps()
+{
+    if (!editor_->ConfirmOpenJumps()) return false;
+    viewport()->update();
+    return true;
+}
 
 bool AnaTanView::canUndo() const
 {
