@@ -227,7 +227,7 @@ TEST_F(SharedDialogs, EveryDialogIsAsWideAsItsTitleInBothLanguages)
         dialogs.emplace_back(new IdInputDialog(ex, prompt, l));
         dialogs.emplace_back(new StepNoInputDialog(ex, prompt, l));
         dialogs.emplace_back(new StepTimerDialog(0, l));
-        dialogs.emplace_back(new EnterCommentDialog("", l));
+        dialogs.emplace_back(new EnterCommentDialog("", prompt, l));
         dialogs.emplace_back(new LadderKeyHelpDialog(l));
         for (auto& d : dialogs) {
             d->show();
