@@ -7,7 +7,10 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "modal_script.h"
+#include "model_select.h"
+#include "pty_server.h"
 #include "small_dialogs.h"
+#include "system_cells.h"
 #include "wiring_road.h"
 
 #include <QContextMenuEvent>
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -231,6 +235,49 @@ TEST_F(AnaTanPageTest, CommentDialogKeepsEnterAndEscapeAndTabMovesToItsButtons)
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(layer->used(0));
     EXPECT_EQ(layer->record(0).textView(), "ab");
+}
+
+// A full layer of junction dots refuses the 101st from the context menu without a word,
+// in Japanese as in English.
+TEST_F(AnaTanPageTest, AHundredFirstJunctionDotIsRefusedSilently)
+{
+    {
+        QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+        pre.setValue(QStringLiteral("KRAVin/LANGUAGE"), QStringLiteral("ja"));
+    }
+    start();
+    saveFixtureProject();
+    openOnCard();
+    model::CFigureMap* dots = page()->view()->editor().figures();
+    ASSERT_NE(dots, nullptr);
+    for (int i = 0; i < model::kLayerSlots; ++i) ASSERT_TRUE(dots->AddFigure(2 + i % 50, 2 + 2 * (i / 50), 0));
+    const auto file = work() / model::figureFileName(0, 1);
+    const std::vector<char> before = test::fileBytes(file);
+    ASSERT_EQ(before.size(), model::kFigureBlockBytes);
+    prompt.clearLog();
+
+    QWidget* vp = viewport();
+    const QPoint at = cell(40, 30) + QPoint(8, 8);
+    QString entry;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == wiring::anacmd::DrawJunction) {
+                entry = a->text();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &menu);
+    EXPECT_EQ(entry, QString::fromUtf8("接続点の描画"));
+    EXPECT_TRUE(prompt.ids().empty());
+    EXPECT_EQ(test::fileBytes(file), before);
+    EXPECT_FALSE(dots->HitTest(40, 30));
 }
 
 TEST_F(AnaTanPageTest, OpenMarksAskBeforeTheViewIsLeft)
