@@ -237,6 +237,49 @@ TEST_F(AnaTanPageTest, CommentDialogKeepsEnterAndEscapeAndTabMovesToItsButtons)
     EXPECT_EQ(layer->record(0).textView(), "ab");
 }
 
+// Comment boxes through Edit > Comment show their text as an edit control does: 255
+// letters without a blank in 25 x 10 cells fill the box line by line, and four lines
+// in a box with room for three show as the first three alone.
+TEST_F(AnaTanPageTest, CommentTextWrapsLongWordsAndDropsAPartlyVisibleLastLine)
+{
+    start();
+    saveFixtureProject();
+    openOnCard();
+    model::CCommentMap* layer = page()->view()->editor().comments();
+    ASSERT_NE(layer, nullptr);
+    // Edit > Comment with the text, then the box white, moved to (x, 2) and sized w x h.
+    const auto addBox = [&](const std::string& text, int x, int w, int h) {
+        dialogs.commentText = text;
+        ASSERT_TRUE(frame().trigger(cmd::EditComment));
+        int slot = -1;
+        for (int s = 0; s < model::kLayerSlots; ++s)
+            if (layer->used(s) && layer->record(s).textView() == text) slot = s;
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(layer->SetText(slot, text, 0x00FFFFFF));  // white, as the dialog's colour
+        ASSERT_TRUE(layer->SetRect(slot, x, 2, w, h));
+    };
+    addBox(std::string(255, 'W'), 2, 25, 10);
+    addBox("Line A\r\nLine B\r\nLine C\r\nLine D", 30, 12, 4);
+    addBox("Line A\r\nLine B\r\nLine C", 44, 12, 4);
+    addBox("Line A\r\nLine B", 58, 12, 4);
+    page()->view()->editor().comments()->RemoveAll();
+    QImage image(1200, 400, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        page()->view()->render(painter, image.size());
+    }
+    // A box's pixels with the two its text is shifted by (the view is not scrolled).
+    const auto box = [&](int x, int w, int h) { return QRect(QPoint(x * 16, 2 * 16), QSize(w * 16 + 4, h * 16 + 4)); };
+    int lowerInk = 0;
+    const QRect word = box(2, 25, 10);
+    for (int y = word.top() + 16 * 6; y < word.bottom() - 6; ++y)
+        for (int x = word.left() + 2; x < word.left() + 16 * 25 - 2; ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++lowerInk;
+    EXPECT_GT(lowerInk, 0) << "the letters past the first line";
+    EXPECT_TRUE(image.copy(box(30, 12, 4)) == image.copy(box(44, 12, 4))) << "the fourth line is drawn";
+    EXPECT_FALSE(image.copy(box(44, 12, 4)) == image.copy(box(58, 12, 4)));
+}
+
 // A full layer of junction dots refuses the 101st from the context menu without a word,
 // in Japanese as in English.
 TEST_F(AnaTanPageTest, AHundredFirstJunctionDotIsRefusedSilently)
