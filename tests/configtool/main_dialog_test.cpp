@@ -5,14 +5,18 @@
 #include "main_dialog.h"
 #include "port_dialog.h"
 #include "port_list.h"
+#include "modal_script.h"
 #include "prompt.h"
 #include "qt_app.h"
+#include "qt_prompt.h"
 #include "qvcfg_sim.h"
 #include "temp_dir.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -376,6 +380,47 @@ TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
         EXPECT_EQ(com.Port(), "/dev/not-listed");
     }
     qunsetenv(kExtraPortsEnvironment);
+}
+
+// Read CFG file through the real file dialog and message box: a typed name of a file
+// that is not there is handed on, and the read's failure box follows.
+TEST(ReadCfgFile, ATypedMissingNameEndsInTheReadsFailureBox)
+{
+    kravin::test::qtApp();
+    kravin::test::TempDir dir;
+    QSettings settings(QString::fromStdString(dir / "qvcfg.ini"), QSettings::IniFormat);
+    QtPrompt prompt;
+    CQVCFGDlg dialog(prompt, settings);
+    prompt.SetParent(&dialog);
+    QString typedInto, boxText;
+    bool stillOpen = false;
+    kravin::test::answerNextDialog<QFileDialog>([&](QFileDialog* d) {
+        // The hand goes to the test's folder (its path typed, Return), then types the name.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(dir.str()));
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_EQ(d->directory().absolutePath().toStdString(), dir.str());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("absent.cfg"));
+        typedInto = d->directory().absoluteFilePath(name->text());
+        kravin::test::answerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        if (d->isVisible()) d->reject();  // refused: the box never comes
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("readFile")), Qt::LeftButton);
+    EXPECT_EQ(typedInto.toStdString(), dir / "absent.cfg");
+    EXPECT_FALSE(stillOpen) << "the file dialog refused the name";
+    EXPECT_EQ(boxText, QStringLiteral("Failed to read\nFailed to open file"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("state"))->text(), QStringLiteral("No data"));
 }
 
 }  // namespace
