@@ -3,9 +3,9 @@
 #include "config_db.h"
 #include "fake_line.h"
 #include "main_dialog.h"
+#include "modal_script.h"
 #include "port_dialog.h"
 #include "port_list.h"
-#include "modal_script.h"
 #include "prompt.h"
 #include "qt_app.h"
 #include "qt_prompt.h"
@@ -352,7 +352,7 @@ TEST(PortList, MergedSortedAndUnique)
                                 QStringLiteral("/dev/ttyUSB2:Adapter A"), QStringLiteral("/dev/ttyUSB10:Adapter B")}));
 }
 
-TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
+TEST(PortDialog, ListsExtraPortsAndSelectsTheStoredPortOrElseTheFirst)
 {
     kravin::test::qtApp();
     kravin::test::TempDir dir;
@@ -373,11 +373,14 @@ TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
         EXPECT_EQ(com.Port(), "/dev/pts/91");
     }
     {
+        // A stored port no longer listed: the first entry is selected, and OK takes it.
         com.SetPort("/dev/not-listed");
         CComDlg dlg(&com, settings);
-        EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("ports"))->currentIndex(), -1);
+        auto* list = dlg.findChild<QComboBox*>(QStringLiteral("ports"));
+        EXPECT_EQ(list->currentIndex(), 0);
+        const QString first = list->itemData(0).toString();
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-        EXPECT_EQ(com.Port(), "/dev/not-listed");
+        EXPECT_EQ(com.Port(), first.toStdString());
     }
     qunsetenv(kExtraPortsEnvironment);
 }
