@@ -229,6 +229,7 @@ void CQVCFGDlg::OnTrendUpload()
 void CQVCFGDlg::OnPortSetting()
 {
     if (!runPortDialog(*com_)) return;
+    KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));
     settings_.sync();
 }

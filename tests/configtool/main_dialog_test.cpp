@@ -385,6 +385,49 @@ TEST(PortDialog, ListsExtraPortsAndSelectsTheStoredPortOrElseTheFirst)
     qunsetenv(kExtraPortsEnvironment);
 }
 
+// The extra ports setting written by hand as the README gives it, ";"-separated and
+// unquoted: the port dialog lists every path, and Port setting > OK writes every path
+// back. The quoted form and a list read the same.
+TEST(PortDialog, AHandWrittenExtraPortsSettingKeepsEveryPath)
+{
+    kravin::test::qtApp();
+    qunsetenv(kExtraPortsEnvironment);
+    const char* const forms[] = {
+        "EXTRA_PORTS=/dev/pts/91;/dev/pts/93;/dev/pts/95\n",
+        "EXTRA_PORTS = /dev/pts/91 ; /dev/pts/93;/dev/pts/95 \n",
+        "EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93;/dev/pts/95\"\n",
+        "EXTRA_PORTS=/dev/pts/91, /dev/pts/93, /dev/pts/95\n",
+    };
+    const QStringList all{QStringLiteral("/dev/pts/91"), QStringLiteral("/dev/pts/93"), QStringLiteral("/dev/pts/95")};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        kravin::test::TempDir dir;
+        const std::string file = dir / "QVCFG.conf";
+        const std::string text = std::string("[QVCFG]\nCOM=/dev/pts/91\n") + form;
+        kravin::test::writeBytes(file, std::vector<unsigned char>(text.begin(), text.end()));
+        QStringList listed;
+        {
+            QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+            EXPECT_EQ(ExtraPortsSettingPaths(settings), all);
+            ScriptedPrompt prompt;
+            CQVCFGDlg dialog(prompt, settings);
+            kravin::test::answerNextDialog<CComDlg>([&](CComDlg* d) {
+                auto* list = d->findChild<QComboBox*>(QStringLiteral("ports"));
+                for (const QString& path : all)
+                    if (list->findData(path) >= 0) listed << path;
+                list->setCurrentIndex(list->findData(QStringLiteral("/dev/pts/95")));
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("portSetting")), Qt::LeftButton);
+        }
+        EXPECT_EQ(listed, all);
+        // Read again from the file: every path, and the port chosen.
+        QSettings again(QString::fromStdString(file), QSettings::IniFormat);
+        EXPECT_EQ(ExtraPortsSettingPaths(again), all);
+        EXPECT_EQ(again.value(QLatin1String(kPortSetting)).toString(), QStringLiteral("/dev/pts/95"));
+    }
+}
+
 // Read CFG file through the real file dialog and message box: a typed name of a file
 // that is not there is handed on, and the read's failure box follows.
 TEST(ReadCfgFile, ATypedMissingNameEndsInTheReadsFailureBox)

@@ -2,6 +2,7 @@
 #include "command_ids.h"
 #include "archive.h"
 #include "main_frame.h"
+#include "modal_script.h"
 #include "online_shell.h"
 #include "option_dialog.h"
 #include "shell_fixture.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -538,6 +540,33 @@ TEST_F(FrameExtrasTest, JapaneseFromTheSetting)
     QMessageBox after;
     after.setStandardButtons(QMessageBox::Cancel);
     EXPECT_EQ(after.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// EXTRA_PORTS written by hand, ";"-separated and unquoted: Operation > Option offers
+// every device it names, and the settings written at exit keep them all.
+TEST_F(FrameExtrasTest, HandWrittenExtraPortsAreOfferedAndKeptAtExit)
+{
+    const std::string text = "[KRAVin]\nEXTRA_PORTS=/dev/null;/dev/zero\n";
+    test::writeBytes(dir / "profile.ini", std::vector<unsigned char>(text.begin(), text.end()));
+    start();
+    QStringList ports;
+    app->onlineShell()->beforeDialog = [&](QDialog& d) {
+        auto* option = qobject_cast<OptionDialog*>(&d);
+        ASSERT_NE(option, nullptr);
+        for (int i = 0; i < option->portCombo(0)->count(); ++i) ports << option->portCombo(0)->itemText(i);
+        QMetaObject::invokeMethod(option, "reject", Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(frame().trigger(cmd::Option));
+    app->onlineShell()->beforeDialog = nullptr;
+    EXPECT_TRUE(ports.contains(QStringLiteral("/dev/null"))) << ports.join(u' ').toStdString();
+    EXPECT_TRUE(ports.contains(QStringLiteral("/dev/zero"))) << ports.join(u' ').toStdString();
+
+    ASSERT_TRUE(frame().close());
+    shell::runShutdown(*app);
+    app.reset();
+    profile.reset();
+    QSettings after(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("KRAVin/EXTRA_PORTS")).toString(), QStringLiteral("/dev/null;/dev/zero"));
 }
 
 TEST_F(FrameExtrasTest, ProjectNameInTheTitleComesFromCp932)
