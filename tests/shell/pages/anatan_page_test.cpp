@@ -323,6 +323,100 @@ TEST_F(AnaTanPageTest, AHundredFirstJunctionDotIsRefusedSilently)
     EXPECT_FALSE(dots->HitTest(40, 30));
 }
 
+// Another version of the card keeps its analog diagram as it was drawn: by Select
+// version and by Synchronize version against a unit of that version, the blocks stay
+// where they stood, the line still meets them through its bends, and the junction dot
+// and the comment stay. Change device to another kind with the same blocks keeps them
+// where they stood too.
+TEST_F(AnaTanPageTest, AVersionChangeKeepsTheBlocksWithTheirLines)
+{
+    qvsim::SimCard unit;
+    unit.model = "QV200";
+    unit.baudIndex = 1;
+    unit.bank0[0] = {{0, "0"}, {52, "0001"}, {96, "03"}, {99, "1.10"}};
+    qvsim::PtyServer server({unit});
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+
+    start();
+    placeStation(0, "63NW");  // a station whose slots take QV cards
+    placeCard(0, 1, "QV200");
+    saveProject();
+    openOnCard();
+    dialogs.groups = {30, 31};
+    dropItem("ADS", cell(20, 20));  // block 30 at (12, 17)
+    dropItem("LAG", cell(20, 50));  // block 31 at (12, 47)
+    QWidget* vp = viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
+    hover(vp, cell(30, 25) + QPoint(0, 2));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
+    hover(vp, cell(30, 40));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    ASSERT_TRUE(page()->view()->editor().diagram().input(31, 11)->connected);
+    dialogs.commentText = "pump";
+    ASSERT_TRUE(frame().trigger(cmd::EditComment));
+    ASSERT_TRUE(page()->view()->editor().figures()->AddFigure(30, 33, 0));
+    ASSERT_TRUE(frame().frame(ViewKind::AnaTan)->close());
+    ASSERT_TRUE(frame().trigger(cmd::ViewSystem) || frame().views().frameExists(ViewKind::System));
+    ShellSystemView* system = app->systemView();
+    ASSERT_NE(system, nullptr);
+    model::SystemConfigTables& t = app->systemTables();
+    const int qv200 = app->masters().card.find("QV200   ");
+
+    // The diagram as the view shows it when it opens again.
+    const auto expectDiagramKept = [&](const char* what, bool layers) {
+        SCOPED_TRACE(what);
+        app->unitSelection().select(0, 1);
+        ASSERT_TRUE(frame().trigger(cmd::ViewAnaTan));
+        page()->view()->setDialogs(&dialogs);
+        const wiring::AnalogDiagram& d = page()->view()->editor().diagram();
+        ASSERT_TRUE(d.blocks[30].drawn && d.blocks[31].drawn);
+        EXPECT_EQ(std::make_pair(d.blocks[30].x, d.blocks[30].y), std::make_pair(12, 17));
+        EXPECT_EQ(std::make_pair(d.blocks[31].x, d.blocks[31].y), std::make_pair(12, 47));
+        const wiring::DiagramInput* in = d.input(31, 11);
+        ASSERT_NE(in, nullptr);
+        EXPECT_TRUE(in->connected);
+        EXPECT_EQ(in->sourceBlock, 30);
+        ASSERT_EQ(in->line.kind, 2);
+        EXPECT_EQ(std::make_pair(in->line.px[0], in->line.py[0]), std::make_pair(30, 40));
+        EXPECT_EQ(std::make_pair(in->line.px[1], in->line.py[1]), std::make_pair(30, 25));
+        if (layers) {
+            EXPECT_TRUE(page()->view()->editor().comments()->used(0));
+            EXPECT_TRUE(page()->view()->editor().figures()->HitTest(30, 33));
+        }
+        ASSERT_TRUE(frame().frame(ViewKind::AnaTan)->close());
+        ASSERT_TRUE(frame().trigger(cmd::ViewSystem) || frame().views().frameExists(ViewKind::System));
+    };
+
+    // Select version 1.00 -> 1.20.
+    test::answerNextDialog<editors::SelectVersionDialog>([](editors::SelectVersionDialog* d) {
+        const auto rows = d->list()->findItems(QStringLiteral("1.20"), Qt::MatchStartsWith);
+        ASSERT_FALSE(rows.isEmpty());
+        d->list()->setCurrentItem(rows.front());
+        d->accept();
+    });
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::SelectVersion));
+    ASSERT_EQ(t.cardVersion[0][0], app->masters().card.findVersion(qv200, "1.20")) << ::testing::PrintToString(prompt.ids());
+    expectDiagramKept("Select version", true);
+
+    // Synchronize version with a unit of 1.10 on the port.
+    app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), "QVxxx(JOV-US)", 0};
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::SynchronizeVersion));
+    ASSERT_EQ(t.cardVersion[0][0], app->masters().card.findVersion(qv200, "1.10"));
+    expectDiagramKept("Synchronize version", true);
+
+    // Change device to a QV210, whose groups 30 and 31 take the same blocks.
+    test::chooseModel("QV210", "1.00");
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::ChangeDevice));
+    ASSERT_EQ(app->unitContext().unitKindName(0, 1), "QV210   ");
+    expectDiagramKept("Change device", false);
+    server.stop();
+}
+
 TEST_F(AnaTanPageTest, OpenMarksAskBeforeTheViewIsLeft)
 {
     start();
