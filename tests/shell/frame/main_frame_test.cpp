@@ -542,6 +542,43 @@ TEST_F(FrameExtrasTest, JapaneseFromTheSetting)
     EXPECT_EQ(after.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
+// Help > Version Information in either language: caption, text and button.
+TEST_F(FrameExtrasTest, AboutBoxSpeaksTheLanguageOfTheTool)
+{
+    struct Case {
+        const char* language;
+        const char* caption;
+        const char* versionWord;
+    };
+    const Case cases[] = {{"en", "KRAVin3 Version Information", " Version "},
+                          {"ja", "KRAVin3 のバージョン情報", " バージョン "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+            pre.setValue(QStringLiteral("KRAVin/LANGUAGE"), QString::fromLatin1(c.language));
+        }
+        start();
+        QString caption, text, button;
+        test::ModalScript script;
+        script.then("aboutBox", [&](QWidget* box) {
+            caption = box->windowTitle();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("versionText"))) text = label->text();
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("IDOK"));
+            ASSERT_NE(ok, nullptr);
+            button = ok->text();
+            ok->click();
+        });
+        ASSERT_TRUE(frame().trigger(cmd::HelpAbout));
+        EXPECT_TRUE(script.done()) << script.pending();
+        EXPECT_EQ(caption.toStdString(), c.caption);
+        EXPECT_TRUE(text.startsWith(QCoreApplication::applicationName() + QString::fromUtf8(c.versionWord))) << text.toStdString();
+        EXPECT_EQ(button, QStringLiteral("OK"));
+        runShutdown(*app);
+        app.reset();
+    }
+}
+
 // EXTRA_PORTS written by hand, ";"-separated and unquoted: Operation > Option offers
 // every device it names, and the settings written at exit keep them all.
 TEST_F(FrameExtrasTest, HandWrittenExtraPortsAreOfferedAndKeptAtExit)
