@@ -1,6 +1,7 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "archive.h"
+#include "dialog_parts.h"
 #include "main_frame.h"
 #include "modal_script.h"
 #include "online_shell.h"
@@ -563,6 +564,7 @@ TEST_F(FrameExtrasTest, AboutBoxSpeaksTheLanguageOfTheTool)
         test::ModalScript script;
         script.then("aboutBox", [&](QWidget* box) {
             caption = box->windowTitle();
+            EXPECT_GE(box->width(), editors::titleBarWidth(caption)) << "the caption is cut";
             if (auto* label = box->findChild<QLabel*>(QStringLiteral("versionText"))) text = label->text();
             auto* ok = box->findChild<QPushButton*>(QStringLiteral("IDOK"));
             ASSERT_NE(ok, nullptr);

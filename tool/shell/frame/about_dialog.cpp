@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include "dialog_parts.h"
 #include "string_table.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,8 @@ void MainFrame::showAbout()
     row->addStretch(1);
     row->addWidget(ok);
     layout->addLayout(row);
+    // Never narrower than its caption.
+    box.setMinimumWidth(editors::titleBarWidth(box.windowTitle()));
     box.exec();
 }
 
