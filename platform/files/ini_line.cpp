@@ -1,6 +1,8 @@
 #include "ini_line.h"
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace kravin::platform {
 
@@ -18,6 +20,9 @@ std::string_view trimmedBlanks(std::string_view s)
 
 std::optional<std::string> IniLineValue(const std::string& file, std::string_view section, std::string_view key)
 {
+    // A settings file is a plain file; anything else (a pipe would block) has no lines.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::optional<std::string> found;

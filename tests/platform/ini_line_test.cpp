@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 using kravin::platform::IniLineValue;
 using kravin::test::TempDir;
@@ -46,4 +47,7 @@ TEST(IniLine, TheValueAsItsLineHoldsIt)
     };
     for (const Case& c : cases) EXPECT_EQ(IniLineValue(file, c.section, c.key), c.value) << c.section << "/" << c.key;
     EXPECT_EQ(IniLineValue(dir / "absent.conf", "QVCFG", "COM"), std::nullopt);
+    // A pipe in the file's place is no settings file: nothing is read from it (nor waited for).
+    ASSERT_EQ(::mkfifo((dir / "pipe.conf").c_str(), 0600), 0);
+    EXPECT_EQ(IniLineValue(dir / "pipe.conf", "QVCFG", "COM"), std::nullopt);
 }
