@@ -246,6 +246,7 @@ void CQVCFGDlg::OnPortSetting()
     if (!kravin::platform::IsLink(com_->Port()))
         if (const std::string link = kravin::platform::LinkToTerminal(com_->Port(), PortLinks()); !link.empty())
             com_->SetPort(link);
+    KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));
     settings_.sync();
 }

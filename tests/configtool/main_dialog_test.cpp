@@ -4,18 +4,22 @@
 #include "fake_line.h"
 #include "file_size_limit.h"
 #include "main_dialog.h"
+#include "modal_script.h"
 #include "port_dialog.h"
 #include "port_list.h"
 #include "prompt.h"
 #include "qt_app.h"
 #include "pseudo_terminal.h"
+#include "qt_prompt.h"
 #include "qvcfg_sim.h"
 #include "serial_device.h"
 #include "temp_dir.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -518,7 +522,7 @@ TEST(PortList, MergedSortedAndUnique)
                                 QStringLiteral("/dev/ttyUSB2:Adapter A"), QStringLiteral("/dev/ttyUSB10:Adapter B")}));
 }
 
-TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
+TEST(PortDialog, ListsExtraPortsAndSelectsTheStoredPortOrElseTheFirst)
 {
     kravin::test::qtApp();
     kravin::test::TempDir dir;
@@ -539,13 +543,100 @@ TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
         EXPECT_EQ(com.Port(), "/dev/pts/91");
     }
     {
+        // A stored port no longer listed: the first entry is selected, and OK takes it.
         com.SetPort("/dev/not-listed");
         CComDlg dlg(&com, settings);
-        EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("ports"))->currentIndex(), -1);
+        auto* list = dlg.findChild<QComboBox*>(QStringLiteral("ports"));
+        EXPECT_EQ(list->currentIndex(), 0);
+        const QString first = list->itemData(0).toString();
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-        EXPECT_EQ(com.Port(), "/dev/not-listed");
+        EXPECT_EQ(com.Port(), first.toStdString());
     }
     qunsetenv(kExtraPortsEnvironment);
+}
+
+// The extra ports setting written by hand as the README gives it, ";"-separated and
+// unquoted: the port dialog lists every path, and Port setting > OK writes every path
+// back. The quoted form and a list read the same.
+TEST(PortDialog, AHandWrittenExtraPortsSettingKeepsEveryPath)
+{
+    kravin::test::qtApp();
+    qunsetenv(kExtraPortsEnvironment);
+    const char* const forms[] = {
+        "EXTRA_PORTS=/dev/pts/91;/dev/pts/93;/dev/pts/95\n",
+        "EXTRA_PORTS = /dev/pts/91 ; /dev/pts/93;/dev/pts/95 \n",
+        "EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93;/dev/pts/95\"\n",
+        "EXTRA_PORTS=/dev/pts/91, /dev/pts/93, /dev/pts/95\n",
+    };
+    const QStringList all{QStringLiteral("/dev/pts/91"), QStringLiteral("/dev/pts/93"), QStringLiteral("/dev/pts/95")};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        kravin::test::TempDir dir;
+        const std::string file = dir / "QVCFG.conf";
+        const std::string text = std::string("[QVCFG]\nCOM=/dev/pts/91\n") + form;
+        kravin::test::writeBytes(file, std::vector<unsigned char>(text.begin(), text.end()));
+        QStringList listed;
+        {
+            QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+            EXPECT_EQ(ExtraPortsSettingPaths(settings), all);
+            ScriptedPrompt prompt;
+            CQVCFGDlg dialog(prompt, settings);
+            kravin::test::answerNextDialog<CComDlg>([&](CComDlg* d) {
+                auto* list = d->findChild<QComboBox*>(QStringLiteral("ports"));
+                for (const QString& path : all)
+                    if (list->findData(path) >= 0) listed << path;
+                list->setCurrentIndex(list->findData(QStringLiteral("/dev/pts/95")));
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("portSetting")), Qt::LeftButton);
+        }
+        EXPECT_EQ(listed, all);
+        // Read again from the file: every path, and the port chosen.
+        QSettings again(QString::fromStdString(file), QSettings::IniFormat);
+        EXPECT_EQ(ExtraPortsSettingPaths(again), all);
+        EXPECT_EQ(again.value(QLatin1String(kPortSetting)).toString(), QStringLiteral("/dev/pts/95"));
+    }
+}
+
+// Read CFG file through the real file dialog and message box: a typed name of a file
+// that is not there is handed on, and the read's failure box follows.
+TEST(ReadCfgFile, ATypedMissingNameEndsInTheReadsFailureBox)
+{
+    kravin::test::qtApp();
+    kravin::test::TempDir dir;
+    QSettings settings(QString::fromStdString(dir / "qvcfg.ini"), QSettings::IniFormat);
+    QtPrompt prompt;
+    CQVCFGDlg dialog(prompt, settings);
+    prompt.SetParent(&dialog);
+    QString typedInto, boxText;
+    bool stillOpen = false;
+    kravin::test::answerNextDialog<QFileDialog>([&](QFileDialog* d) {
+        // The hand goes to the test's folder (its path typed, Return), then types the name.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(dir.str()));
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_EQ(d->directory().absolutePath().toStdString(), dir.str());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("absent.cfg"));
+        typedInto = d->directory().absoluteFilePath(name->text());
+        kravin::test::answerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        if (d->isVisible()) d->reject();  // refused: the box never comes
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("readFile")), Qt::LeftButton);
+    EXPECT_EQ(typedInto.toStdString(), dir / "absent.cfg");
+    EXPECT_FALSE(stillOpen) << "the file dialog refused the name";
+    EXPECT_EQ(boxText, QStringLiteral("Failed to read\nFailed to open file"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("state"))->text(), QStringLiteral("No data"));
 }
 
 }  // namespace

@@ -714,3 +714,82 @@ TEST_F(AnalogPagesTest, JapaneseTextsOfEveryPageSitInThePreviewWhereTheyPrint)
 
 }  // namespace
 }  // namespace kravin::print
+
+namespace kravin::print {
+namespace {
+
+// A comment box prints and previews as an edit control shows it: a word longer than
+// the line runs on in the lines below, and of four lines in a box with room for three
+// only the three are drawn. The boxes are found on the page by their yellow fill.
+TEST_F(AnalogPagesTest, CommentBoxesShowWholeLinesInPrintAndPreview)
+{
+    auto s = snapshot();
+    auto layer = std::make_shared<model::CCommentMap>(model::LayerEnv{}, work.str(), "boxes.KRAB");
+    const auto add = [&](int x, int y, int w, int h, const std::string& text) {
+        model::CommentRecord r;
+        r.inUse = model::kSlotUsed;
+        r.x = x, r.y = y, r.width = w, r.height = h;
+        r.colour = 0x0000FFFF;  // yellow as COLORREF
+        std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+        ASSERT_TRUE(layer->AddRecord(r));
+    };
+    add(24, 24, 12, 4, "Line A\r\nLine B\r\nLine C\r\nLine D");
+    add(40, 24, 12, 4, "Line A\r\nLine B\r\nLine C");
+    add(56, 24, 12, 4, "Line A\r\nLine B");
+    add(24, 32, 25, 10, std::string(255, 'W'));
+    s->comments = layer;
+    const auto doc = analogDocument(s, analogSetup(*s, true, 100, 8 * 600, 11 * 600));
+
+    // The yellow boxes: bands of rows holding yellow, each split at the columns without it.
+    const auto boxes = [](const QImage& im) {
+        const auto yellow = [&](int x, int y) {
+            const QRgb p = im.pixel(x, y);
+            return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+        };
+        std::vector<QRect> found;
+        int top = -1;
+        for (int y = 0; y <= im.height(); ++y) {
+            bool any = false;
+            for (int x = 0; y < im.height() && x < im.width() && !any; ++x) any = yellow(x, y);
+            if (any && top < 0) top = y;
+            if (any || top < 0) continue;
+            int left = -1;
+            for (int x = 0; x <= im.width(); ++x) {
+                bool column = false;
+                for (int yy = top; x < im.width() && yy < y && !column; ++yy) column = yellow(x, yy);
+                if (column && left < 0) left = x;
+                if (!column && left >= 0) {
+                    found.push_back(QRect(QPoint(left, top), QPoint(x - 1, y - 1)));
+                    left = -1;
+                }
+            }
+            top = -1;
+        }
+        return found;
+    };
+    const auto ink = [](const QImage& im, const QRect& r) {
+        int n = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.right() - 1; ++x)
+                if (qGray(im.pixel(x, y)) < 128) ++n;
+        return n;
+    };
+    const PreviewAndPrint page(*doc, 0, 150);
+    for (const QImage* im : {&page.preview, &page.printed}) {
+        SCOPED_TRACE(im == &page.preview ? "preview" : "printed");
+        const std::vector<QRect> found = boxes(*im);
+        ASSERT_EQ(found.size(), 4u);
+        const int four = ink(*im, found[0]), three = ink(*im, found[1]), two = ink(*im, found[2]);
+        ASSERT_GT(two, 0);
+        const int line = three - two;
+        EXPECT_GT(line, two / 4) << "the third line";
+        // The boxes land on the page a fraction of a pixel apart: their ink differs a little.
+        EXPECT_LE(std::abs(four - three), line / 20) << "the fourth line is drawn";
+        const QRect& word = found[3];
+        EXPECT_GT(ink(*im, QRect(QPoint(word.left(), word.center().y()), word.bottomRight())), 0)
+            << "the letters past the first line";
+    }
+}
+
+}  // namespace
+}  // namespace kravin::print

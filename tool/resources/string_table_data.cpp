@@ -147,7 +147,6 @@ const StringEntry kStringTable[] = {
     {8122, "Input-to-input or output-to-output connection is not allowed.", "入力同士、出力同士の接続はできません。"},
     // Version synchronisation
     {8123, "Card type mismatch.", "カード種別が一致しません。"},
-    {8130, "Cannot register any more junction points.", "これ以上接続点を登録できません。"},
     {8140, "ID NOT FOUND", "ID NOT FOUND"},
     {8141, "The data of the unit could not be written. The project files may be incomplete.",
      "ユニットのデータを書き込めませんでした。プロジェクトファイルが不完全な可能性があります。"},

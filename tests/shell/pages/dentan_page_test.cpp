@@ -802,6 +802,49 @@ TEST_F(DenTanPageTest, MenuFollowsTheModelAndLayersAndLineFormatReachTheirFiles)
     EXPECT_EQ(view->editor().table().slot(0, 0)->x, 24 * 64 - 27);
 }
 
+// The 101st junction dot of a full layer is refused without a word; a comment's four
+// lines in a box with room for three show as the first three alone.
+TEST_F(DenTanPageTest, AFullDotLayerRefusesSilentlyAndACommentShowsOnlyWholeLines)
+{
+    start();
+    saveFixtureProject();
+    open();
+    wiring::comm::DenTanView* view = page()->view();
+    for (int i = 0; i < model::kLayerSlots; ++i)
+        ASSERT_TRUE(view->editor().figures()->AddFigure(60 + i % 50, 40 + 2 * (i / 50), 0));
+    const std::vector<char> dots = bytesOf(work() / model::kCommFigureFile);
+    prompt.clearLog();
+    view->runCommand(wiring::comm::dencmd::DrawJunction, cell(70, 60));
+    EXPECT_TRUE(prompt.ids().empty());
+    EXPECT_EQ(bytesOf(work() / model::kCommFigureFile), dots);
+
+    // Three boxes of 12 x 4 cells side by side: four, three and two lines.
+    model::CCommentMap* layer = view->editor().comments();
+    const char* const texts[] = {"COMM box\r\nLine B\r\nLine C\r\nLine D", "COMM box\r\nLine B\r\nLine C",
+                                 "COMM box\r\nLine B"};
+    for (int k = 0; k < 3; ++k) {
+        dialogs.comments.text = texts[k];
+        ASSERT_TRUE(frame().trigger(cmd::EditComment));
+        int slot = -1;
+        for (int s = 0; s < model::kLayerSlots; ++s)
+            if (layer->used(s) && layer->record(s).textView() == texts[k]) slot = s;
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(layer->SetRect(slot, 2 + 14 * k, 44, 12, 4));
+    }
+    layer->RemoveAll();
+    const int p = view->pitch();
+    QImage image(viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        view->render(painter, image.size());
+    }
+    const auto box = [&](int k) {
+        return image.copy(QRect(QPoint((2 + 14 * k) * p, 44 * p), QSize(12 * p + 4, 4 * p + 4)));
+    };
+    EXPECT_TRUE(box(0) == box(1)) << "the fourth line is drawn";
+    EXPECT_FALSE(box(1) == box(2));
+}
+
 // The used boxes of a link table with their models and versions, and where each
 // connected terminal takes its value from ("00/1 QV200 1.00 11<00/0.11").
 std::vector<std::string> drawnUnits(const model::CommLinkTable& table)

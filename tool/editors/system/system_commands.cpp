@@ -5,6 +5,7 @@
 #include "unit_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kravin::editors {
@@ -184,12 +185,12 @@ void SystemCommands::finish(bool ok)
     if (hooks_.rebuildDisplayData) hooks_.rebuildDisplayData();
 }
 
-void SystemCommands::clearSlot(int station, int card)
+void SystemCommands::clearSlot(int station, int card, bool keepLayout)
 {
     select(station, card);
     model::UnitHead head;
     model::loadUnit(station, card, unit_.workFolder, head);
-    unit_.ClearUnit(0);
+    unit_.ClearUnit(keepLayout ? 1 : 0);
 }
 
 bool SystemCommands::writeCurrentUnit(int station, int card)
@@ -419,12 +420,20 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     undo_.Record(card == 0 ? model::kStationWhole + 1 : model::kStationUnit + 1);
     bool ok = true;
 
-    // 6. The old unit's groups for the terminal rebuild.
+    // 6. The old unit's groups for the terminal rebuild, and where its blocks stand.
+    std::array<model::BlockCode, model::kGroups> oldCodes{};
+    std::array<std::pair<int, int>, model::kGroups> oldPlaces{};
     if (occupied) {
         select(station, card);
         unit_.LoadUnitBlocks(1);
         model::SaveGroupRecords(unit_, model::savedGroupRecords()[0]);
+        oldCodes = unit_.g_unitBlocks;
+        for (int g = 0; g < model::kGroups; ++g)
+            KRAVinA_Data_XY_Get(g, &oldPlaces[static_cast<std::size_t>(g)].first,
+                                &oldPlaces[static_cast<std::size_t>(g)].second);
     }
+    // Another version of the same kind: the diagram stays as it was drawn.
+    const bool versionChange = occupied && pad8(current) == m;
     // 8. A new remote I/O station starts with its registered slots empty.
     if (stationCards >= 0)
         for (int c = 1; c <= stationCards; ++c)
@@ -433,7 +442,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 12. The slot itself.
     SlotRef slot = slotRef(t, station, card);
     int x = slot.x, y = slot.y;
-    if (occupied) clearSlot(station, card);
+    if (occupied) clearSlot(station, card, versionChange);
     if (drop_) {
         x = drop_->first;
         y = drop_->second;
@@ -469,9 +478,16 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
 
     // 13, 14. The unit's default data.
     ok = writeDefaultData(station, card, rnh6Type, id) && ok;
-    // The old unit's items and terminals, where the new kind still has their blocks.
-    if (occupied && hooks_.rebuildBlockTerminals) {
-        hooks_.rebuildBlockTerminals();
+    // The old unit's items and terminals, where the new kind still has their blocks; each
+    // block kept stays where it stood, so the lines drawn to it still meet it.
+    if (occupied) {
+        if (hooks_.rebuildBlockTerminals) hooks_.rebuildBlockTerminals();
+        for (int g = 0; g < model::kGroups; ++g) {
+            const auto& [x0, y0] = oldPlaces[static_cast<std::size_t>(g)];
+            if (oldCodes[static_cast<std::size_t>(g)][0] != 0 && unit_.g_unitBlocks[static_cast<std::size_t>(g)][0] != 0 &&
+                (x0 != 0 || y0 != 0))
+                KRAVinA_Data_XY_Set(g, x0, y0);
+        }
         ok = writeCurrentUnit(station, card) && ok;
     }
     select(station, card);

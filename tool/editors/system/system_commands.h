@@ -114,7 +114,9 @@ private:
 
     void select(int station, int card);
     // Clears one slot as ClearUnit does, its own image loaded first.
-    void clearSlot(int station, int card);
+    // ClearUnit of a slot; keepLayout keeps its block places, its communication lines'
+    // bends and its diagram layers (a new version of the same kind).
+    void clearSlot(int station, int card, bool keepLayout = false);
     // Empties the current unit's 100 blocks and writes its default data.
     bool writeDefaultData(int station, int card, int rnh6Type, const std::string& id);
     bool applyVirtualCards(int station, int card, int count);
