@@ -170,23 +170,33 @@ int ProjectSession::OpenProjectDialog()
     choice.defaultExtension = "KRA";
     const std::optional<std::string> chosen = prompt_.chooseFile(choice);
     if (!chosen) return -1;
-    std::error_code ec;
-    if (!fs::exists(*chosen, ec)) {
-        show(7010, {}, Buttons::Ok, Icon::Error);
-        return -1;
+    switch (OpenProjectFile(*chosen)) {
+    case OpenOutcome::Missing:
+    case OpenOutcome::AlreadyOpen: return -1;
+    default: return 0;
     }
-    if (*chosen == projectRecord.path) {
+}
+
+OpenOutcome ProjectSession::OpenProjectFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        show(7010, {}, Buttons::Ok, Icon::Error);
+        return OpenOutcome::Missing;
+    }
+    // The open project by any name that reaches its archive: another load would drop its edits.
+    if (!projectRecord.path.empty() &&
+        (AbsolutePath(path) == projectRecord.path || projectRecord.lock.holds(path))) {
         show(7011, {}, Buttons::Ok, Icon::Error);
-        return -1;
+        return OpenOutcome::AlreadyOpen;
     }
     if (hooks_.closeAllViews) hooks_.closeAllViews();
     CleanupWorkFolder();
-    projectRecord.path = *chosen;
+    projectRecord.path = path;
     projectRecord.workFolder = MakeTempWorkFolder(env_.tempFolder);
-    projectRecord.fileTitle = fs::path(*chosen).filename().string();
+    projectRecord.fileTitle = fs::path(path).filename().string();
     projectRecord.untitled = 0;
-    LoadProject();
-    return 0;
+    return LoadProject() == 0 && g_projectOpen ? OpenOutcome::Opened : OpenOutcome::Failed;
 }
 
 int ProjectSession::LoadProject()

@@ -303,7 +303,7 @@ TEST_F(SystemCommandsRoadTest, RecentEntryThatNoLongerOpensIsDropped)
     EXPECT_TRUE(frame().recentFileActions().isEmpty());
     EXPECT_TRUE(session().projectRecord.untitled);
     EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
-    EXPECT_EQ(prompt.ids(), std::vector<int>{7012});
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
 
     shell::runShutdown(*app);
     profile->sync();

@@ -291,10 +291,12 @@ void MainFrame::setRecentFiles(const std::vector<std::string>& paths)
         auto* a = new QAction(QString::fromStdString(recentFileLabel(i, path)), this);
         a->setObjectName(QStringLiteral("recent%1").arg(++i));
         const QString file = QString::fromStdString(path);
+        a->setStatusTip(file);
         connect(a, &QAction::triggered, this, [this, file] {
-            const int result = projectCommands_.fileOpenPath(file.toStdString());
+            const std::optional<model::OpenOutcome> result = projectCommands_.fileOpenPath(file.toStdString());
             refresh();
-            if (result != -1) Q_EMIT recentFileOpened(file, result == 0);
+            if (result == model::OpenOutcome::Missing || result == model::OpenOutcome::Failed)
+                Q_EMIT recentFileFailed(file);
         });
         fileMenu_->insertAction(beforeExit_, a);
         recentActions_ << a;

@@ -90,8 +90,8 @@ public:
 
 Q_SIGNALS:
     void viewShown(int kind);
-    // A recent-file entry was chosen; opened is false when the project did not open.
-    void recentFileOpened(const QString& path, bool opened);
+    // A recent-file entry was chosen and did not open (missing, or refused).
+    void recentFileFailed(const QString& path);
     // The commands' enabled states were evaluated again (the bars follow).
     void commandsRefreshed();
 

@@ -1,0 +1,287 @@
+// Opening a project through the real main frame: every road (command line, File > Open,
+// the recent-file list) makes the same checks and shows the same boxes; a damaged header
+// is refused and never saved over.
+#include "archive.h"
+#include "crafted_archives.h"
+#include "qt_prompt.h"
+#include "wiring_road.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kravin::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::waitFor;
+using test::writeBytes;
+
+constexpr std::size_t kHeader = 148992, kOldHeader = 144640;
+
+// The work folder's files and their bytes.
+std::map<std::string, std::vector<char>> filesIn(const fs::path& folder)
+{
+    std::map<std::string, std::vector<char>> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[e.path().lexically_relative(folder).string()] = test::fileBytes(e.path());
+    return out;
+}
+
+class ProjectOpenRoad : public test::WiringRoad {
+protected:
+    void stop()
+    {
+        runShutdown(*app);
+        app.reset();
+        profile->sync();
+    }
+    void setProfile(const QString& key, const QString& value)
+    {
+        QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+        if (value.isEmpty())
+            pre.remove(key);
+        else
+            pre.setValue(key, value);
+    }
+    static QString recentKey(int n) { return QStringLiteral("Recent File List/File%1").arg(n); }
+
+    // A project of two QV200 cards (library cards 1 and 2, each with its unit file) and
+    // the first card's analog wiring, saved at path under name.
+    void makeTwoCardProject(const std::string& path, const std::string& name)
+    {
+        start();
+        placeCard(0, 2, "QV200", 2, 20);
+        placeCard(0, 3, "QV200", 30, 20);
+        writeUnitFile(0, 1, {{1, "01001"}});
+        writeUnitFile(0, 2, {{1, "01001"}});
+        const std::string w = work().string();
+        int kind = 0, value = 0, colour = 0;
+        char text[32] = {};
+        KRAVinA_Acon_Get(0, 1, 0, 0, &kind, &value, &colour, text, w.c_str());
+        ASSERT_EQ(KRAVinA_Acon_Write(0, 1, w.c_str()), 0);
+        prompt.dialog([=](model::ProjectDialogData& d) {
+            d.name = name;
+            d.location = path;
+            return true;
+        });
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        ASSERT_EQ(prompt.ids().back(), 7003);
+        stop();
+        prompt.clearLog();
+    }
+
+    // The archive at from with its folder changed by change, written at to.
+    void rewrite(const std::string& from, const std::string& to, const std::function<void(const fs::path&)>& change)
+    {
+        const fs::path folder = dir.path() / "rewrite";
+        fs::remove_all(folder);
+        ASSERT_TRUE(model::UnzipArchive(from, folder.string()));
+        change(folder);
+        ASSERT_TRUE(model::ZipFolder(to, folder.string()));
+        fs::remove_all(folder);
+    }
+
+    // The recent-file entry of a path, as the File menu holds it.
+    QAction* recentEntry(const std::string& path)
+    {
+        for (QAction* a : frame().recentFileActions())
+            if (a->statusTip() == QString::fromStdString(path)) return a;
+        return nullptr;
+    }
+
+    bool opened(const std::string& path) { return session().projectRecord.path == path && !session().projectRecord.untitled; }
+};
+
+// A header cut short would read as a project without cards, and Save would write that
+// header over the archive and leave its unit files named by no record. Every road refuses
+// it as damage; the untitled project that takes its place saves only under a new name.
+TEST_F(ProjectOpenRoad, AHeaderOfASizeNoVersionWritesIsRefusedOnEveryRoadAndNeverSavedOver)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    ASSERT_TRUE(model::UnzipArchive(good, dir / "check"));
+    ASSERT_TRUE(fs::exists(dir / "check/STN00/CARD1.KRAB") && fs::exists(dir / "check/STN00/CARD2.KRAB") &&
+                fs::exists(dir / "check/STN00/AC1.KRAB"));
+
+    enum class Road { CommandLine, FileOpen, RecentList };
+    struct Case {
+        Road road;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {{Road::FileOpen, 10},      {Road::FileOpen, 1024},
+                                     {Road::FileOpen, kOldHeader - 1}, {Road::FileOpen, kHeader - 1},
+                                     {Road::FileOpen, kHeader + 1}, {Road::CommandLine, 10},
+                                     {Road::RecentList, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.road == Road::CommandLine ? " command line"
+                                               : c.road == Road::FileOpen  ? " File > Open"
+                                                                           : " recent list"));
+        const std::string cut = dir / ("cut" + std::to_string(c.size) + ".KRA");
+        rewrite(good, cut, [&](const fs::path& folder) { fs::resize_file(folder / "KRAVin.KRAB", c.size); });
+        const auto bytes = readBytes(cut);
+        switch (c.road) {
+        case Road::CommandLine: start(cut); break;
+        case Road::FileOpen:
+            start();
+            prompt.file(cut);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+            break;
+        case Road::RecentList:
+            setProfile(recentKey(1), QString::fromStdString(cut));
+            start();
+            ASSERT_NE(recentEntry(cut), nullptr);
+            recentEntry(cut)->trigger();
+            EXPECT_EQ(recentEntry(cut), nullptr) << "the entry goes";
+            EXPECT_FALSE(QSettings(profile->fileName(), QSettings::IniFormat).contains(recentKey(1)))
+                << "and is gone from the profile at once";
+            break;
+        }
+        ASSERT_EQ(prompt.ids(), std::vector<int>{7012});
+        const test::ScriptedPrompt::Shown& box = prompt.shown[0];
+        EXPECT_EQ(box.args, (model::MessageArgs{std::int64_t{model::kArchiveNotProject}}));
+        EXPECT_EQ(box.detail.id, 7062);
+        EXPECT_EQ(box.detail.args, (model::MessageArgs{std::string("KRAVin.KRAB"), std::int64_t(c.size),
+                                                       std::int64_t(kHeader), std::int64_t(kOldHeader)}));
+        EXPECT_TRUE(session().projectRecord.untitled);
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [Untitled]");
+
+        // File > Save asks for a name and a place: nothing reaches the damaged archive.
+        prompt.dialog([](model::ProjectDialogData&) { return false; });
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        EXPECT_TRUE(prompt.scriptDone());
+        EXPECT_EQ(readBytes(cut), bytes);
+        stop();
+        prompt.clearLog();
+    }
+
+    // The sizes versions write open: the current layout, and the one before 1.20 (132-byte
+    // records), whose records come over and are saved in the current layout.
+    const std::string older = dir / "older.KRA";
+    rewrite(good, older, [](const fs::path& folder) {
+        const auto now = readBytes((folder / "KRAVin.KRAB").string());
+        std::vector<unsigned char> old(kOldHeader, 0);
+        const std::string version = "ORVANTEK KRAV3 Version 1.19";
+        std::copy(version.begin(), version.end(), old.begin());
+        std::copy(now.begin() + 64, now.begin() + 288, old.begin() + 64);  // name, second text, comment
+        for (std::size_t r = 0; r < 1088; ++r) {
+            const auto* n = now.data() + 1024 + r * 136;
+            auto* o = old.data() + 1024 + r * 132;
+            std::copy(n, n + 5, o);             // kind
+            std::copy(n + 9, n + 18, o + 5);    // unit text, version
+            std::copy(n + 18, n + 50, o + 14);  // comment text
+            std::copy(n + 52, n + 60, o + 48);  // X, Y
+        }
+        writeBytes((folder / "KRAVin.KRAB").string(), old);
+    });
+    for (const std::string& path : {good, older}) {
+        SCOPED_TRACE(path);
+        start();
+        prompt.file(path);
+        ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+        EXPECT_TRUE(opened(path));
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [ws]");
+        const int qv200 = app->masters().card.find("QV200");
+        EXPECT_EQ(app->systemTables().cardKind[0][1], qv200);
+        EXPECT_EQ(app->systemTables().cardKind[0][2], qv200);
+        stop();
+        prompt.clearLog();
+    }
+}
+
+// The recent-file list makes the checks and asks the question of File > Open: the open
+// project again and a file that is gone are refused with their boxes, and the open
+// project keeps its edit, its undo and its views. A gone entry leaves the list.
+TEST_F(ProjectOpenRoad, TheRecentListAsksAndChecksAsFileOpenDoes)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    const std::string other = dir / "other.KRA";
+    fs::copy_file(good, other);
+    setProfile(recentKey(1), QString::fromStdString(other));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    ASSERT_NE(recentEntry(good), nullptr);
+    ASSERT_NE(recentEntry(other), nullptr);
+
+    // An edit that can be undone: a card placed in slot 4.
+    app->unitSelection().select(0, 4);
+    ASSERT_TRUE(app->placeDevice("QV200", "1.00"));
+    ASSERT_EQ(session().projectRecord.modified, 1);
+    const std::string folder = session().projectRecord.workFolder;
+    const auto files = filesIn(folder);
+    fs::rename(other, other + ".away");
+
+    struct Case {
+        const char* what;
+        bool fromList;  // else File > Open
+        std::string path;
+        int refusal;
+    };
+    const std::vector<Case> cases = {
+        {"the open project from the list", true, good, 7011},
+        {"the open project by File > Open", false, good, 7011},
+        {"the open project by another name", false, dir / "./ws.KRA", 7011},
+        {"a listed project that is gone", true, other, 7010},
+        {"a file that is gone by File > Open", false, dir / "none.KRA", 7010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.clearLog();
+        prompt.answer(7001, model::Answer::No);
+        if (c.fromList) {
+            QAction* entry = recentEntry(c.path);
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+        } else {
+            prompt.file(c.path);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+        }
+        EXPECT_EQ(prompt.ids(), (std::vector<int>{7001, c.refusal}));
+        EXPECT_TRUE(opened(good));
+        EXPECT_EQ(session().projectRecord.workFolder, folder);
+        EXPECT_EQ(session().projectRecord.modified, 1);
+        EXPECT_TRUE(filesIn(folder) == files);
+        EXPECT_TRUE(app->stationUndo().CanUndo());
+        EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [ws]");
+    }
+    EXPECT_NE(recentEntry(good), nullptr) << "the open project's entry stays";
+    EXPECT_EQ(recentEntry(other), nullptr) << "the gone one leaves";
+    EXPECT_EQ(QSettings(profile->fileName(), QSettings::IniFormat).value(recentKey(2)).toString(), QString());
+
+    // Undo still takes the edit back.
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_TRUE(app->unitContext().unitKindName(0, 4).empty());
+
+    // On the command line a file that is gone says so, and an untitled project starts.
+    prompt.answerAlways(7001, model::Answer::No);
+    stop();
+    prompt.clearLog();
+    start(other);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
+    EXPECT_TRUE(session().projectRecord.untitled);
+    EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+}
+
+}  // namespace
+}  // namespace kravin::shell
