@@ -162,12 +162,18 @@ int ProjectSession::CreateProjectFiles(std::string& workFolder)
     return 0;
 }
 
+std::string ProjectSession::projectFolder() const
+{
+    return projectRecord.untitled || projectRecord.path.empty() ? std::string() : ParentFolder(projectRecord.path);
+}
+
 int ProjectSession::OpenProjectDialog()
 {
     FileChoice choice;
     choice.mode = FileMode::Open;
     choice.filter = kFileFilter;
     choice.defaultExtension = "KRA";
+    choice.folder = projectFolder();
     const std::optional<std::string> chosen = prompt_.chooseFile(choice);
     if (!chosen) return -1;
     switch (OpenProjectFile(*chosen)) {
@@ -343,6 +349,7 @@ int ProjectSession::SaveProjectAs()
         choice.filter = kFileFilter;
         choice.defaultExtension = "KRA";
         choice.defaultName = projectRecord.fileTitle;
+        choice.folder = projectFolder();
         choice.overwritePrompt = true;
         const std::optional<std::string> chosen = prompt_.chooseFile(choice);
         if (!chosen) return -1;

@@ -113,6 +113,8 @@ private:
     bool askNewerVersionSave();
     // The New Project dialog for an untitled project; the chosen location, or empty when cancelled.
     std::string askNewProjectDetails();
+    // The folder of the open project's archive; empty for an untitled one.
+    std::string projectFolder() const;
     int saveTo(const std::string& target);
 
     const CardKindMasters& masters_;

@@ -1,6 +1,6 @@
 // Opening a project through the real main frame: every road (command line, File > Open,
 // the recent-file list) makes the same checks and shows the same boxes; a damaged header
-// is refused and never saved over.
+// is refused and never saved over; Save As starts in the project's folder.
 #include "archive.h"
 #include "crafted_archives.h"
 #include "qt_prompt.h"
@@ -281,6 +281,39 @@ TEST_F(ProjectOpenRoad, TheRecentListAsksAndChecksAsFileOpenDoes)
     EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
     EXPECT_TRUE(session().projectRecord.untitled);
     EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+}
+
+// Save As and Open start in the open project's folder, with the tool's own dialogs too.
+TEST_F(ProjectOpenRoad, SaveAsAndOpenStartInTheOpenProjectsFolder)
+{
+    fs::create_directories(dir.path() / "site");
+    const std::string path = dir / "site/plant.KRA";
+    start();
+    saveAs("Plant", path);
+    prompt.file(std::nullopt);
+    frame().trigger(cmd::FileSaveAs);
+    ASSERT_FALSE(prompt.fileChoices.empty());
+    EXPECT_EQ(prompt.fileChoices.back().folder, dir / "site");
+    EXPECT_EQ(prompt.fileChoices.back().defaultName, "plant.KRA");
+    prompt.file(std::nullopt);
+    frame().trigger(cmd::FileOpen);
+    EXPECT_EQ(prompt.fileChoices.back().folder, dir / "site");
+
+    // The file dialog itself opens there with the name chosen.
+    QtPrompt real(res::Language::English);
+    real.setParent(&frame());
+    std::optional<QString> shownFolder, shownFile;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        shownFolder = d->directory().absolutePath();
+        shownFile = d->selectedFiles().value(0);
+        d->reject();
+    });
+    model::FileChoice choice = prompt.fileChoices.front();
+    EXPECT_EQ(real.chooseFile(choice), std::nullopt);
+    EXPECT_EQ(shownFolder, QString::fromStdString(dir / "site"));
+    EXPECT_EQ(shownFile, QString::fromStdString(path));
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ std::optional<std::string> QtPrompt::chooseFile(const model::FileChoice& choice)
         dialog.setFileMode(choice.overwritePrompt ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     }
     if (!choice.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!choice.folder.empty()) dialog.setDirectory(QString::fromStdString(choice.folder));
     if (!choice.defaultName.empty()) dialog.selectFile(QString::fromStdString(choice.defaultName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();
