@@ -1,6 +1,7 @@
 // Opening a project through the real main frame: every road (command line, File > Open,
 // the recent-file list) makes the same checks and shows the same boxes; a damaged header
-// is refused and never saved over; Save As starts in the project's folder.
+// is refused and never saved over; the recent entries show their paths as written and
+// short; Save As starts in the project's folder.
 #include "archive.h"
 #include "crafted_archives.h"
 #include "qt_prompt.h"
@@ -281,6 +282,51 @@ TEST_F(ProjectOpenRoad, TheRecentListAsksAndChecksAsFileOpenDoes)
     EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
     EXPECT_TRUE(session().projectRecord.untitled);
     EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+}
+
+// "&" of a path shows as written; a long path is cut in its folders' middle with its file
+// name whole, the whole path in the status bar; each entry opens its project.
+TEST_F(ProjectOpenRoad, RecentEntriesShowPathsAsWrittenAndCutLongOnesInTheMiddle)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    fs::create_directories(dir.path() / "R&D");
+    const std::string ampersand = dir / "R&D/a&b.KRA";
+    fs::copy_file(good, ampersand);
+    fs::path deep = dir.path();
+    while (deep.string().size() < 270) deep /= "plant-archive";
+    fs::create_directories(deep);
+    const std::string longPath = (deep / "Unit.KRA").string();
+    ASSERT_GE(longPath.size(), 283u);
+    fs::copy_file(good, longPath);
+    setProfile(recentKey(1), QString::fromStdString(ampersand));
+    setProfile(recentKey(2), QString::fromStdString(longPath));
+    start();
+
+    QAction* amp = recentEntry(ampersand);
+    ASSERT_NE(amp, nullptr);
+    EXPECT_EQ(amp->text(), QStringLiteral("&1 ") + QString::fromStdString(ampersand).replace(QStringLiteral("&"),
+                                                                                              QStringLiteral("&&")));
+    EXPECT_TRUE(amp->iconText().endsWith(QStringLiteral("/R&D/a&b.KRA"))) << amp->iconText().toStdString();
+
+    QAction* cut = recentEntry(longPath);
+    ASSERT_NE(cut, nullptr);
+    const QString label = cut->text();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("&2 /"))) << label.toStdString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral("/plant-archive/Unit.KRA"))) << label.toStdString();
+    EXPECT_EQ(label.count(QChar(0x2026)), 1);
+    auto* menu = frame().findChild<QMenu*>(QStringLiteral("menu0"));
+    ASSERT_NE(menu, nullptr);
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LT(menu->sizeHint().width(), screen) << "the menu stays on the screen";
+    EXPECT_LT(menu->fontMetrics().horizontalAdvance(label),
+              menu->fontMetrics().horizontalAdvance(QString::fromStdString(longPath)) / 2);
+
+    cut->trigger();
+    EXPECT_TRUE(opened(longPath));
+    recentEntry(ampersand)->trigger();
+    EXPECT_TRUE(opened(ampersand));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
 // Save As and Open start in the open project's folder, with the tool's own dialogs too.

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +27,9 @@
 namespace kravin::shell {
 
 namespace {
+
+// About how many characters of a path a recent-file entry shows.
+constexpr int kRecentLabelChars = 64;
 
 ViewHooks& hooksOf(ShellContext& c, ViewHooks& fallback) { return c.viewHooks ? *c.viewHooks : fallback; }
 
@@ -286,11 +290,16 @@ void MainFrame::setRecentFiles(const std::vector<std::string>& paths)
     }
     recentActions_.clear();
     if (paths.empty()) return;
+    // A long path is cut in the middle, so the menu stays narrower than the screen; the
+    // status bar shows it whole.
+    const QFontMetrics metrics = fileMenu_->fontMetrics();
+    const int maxWidth = std::min(metrics.averageCharWidth() * kRecentLabelChars, screen()->availableGeometry().width() / 2);
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     std::size_t i = 0;
     for (const std::string& path : paths) {
-        auto* a = new QAction(QString::fromStdString(recentFileLabel(i, path)), this);
-        a->setObjectName(QStringLiteral("recent%1").arg(++i));
         const QString file = QString::fromStdString(path);
+        auto* a = new QAction(recentFileLabel(i, shortenedPath(file, maxWidth, width)), this);
+        a->setObjectName(QStringLiteral("recent%1").arg(++i));
         a->setStatusTip(file);
         connect(a, &QAction::triggered, this, [this, file] {
             const std::optional<model::OpenOutcome> result = projectCommands_.fileOpenPath(file.toStdString());
