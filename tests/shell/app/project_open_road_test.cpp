@@ -1,7 +1,8 @@
 // Opening a project through the real main frame: every road (command line, File > Open,
 // the recent-file list) makes the same checks and shows the same boxes; a damaged header
 // is refused and never saved over; the recent entries show their paths as written and
-// short; Save As starts in the project's folder.
+// short; the main window keeps its placement; Save As starts in the project's folder.
+// The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
 #include "crafted_archives.h"
 #include "qt_prompt.h"
@@ -360,6 +361,76 @@ TEST_F(ProjectOpenRoad, SaveAsAndOpenStartInTheOpenProjectsFolder)
     EXPECT_EQ(real.chooseFile(choice), std::nullopt);
     EXPECT_EQ(shownFolder, QString::fromStdString(dir / "site"));
     EXPECT_EQ(shownFile, QString::fromStdString(path));
+}
+
+// The main window's placement is kept in the profile; one that cannot be read leaves the
+// usual one (1025 x 580).
+TEST_F(ProjectOpenRoad, AnUnreadableMainWindowPlacementLeavesTheUsualOne)
+{
+    setProfile(QStringLiteral("KRAVin/MAIN_WINDOW"), QStringLiteral("not a placement"));
+    start();
+    EXPECT_EQ(frame().size(), QSize(1025, 580));
+    stop();
+    EXPECT_FALSE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toByteArray().isEmpty());
+    EXPECT_NE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toString(), QStringLiteral("not a placement"));
+}
+
+// ---- under a window manager ----
+
+// The window manager's state of a window: "Normal" once it shows it.
+QString wmState(WId id)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_STATE")});
+    if (!xprop.waitForFinished(5000)) return {};
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    return state.match(QString::fromLatin1(xprop.readAllStandardOutput())).captured(1);
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+class ProjectWindowUnderOpenbox : public ProjectOpenRoad {
+protected:
+    void SetUp() override
+    {
+        test::qtApp();
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "runs on an X display with openbox (tests/support/under_openbox.sh)";
+    }
+};
+
+// The main window's size and position, and its maximised state, come back at the next start.
+TEST_F(ProjectWindowUnderOpenbox, TheMainWindowKeepsItsPlacementBetweenRuns)
+{
+    start();
+    ASSERT_TRUE(waitFor([&] { return wmState(frame().winId()) == QStringLiteral("Normal"); }));
+    // Moved and sized as the user does it, through the window manager.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QString::number(frame().winId()), QStringLiteral("140"),
+                         QStringLiteral("90")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowsize"), QString::number(frame().winId()), QStringLiteral("900"),
+                         QStringLiteral("640")}));
+    ASSERT_TRUE(waitFor([&] { return frame().size() == QSize(900, 640); }));
+    QTest::qWait(200);
+    const QRect placed = frame().geometry();
+    stop();
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return wmState(frame().winId()) == QStringLiteral("Normal"); }));
+    ASSERT_TRUE(waitFor([&] { return frame().geometry() == placed; })) << "at " << frame().geometry().x() << ","
+                                                                       << frame().geometry().y();
+    frame().showMaximized();
+    ASSERT_TRUE(waitFor([&] { return frame().isMaximized(); }));
+    stop();
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return frame().isMaximized(); }));
+    frame().showNormal();
+    ASSERT_TRUE(waitFor([&] { return frame().geometry() == placed; })) << "the placement before it was maximised";
 }
 
 }  // namespace

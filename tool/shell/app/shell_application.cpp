@@ -78,6 +78,9 @@ int placementRow(ViewKind kind)
 
 constexpr int kPlacementLength = 44;
 
+// The main window's size, position and state.
+constexpr const char* kMainPlacementKey = "KRAVin/MAIN_WINDOW";
+
 }  // namespace
 
 int busFatalErrorCount() { return g_busFatalErrors.load(); }
@@ -430,7 +433,11 @@ bool ShellApplication::createMainFrame()
     return true;
 }
 
-void ShellApplication::showMainFrame() { frame_->show(); }
+void ShellApplication::showMainFrame()
+{
+    frame_->restorePlacement(options_.profile->value(QString::fromLatin1(kMainPlacementKey)).toByteArray());
+    frame_->show();
+}
 
 void ShellApplication::startMonitor()
 {
@@ -672,6 +679,7 @@ void ShellApplication::saveSettings()
     if (!options_.profile) return;
     storePlacements();
     model::SaveSettings(*options_.profile, settings_);
+    if (frame_) options_.profile->setValue(QString::fromLatin1(kMainPlacementKey), frame_->placement());
     saveRecentFiles();
     options_.profile->sync();
 }

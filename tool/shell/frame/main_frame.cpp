@@ -534,12 +534,26 @@ void MainFrame::post(std::function<void()> task)
     QTimer::singleShot(0, this, [task = std::move(task)] { task(); });
 }
 
+QByteArray MainFrame::placement() const
+{
+    return isVisible() || keptPlacement_.isEmpty() ? saveGeometry() : keptPlacement_;
+}
+
+bool MainFrame::restorePlacement(const QByteArray& saved)
+{
+    if (saved.isEmpty() || !restoreGeometry(saved)) return false;
+    keptPlacement_ = saved;  // until the window is shown
+    return true;
+}
+
 void MainFrame::closeEvent(QCloseEvent* event)
 {
     if (projectCommands_.askSaveProject() != 0) {
         event->ignore();
         return;
     }
+    // As the window stands now, for the next run.
+    keptPlacement_ = saveGeometry();
     views_.beginShutdown();
     // Every frame goes now, so its placement is kept for the settings.
     std::vector<QPointer<ChildFrame>> open;
