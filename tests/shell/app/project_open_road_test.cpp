@@ -1,6 +1,7 @@
 // Opening a project through the real main frame: every road (command line, File > Open,
 // the recent-file list) makes the same checks and shows the same boxes; a damaged header
-// is refused and never saved over; the recent entries show their paths as written and
+// is refused and never saved over; a refused project's box names the entry and wraps it,
+// and belongs to the main frame; the recent entries show their paths as written and
 // short; the main window keeps its placement; Save As starts in the project's folder.
 // The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
@@ -47,6 +48,49 @@ std::map<std::string, std::vector<char>> filesIn(const fs::path& folder)
         if (e.is_regular_file()) out[e.path().lexically_relative(folder).string()] = test::fileBytes(e.path());
     return out;
 }
+
+// A box of the tool as it stood when it was seen: its texts, its parent, and whether its
+// detail fits inside it.
+struct SeenBox {
+    QString text, detail;
+    QWidget* parent = nullptr;
+    bool detailInside = true;
+    int width = 0;
+};
+
+SeenBox seeBox(QMessageBox& box)
+{
+    SeenBox seen{box.text(), box.informativeText().remove(QChar(0x200B)), box.parentWidget()};
+    seen.width = box.width();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        const QRect inBox(label->mapTo(&box, QPoint(0, 0)), label->size());
+        // The label lies in the box, and no word of it is wider than the label.
+        seen.detailInside = box.rect().contains(inBox) && label->minimumSizeHint().width() <= label->width() &&
+                            label->heightForWidth(label->width()) <= label->height();
+    }
+    return seen;
+}
+
+// Answers each box of the tool with OK once it is laid out and shown, noting it.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        test::qtApp();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            boxes.push_back(seeBox(*box));
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start();
+    }
+    std::vector<SeenBox> boxes;
+
+private:
+    QTimer timer_;
+};
 
 class ProjectOpenRoad : public test::WiringRoad {
 protected:
@@ -285,6 +329,91 @@ TEST_F(ProjectOpenRoad, TheRecentListAsksAndChecksAsFileOpenDoes)
     EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
 }
 
+// What is wrong is told in the box by the entry's own name, in the interface's language,
+// wrapped inside the box; never a path inside the private work folder.
+TEST_F(ProjectOpenRoad, TheBoxNamesTheEntryAndWrapsItInsideTheBox)
+{
+    const std::string header(kHeader, '\0');
+    const std::string longName = "STN00/" + std::string(300, 'A') + ".KRAB";
+    const std::string longPath = dir / "long.KRA";
+    writeBytes(longPath, test::storedZip({{"KRAVin.KRAB", header}, {"STN00/CARD1.KRAB", "c"}, {longName, "x"}}));
+    const std::string clashPath = dir / "clash.KRA";
+    writeBytes(clashPath, test::storedZip({{"KRAVin.KRAB", header}, {"STN00/CARD1.KRAB", "c"}, {"STN00", "f"}}));
+    struct Case {
+        std::string path;
+        int number;
+        QString english, japanese;
+    };
+    const std::vector<Case> cases = {
+        {longPath, model::kArchiveUnsafeEntry,
+         QStringLiteral("Entry %1: a name in it is longer than the file system allows.").arg(QString::fromStdString(longName)),
+         QStringLiteral("エントリ %1：名前がファイルシステムの許す長さを超えています。").arg(QString::fromStdString(longName))},
+        {clashPath, model::kArchiveNameClash,
+         QStringLiteral("Entry STN00 is a file, and other entries lie in a folder of the same name."),
+         QStringLiteral("エントリ STN00 はファイルですが、同じ名前のフォルダに入るエントリもあります。")},
+    };
+    realPrompt = true;
+    for (const bool japanese : {false, true}) {
+        setProfile(QStringLiteral("KRAVin/LANGUAGE"), japanese ? QStringLiteral("ja") : QStringLiteral("en"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + (japanese ? " ja" : " en"));
+            BoxWatcher watcher;
+            start(c.path);
+            ASSERT_EQ(watcher.boxes.size(), 1u);
+            const SeenBox& box = watcher.boxes[0];
+            EXPECT_EQ(box.text, (japanese ? QStringLiteral("プロジェクトファイルを開けませんでした。(%1)")
+                                          : QStringLiteral("Failed to open project file. (%1)"))
+                                    .arg(c.number));
+            EXPECT_EQ(box.detail, japanese ? c.japanese : c.english);
+            EXPECT_TRUE(box.detailInside) << "the detail wraps inside the box";
+            EXPECT_LE(box.width, 800);
+            EXPECT_EQ(box.parent, &frame());
+            EXPECT_TRUE(session().projectRecord.untitled);
+            stop();
+        }
+    }
+}
+
+// A box whose owner goes while it is open (a modeless window taken away) comes again on
+// the main frame, so the question is answered by the user, once; a floating window that
+// is no dialog never owns a box.
+TEST_F(ProjectOpenRoad, ABoxWhoseOwnerGoesComesAgainOnTheMainFrame)
+{
+    realPrompt = true;
+    start();
+    auto* modeless = new QDialog(&frame());
+    modeless->show();
+    modeless->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == modeless; }));
+    std::vector<QWidget*> parents;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (parents.empty() || parents.back() != box->parentWidget()) parents.push_back(box->parentWidget());
+        if (box->parentWidget() == modeless)
+            delete modeless;  // the owner goes while its box is open
+        else
+            box->button(QMessageBox::Yes)->click();
+    });
+    timer.start();
+    EXPECT_EQ(app->prompt().message(7001, {}, model::Buttons::YesNoCancel, model::Icon::Question), model::Answer::Yes);
+    timer.stop();
+    EXPECT_EQ(parents, (std::vector<QWidget*>{modeless, &frame()}));
+
+    // A floating toolbox of the view, active: the box is the main frame's.
+    auto* floating = new QWidget(&frame(), Qt::Tool);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == floating; }));
+    BoxWatcher watcher;
+    app->prompt().message(7010, {}, model::Buttons::Ok, model::Icon::Error);
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].parent, &frame());
+    delete floating;
+}
+
 // "&" of a path shows as written; a long path is cut in its folders' middle with its file
 // name whole, the whole path in the status bar; each entry opens its project.
 TEST_F(ProjectOpenRoad, RecentEntriesShowPathsAsWrittenAndCutLongOnesInTheMiddle)
@@ -403,6 +532,57 @@ protected:
             GTEST_SKIP() << "runs on an X display with openbox (tests/support/under_openbox.sh)";
     }
 };
+
+// The box of a project refused at start is the main frame's, the window manager shows it,
+// and a key the user presses answers it: one box per start, every time, in both languages.
+TEST_F(ProjectWindowUnderOpenbox, TheRefusedProjectBoxIsTheMainFramesAndShownOnce)
+{
+    const std::string dup = dir / "dup.KRA";
+    writeBytes(dup, test::storedZip({{"KRAVin.KRAB", std::string(kHeader, '\0')},
+                                     {"STN00/CARD1.KRAB", "a"},
+                                     {"STN00/CARD1.KRAB", "b"}}));
+    realPrompt = true;
+    for (int run = 0; run < 8; ++run) {
+        const bool japanese = run % 2 == 1;
+        SCOPED_TRACE(run);
+        setProfile(QStringLiteral("KRAVin/LANGUAGE"), japanese ? QStringLiteral("ja") : QStringLiteral("en"));
+        std::vector<SeenBox> boxes;
+        int pressed = 0;
+        QPointer<QMessageBox> seen, answered;
+        QElapsedTimer since;
+        QTimer hand;
+        hand.setInterval(20);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || wmState(box->winId()) != QStringLiteral("Normal")) return;
+            if (box != seen) {
+                seen = box;
+                since.start();
+                boxes.push_back(seeBox(*box));
+            }
+            // Return, as the user's keyboard sends it to the window that has the focus.
+            if (box != answered && QGuiApplication::focusWindow() == box->windowHandle() &&
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")})) {
+                answered = box;
+                ++pressed;
+            }
+            if (since.elapsed() > 10000) {
+                ADD_FAILURE() << "the box takes no key";
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        hand.start();
+        start(dup);
+        hand.stop();
+        ASSERT_EQ(pressed, 1) << "one box, answered by a key";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].parent, &frame());
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("(108)")));
+        EXPECT_TRUE(session().projectRecord.untitled);
+        EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+        stop();
+    }
+}
 
 // The main window's size and position, and its maximised state, come back at the next start.
 TEST_F(ProjectWindowUnderOpenbox, TheMainWindowKeepsItsPlacementBetweenRuns)
