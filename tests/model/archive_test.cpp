@@ -279,7 +279,10 @@ TEST(Archive, BackslashSeparatorsOfWindowsArchivesAreAccepted)
 {
     TempDir dir;
     const std::string kra = dir / "win.KRA";
-    makeZip(kra, {{"./", ""}, {"KRAVin.KRAB", "header"}, {"STN00\\CARD0.KRAB", "card"}, {".\\STN01\\ACX.KRAB", "ac"}});
+    makeZip(kra, {{"./", ""},
+                  {"KRAVin.KRAB", std::string(148992, '\0')},
+                  {"STN00\\CARD0.KRAB", "card"},
+                  {".\\STN01\\ACX.KRAB", "ac"}});
     ASSERT_TRUE(UnzipArchive(kra, dir / "work"));
     EXPECT_EQ(readBytes(dir / "work/STN00/CARD0.KRAB"), (std::vector<unsigned char>{'c', 'a', 'r', 'd'}));
     EXPECT_TRUE(fs::exists(dir / "work/STN01/ACX.KRAB"));
@@ -493,6 +496,93 @@ TEST(Archive, ArchivesNoProjectCouldMakeAreRefusedBeforeAnythingIsWritten)
     makeProjectFolder(dir / "work");
     ASSERT_TRUE(ZipFolder(dir / "P.KRA", dir / "work"));
     EXPECT_TRUE(UnzipArchive(dir / "P.KRA", dir / "out"));
+}
+
+// Only the header sizes a version writes open: the current layout's and the one before
+// 1.20, which the library converts. A header of any other size cannot name the unit
+// files the archive holds, so the archive is damage and nothing is extracted.
+TEST(Archive, HeaderOfASizeNoVersionWritesIsRefusedBeforeAnythingIsWritten)
+{
+    const auto unit = compressed(pattern(361300, 2));
+    for (const std::size_t size : {0, 10, 1024, 144639, 144641, 148991, 148993, 148992, 144640}) {
+        SCOPED_TRACE(size);
+        const bool written = size == 148992 || size == 144640;
+        TempDir dir;
+        const auto header = compressed(pattern(size, 1));
+        writeArchive(dir / "p.KRA", {{"kravin.krab", &header}, {"STN00/", nullptr}, {"STN00/CARD1.KRAB", &unit}});
+        const ArchiveResult r = UnzipArchive(dir / "p.KRA", dir / "work");
+        if (written) {
+            EXPECT_TRUE(r) << r.text();
+            EXPECT_EQ(fs::file_size(dir / "work/kravin.krab"), size);
+            continue;
+        }
+        EXPECT_EQ(r.code, kArchiveNotProject);
+        EXPECT_EQ(r.reason, kReasonHeaderSize);
+        EXPECT_EQ(r.args, (kravin::res::MessageArgs{std::string("kravin.krab"), std::int64_t(size), std::int64_t{148992},
+                                                    std::int64_t{144640}}));
+        EXPECT_TRUE(emptyOrMissing(dir / "work")) << "nothing was extracted";
+    }
+}
+
+// What the work folder's file system cannot hold is refused before anything is
+// written, and what fails while an entry is written names that entry as the archive
+// holds it, never a path inside the work folder.
+TEST(Archive, EntriesTheFileSystemCannotHoldAreNamedAsTheArchiveHoldsThem)
+{
+    const auto header = compressed(pattern(148992, 1));
+    const auto unit = compressed(pattern(361300, 2));
+    const std::string longName = "STN00/" + std::string(256, 'A') + ".KRAB";
+    const std::string longPath = "STN00/" + [] {
+        std::string p;
+        for (int i = 0; i < 22; ++i) p += std::string(200, 'B') + "/";
+        return p;
+    }() + "CARD1.KRAB";
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        int code;
+        int reason;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {"a name longer than a file system allows", {{"KRAVin.KRAB", &header}, {longName, &unit}},
+         kArchiveUnsafeEntry, kReasonNameTooLong, longName},
+        {"a path longer than a file system allows", {{"KRAVin.KRAB", &header}, {longPath, &unit}},
+         kArchiveUnsafeEntry, kReasonNameTooLong, longPath},
+        {"a file, then entries in a folder of its name",
+         {{"KRAVin.KRAB", &header}, {"STN00", &unit}, {"STN00/CARD1.KRAB", &unit}}, kArchiveNameClash,
+         kReasonFileAndFolder, "STN00"},
+        {"entries in a folder, then a file of its name (any case, Windows separators)",
+         {{"KRAVin.KRAB", &header}, {"STN00\\CARD1.KRAB", &unit}, {"stn00", &unit}}, kArchiveNameClash,
+         kReasonFileAndFolder, "stn00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeArchive(dir / "p.KRA", c.entries);
+        const ArchiveResult r = UnzipArchive(dir / "p.KRA", dir / "work");
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.reason, c.reason);
+        ASSERT_FALSE(r.args.empty());
+        EXPECT_EQ(r.args[0], kravin::res::MessageArg(c.named));
+        EXPECT_TRUE(emptyOrMissing(dir / "work")) << "nothing was extracted";
+    }
+
+    // The disk fills while an entry is written: the entry is named, and what was
+    // extracted goes again.
+    TempDir dir;
+    writeArchive(dir / "p.KRA", {{"KRAVin.KRAB", &header}, {"STN00/CARD1.KRAB", &unit}});
+    ArchiveResult full;
+    {
+        FileSizeLimit limit(200000);
+        full = UnzipArchive(dir / "p.KRA", dir / "work");
+    }
+    EXPECT_EQ(full.code, kArchiveIo);
+    EXPECT_EQ(full.reason, kReasonEntryDiskFull);
+    EXPECT_EQ(full.args, (kravin::res::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_EQ(full.text(), "Entry STN00/CARD1.KRAB cannot be extracted: the disk is full or the file would be larger "
+                           "than allowed.");
+    EXPECT_FALSE(fs::exists(dir / "work"));
 }
 
 // An entry that inflates past its declared size is stopped, and what was extracted

@@ -266,7 +266,13 @@ TEST_F(ProjectRoads, OpenLoadsTheArchiveAndRefusesTheOpenOneAndMissingFiles)
     EXPECT_EQ(b->session.OpenProjectDialog(), -1);
     b->prompt.file(std::nullopt);
     EXPECT_EQ(b->session.OpenProjectDialog(), -1);
-    EXPECT_EQ(b->prompt.ids(), (std::vector<int>{7011, 7010}));
+    // The open archive by other names: another load would drop its edits too.
+    fs::create_symlink(path, dir_ / "Link.KRA");
+    b->prompt.file(dir_ / "proj/./Plant.KRA");
+    EXPECT_EQ(b->session.OpenProjectDialog(), -1);
+    EXPECT_EQ(b->session.OpenProjectFile(dir_ / "Link.KRA"), OpenOutcome::AlreadyOpen);
+    EXPECT_EQ(b->session.OpenProjectFile(dir_ / "proj/none.KRA"), OpenOutcome::Missing);
+    EXPECT_EQ(b->prompt.ids(), (std::vector<int>{7011, 7010, 7011, 7011, 7010}));
     EXPECT_EQ(r.workFolder, folder);
     EXPECT_EQ(r.path, path);
     EXPECT_EQ(b->viewsClosed, 1);
@@ -583,6 +589,60 @@ TEST_F(ProjectRoads, ArchiveWithEscapingEntriesIsRefused)
     EXPECT_FALSE(fs::exists(dir_ / "evil.txt"));
     EXPECT_FALSE(fs::exists(dir_ / "tmp/../evil.txt"));
     EXPECT_EQ(a->session.projectRecord.untitled, 1);
+}
+
+// A header cut short would read as a project without stations and cards, and a save
+// would write that over the archive, leaving its unit files unnamed: the open is
+// refused as damage and the archive stays as it was. The sizes versions write open.
+TEST_F(ProjectRoads, HeaderOfASizeNoVersionWritesIsRefusedAndTheOlderLayoutOpens)
+{
+    const std::string path = dir_ / "proj/Plant.KRA";
+    savedProject(path).reset();
+    ASSERT_TRUE(UnzipArchive(path, dir_ / "plant"));
+    const std::string header = dir_ / "plant/KRAVin.KRAB";
+    const auto whole = readBytes(header);
+    for (const std::size_t size : {std::size_t{10}, std::size_t{1024}, std::size_t{148991}, std::size_t{148993}}) {
+        SCOPED_TRACE(size);
+        auto cut = whole;
+        cut.resize(size);
+        writeBytes(header, cut);
+        const std::string damaged = dir_ / "proj/Damaged.KRA";
+        ASSERT_TRUE(ZipFolder(damaged, dir_ / "plant"));
+        const auto bytes = readBytes(damaged);
+        auto a = instance();
+        a->session.NewProject();
+        a->prompt.file(damaged);
+        EXPECT_EQ(a->session.OpenProjectDialog(), 0);
+        ASSERT_EQ(a->prompt.ids(), (std::vector<int>{7012}));
+        EXPECT_EQ(a->prompt.shown[0].args, (kravin::res::MessageArgs{std::int64_t{kArchiveNotProject}}));
+        EXPECT_EQ(a->prompt.shown[0].detail.id, 7062);
+        EXPECT_EQ(a->prompt.shown[0].detail.args,
+                  (kravin::res::MessageArgs{std::string("KRAVin.KRAB"), std::int64_t(size), std::int64_t{148992},
+                                            std::int64_t{144640}}));
+        EXPECT_EQ(a->session.projectRecord.untitled, 1);
+        EXPECT_TRUE(a->session.projectRecord.path.empty()) << "no save reaches the damaged archive";
+        EXPECT_EQ(readBytes(damaged), bytes);
+    }
+
+    // A header of the layout before 1.20 (132-byte records) still opens, its records converted.
+    std::vector<unsigned char> old(144640, 0);
+    const std::string version = "ORVANTEK KRAV3 Version 1.19";
+    std::memcpy(old.data(), version.data(), version.size());
+    std::memcpy(old.data() + 64, "Old plant", 9);
+    std::memcpy(old.data() + 1024, "QV200", 5);  // station 0: kind, unit text, version
+    std::memcpy(old.data() + 1024 + 5, "ST0", 3);
+    std::memcpy(old.data() + 1024 + 10, "1.00", 4);
+    writeBytes(header, old);
+    const std::string older = dir_ / "proj/Older.KRA";
+    ASSERT_TRUE(ZipFolder(older, dir_ / "plant"));
+    auto b = instance();
+    b->prompt.file(older);
+    EXPECT_EQ(b->session.OpenProjectDialog(), 0);
+    EXPECT_TRUE(b->prompt.shown.empty()) << b->prompt.ids().size();
+    EXPECT_EQ(b->session.projectRecord.untitled, 0);
+    EXPECT_EQ(b->session.g_projectName, "Old plant");
+    EXPECT_EQ(b->tables.stationKind[0], 1);
+    EXPECT_EQ(b->tables.stationUnitText[0], "ST0");
 }
 
 TEST_F(ProjectRoads, NewerProjectWarnsAndAsksBeforeItIsSavedInTheOlderLayout)

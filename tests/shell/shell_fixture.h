@@ -65,7 +65,8 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
-            boxes.push_back({box->text(), box->informativeText(), box->parentWidget()});
+            // The detail as it reads: without the places it may break at.
+            boxes.push_back({box->text(), box->informativeText().remove(QChar(0x200B)), box->parentWidget()});
             box->button(QMessageBox::Ok)->click();
         });
         timer_.start();

@@ -52,6 +52,15 @@ ArchiveResult writeFailure(int code, const std::string& path, int error)
     return failure(code, kReasonCannotWrite, {path, std::int64_t{error}});
 }
 
+// An entry that could not be written into the work folder, named as the archive holds it.
+ArchiveResult entryWriteFailure(const std::string& name, int error)
+{
+    if (diskFull(error)) return failure(kArchiveIo, kReasonEntryDiskFull, {name});
+    if (error == ENAMETOOLONG) return failure(kArchiveIo, kReasonNameTooLong, {name});
+    if (error == ENOTDIR || error == EISDIR || error == EEXIST) return failure(kArchiveIo, kReasonFileAndFolder, {name});
+    return failure(kArchiveIo, kReasonEntryNotWritten, {name, std::int64_t{error}});
+}
+
 // libzip's error on the archive at path as a whole.
 ArchiveResult zipFailure(zip_error_t* err, const std::string& path)
 {
@@ -251,11 +260,10 @@ struct ZeroPage {
     }
 };
 
-// Where an entry's bytes go, and the names a failure gives.
+// Where an entry's bytes go, and the name a failure gives.
 struct EntryTarget {
-    int fd = -1;              // the file written, or -1 to only check the entry
-    const std::string* path = nullptr;  // the file's path
-    const std::string* name = nullptr;  // the entry's name
+    int fd = -1;                        // the file written, or -1 to only check the entry
+    const std::string* name = nullptr;  // the entry's name as the archive holds it
 };
 
 // Takes an entry's bytes in order: checks that no more come than its size, keeps their
@@ -281,7 +289,7 @@ public:
             }
             if (end > pos) {
                 if (out >= 0 && ::lseek(out, static_cast<off_t>(end - pos), SEEK_CUR) < 0)
-                    return error = writeFailure(kArchiveIo, *target_.path, errno), false;
+                    return error = entryWriteFailure(*target_.name, errno), false;
                 pos = end;
                 continue;
             }
@@ -290,7 +298,7 @@ public:
             if (end + kPage > size) end = size;
             crc_ = crc32_z(crc_, reinterpret_cast<const unsigned char*>(data + pos), end - pos);
             if (out >= 0 && !writeAll(out, data + pos, end - pos))
-                return error = writeFailure(kArchiveIo, *target_.path, errno), false;
+                return error = entryWriteFailure(*target_.name, errno), false;
             pos = end;
         }
         return true;
@@ -388,7 +396,7 @@ ArchiveResult copyEntry(zip_t* za, zip_uint64_t index, const EntryTarget& target
     if (sink.left() != 0) return failure(ZIP_ER_INCONS, kReasonEntrySize, {name});
     // The length, also when the file ends in zeros that were skipped.
     if (target.fd >= 0 && ::ftruncate(target.fd, static_cast<off_t>(st.size)) != 0)
-        return writeFailure(kArchiveIo, *target.path, errno);
+        return entryWriteFailure(name, errno);
     return {};
 }
 
@@ -586,6 +594,7 @@ ExtractLimits ExtractLimits::Project()
     limits.entries = entries;
     limits.entrySize = std::max<std::uint64_t>({KRAVINA_HEADER_SIZE, KRAVINA_UNIT_FILE_SIZE, KRAVINA_ACON_FILE_SIZE});
     limits.total = bytes;
+    limits.headerSizes = {KRAVINA_HEADER_SIZE, KRAVINA_OLD_HEADER_SIZE};
     return limits;
 }
 
@@ -628,23 +637,50 @@ int makePrivateFolders(const std::string& workFolder, const std::string& rel)
     return 0;
 }
 
-// Every name and size is checked before anything is written; the relative paths out.
+// The longest name of one file and the longest path the file system of folder allows.
+struct NameLimits {
+    std::size_t name = 255, path = 4096;
+    explicit NameLimits(const std::string& folder)
+    {
+        if (const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX); n > 0) name = static_cast<std::size_t>(n);
+        if (const long p = ::pathconf(folder.c_str(), _PC_PATH_MAX); p > 0) path = static_cast<std::size_t>(p);
+    }
+    // Whether rel fits below folder: each of its names and the whole path with its NUL.
+    bool fit(const std::string& folder, const std::string& rel) const
+    {
+        if (folder.size() + 1 + rel.size() + 1 > path) return false;
+        std::size_t start = 0;
+        for (std::size_t slash; start < rel.size(); start = slash + 1) {
+            slash = std::min(rel.find('/', start), rel.size());
+            if (slash - start > name) return false;
+        }
+        return true;
+    }
+};
+
+// Every name and size is checked before anything is written; the relative paths and
+// the names as the archive holds them out.
 ArchiveResult checkEntries(zip_t* za, const std::string& path, const std::string& workFolder,
-                           const ExtractLimits& limits, std::vector<std::string>& relative)
+                           const ExtractLimits& limits, std::vector<std::string>& relative,
+                           std::vector<std::string>& names)
 {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count < 0 || static_cast<std::uint64_t>(count) > limits.entries)
         return failure(kArchiveTooLarge, kReasonTooManyEntries,
                        {std::int64_t{count}, static_cast<std::int64_t>(limits.entries)});
+    const NameLimits nameLimits(workFolder);
     std::unordered_set<std::string> seen;
+    std::map<std::string, std::string> files;  // key -> name, of the file entries
+    std::unordered_set<std::string> folders;   // keys of the folders the entries lie in
     std::uint64_t total = 0, blocks = 0;
-    bool header = false;
+    std::optional<std::pair<std::string, std::uint64_t>> header;  // its name and size
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         const char* raw = zip_get_name(za, index, ZIP_FL_ENC_RAW);
         if (!raw) return zipFailure(za, path);
         std::optional<std::string> rel = safeEntryPath(raw);
         if (!rel || isLinkEntry(za, index)) return failure(kArchiveUnsafeEntry, kReasonUnsafeEntry, {raw});
+        if (!nameLimits.fit(workFolder, *rel)) return failure(kArchiveUnsafeEntry, kReasonNameTooLong, {raw});
         zip_stat_t st;
         if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return zipFailure(za, path);
         const bool folder = rel->empty() || rel->back() == '/';
@@ -658,16 +694,31 @@ ArchiveResult checkEntries(zip_t* za, const std::string& path, const std::string
         if (!rel->empty()) {
             const std::string key = clashKey(*rel);
             if (!seen.insert(key).second) return failure(kArchiveNameClash, kReasonDuplicateEntry, {raw});
-            header = header || (!folder && key == "KRAVIN.KRAB");
+            if (!folder) files.emplace(key, raw);
+            if (!folder && key == "KRAVIN.KRAB") header.emplace(raw, st.size);
+            for (std::size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1))
+                folders.insert(key.substr(0, slash));
         }
         relative.push_back(std::move(*rel));
+        names.emplace_back(raw);
     }
+    // A file where other entries need a folder of its name.
+    for (const auto& [key, name] : files)
+        if (folders.count(key)) return failure(kArchiveNameClash, kReasonFileAndFolder, {name});
     if (limits.needsHeader && !header) return failure(kArchiveNotProject, kReasonNoHeader);
+    // A header of another size is damage: reading it would lose the records its unit files need.
+    const std::vector<std::uint64_t>& sizes = limits.headerSizes;
+    if (header && !sizes.empty() && std::find(sizes.begin(), sizes.end(), header->second) == sizes.end())
+        return failure(kArchiveNotProject, kReasonHeaderSize,
+                       {header->first, static_cast<std::int64_t>(header->second),
+                        static_cast<std::int64_t>(sizes.front()), static_cast<std::int64_t>(sizes.back())});
     const std::optional<std::uint64_t> space =
         limits.freeSpace ? limits.freeSpace(workFolder) : volumeFreeSpace(workFolder);
+    // The work folder is the tool's own: the room lacks in the folder it was made in.
     if (space && blocks * 4096 > *space)
         return failure(kArchiveNoSpace, kReasonNoSpace,
-                       {workFolder, static_cast<std::int64_t>(blocks * 4096), static_cast<std::int64_t>(*space)});
+                       {ParentFolder(workFolder), static_cast<std::int64_t>(blocks * 4096),
+                        static_cast<std::int64_t>(*space)});
     return {};
 }
 
@@ -745,50 +796,50 @@ ArchiveResult UnzipArchive(const std::string& path, const std::string& workFolde
     // A refused or failed extraction leaves nothing behind.
     ExtractionUndo undo(fs::path(workFolder).lexically_normal());
     // The project is its owner's only: the work folder and all it holds.
-    if (int e = 0; !platform::MakePrivateFolder(workFolder, &e)) return writeFailure(kArchiveIo, workFolder, e);
+    // The work folder is the tool's own: a failure to make it names the folder it is made in.
+    if (int e = 0; !platform::MakePrivateFolder(workFolder, &e))
+        return writeFailure(kArchiveIo, ParentFolder(workFolder), e);
 
-    std::vector<std::string> relative;
-    if (ArchiveResult r = checkEntries(za.get(), path, workFolder, limits, relative); !r) return r;
+    std::vector<std::string> relative, names;
+    if (ArchiveResult r = checkEntries(za.get(), path, workFolder, limits, relative, names); !r) return r;
     markTopFolder(workFolder);
 
     // Folders first, each once; then the files, spread over worker threads.
     // A worker takes all files of one folder: creating files in one folder at the same
     // time only makes the threads wait for the folder's lock.
-    std::vector<std::string> folders;
+    // Each folder with the first entry that needs it, which a failure names.
+    std::map<std::string, std::size_t> folders;
     std::map<std::string, std::vector<std::size_t>> byFolder;
     for (std::size_t i = 0; i < relative.size(); ++i) {
         const std::string& rel = relative[i];
         if (rel.empty()) continue;  // the folder itself
         if (rel.back() == '/') {
-            folders.push_back(rel);
+            folders.emplace(rel, i);
         } else {
             const std::size_t slash = rel.rfind('/');
             const std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash + 1);
             byFolder[folder].push_back(i);
-            if (!folder.empty()) folders.push_back(folder);
+            if (!folder.empty()) folders.emplace(folder, i);
         }
     }
     std::vector<std::vector<std::size_t>> groups;
     for (auto& [folder, indexes] : byFolder) groups.push_back(std::move(indexes));
-    std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& rel : folders) {
+    for (const auto& [rel, index] : folders) {
         const fs::path target = fs::path(workFolder) / rel;
         undo.folder(target.lexically_normal(), fs::path(workFolder).lexically_normal());
-        if (const int e = makePrivateFolders(workFolder, rel)) return writeFailure(kArchiveIo, target.string(), e);
+        if (const int e = makePrivateFolders(workFolder, rel)) return entryWriteFailure(names[index], e);
     }
 
     auto extract = [&](zip_t* archive, std::size_t index, std::vector<char>& buffer) -> ArchiveResult {
-        const std::string& rel = relative[index];
-        const fs::path target = fs::path(workFolder) / rel;
-        const std::string targetPath = target.string();
+        const std::string& name = names[index];
+        const fs::path target = fs::path(workFolder) / relative[index];
         undo.file(target);
         Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (out.fd < 0) return writeFailure(kArchiveIo, targetPath, errno);
-        if (ArchiveResult r = copyEntry(archive, index, {out.fd, &targetPath, &rel}, buffer, path); !r) return r;
+        if (out.fd < 0) return entryWriteFailure(name, errno);
+        if (ArchiveResult r = copyEntry(archive, index, {out.fd, &name}, buffer, path); !r) return r;
         const int fd = out.fd;
         out.fd = -1;
-        if (::close(fd) != 0) return writeFailure(kArchiveIo, targetPath, errno);
+        if (::close(fd) != 0) return entryWriteFailure(name, errno);
         return {};
     };
 
@@ -844,7 +895,7 @@ ArchiveResult TestArchive(const std::string& path)
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
         const std::string name = raw ? raw : "?";
-        if (ArchiveResult r = copyEntry(za.get(), static_cast<zip_uint64_t>(i), {-1, &path, &name}, buffer, path); !r)
+        if (ArchiveResult r = copyEntry(za.get(), static_cast<zip_uint64_t>(i), {-1, &name}, buffer, path); !r)
             return r;
     }
     return {};

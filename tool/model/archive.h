@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kravin::model {
 
@@ -54,6 +55,11 @@ enum ArchiveReason {
     kReasonVerifyFailed = 7059,    // path
     kReasonDiskFull = 7060,        // path
     kReasonChanged = 7061,         // path: a file changed while it was packed
+    kReasonHeaderSize = 7062,      // entry, bytes, the header's size, the size before version 1.20
+    kReasonNameTooLong = 7063,     // entry
+    kReasonFileAndFolder = 7064,   // entry
+    kReasonEntryDiskFull = 7065,   // entry
+    kReasonEntryNotWritten = 7066, // entry, error number
 };
 
 struct ArchiveResult {
@@ -85,6 +91,9 @@ struct ExtractLimits {
     std::uint64_t entrySize = 0;  // bytes of one file
     std::uint64_t total = 0;      // bytes of all files
     bool needsHeader = true;      // a project header entry "KRAVin.KRAB" (any case) at the top
+    // The sizes the header entry may have: the current layout's, then the older one's
+    // (empty: any size).
+    std::vector<std::uint64_t> headerSizes;
     // Free bytes of the volume of a folder; nothing when unknown (statvfs when empty).
     std::function<std::optional<std::uint64_t>(const std::string&)> freeSpace;
 
@@ -96,8 +105,11 @@ struct ExtractLimits {
 // entry's CRC and size. The work folder and every folder and file extracted into it
 // are for their owner only (0700 and 0600). Refused before anything is written: entries that would leave
 // the folder (absolute names, drive letters, "..") and links; names that differ only
-// in case; an archive beyond the limits or larger than the free space of the work
-// folder's volume. "\" separators of Windows archives are accepted.
+// in case; a file whose name other entries use as their folder; names longer than the
+// work folder's file system allows; a header of a size no version writes; an archive
+// beyond the limits or larger than the free space of the work folder's volume. "\"
+// separators of Windows archives are accepted. A failure names the entry as the
+// archive holds it, never a path inside the work folder.
 ArchiveResult UnzipArchive(const std::string& path, const std::string& workFolder,
                            const ExtractLimits& limits = ExtractLimits::Project());
 

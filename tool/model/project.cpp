@@ -162,31 +162,47 @@ int ProjectSession::CreateProjectFiles(std::string& workFolder)
     return 0;
 }
 
+std::string ProjectSession::projectFolder() const
+{
+    return projectRecord.untitled || projectRecord.path.empty() ? std::string() : ParentFolder(projectRecord.path);
+}
+
 int ProjectSession::OpenProjectDialog()
 {
     FileChoice choice;
     choice.mode = FileMode::Open;
     choice.filter = kFileFilter;
     choice.defaultExtension = "KRA";
+    choice.folder = projectFolder();
     const std::optional<std::string> chosen = prompt_.chooseFile(choice);
     if (!chosen) return -1;
-    std::error_code ec;
-    if (!fs::exists(*chosen, ec)) {
-        show(7010, {}, Buttons::Ok, Icon::Error);
-        return -1;
+    switch (OpenProjectFile(*chosen)) {
+    case OpenOutcome::Missing:
+    case OpenOutcome::AlreadyOpen: return -1;
+    default: return 0;
     }
-    if (*chosen == projectRecord.path) {
+}
+
+OpenOutcome ProjectSession::OpenProjectFile(const std::string& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        show(7010, {}, Buttons::Ok, Icon::Error);
+        return OpenOutcome::Missing;
+    }
+    // The open project by any name that reaches its archive: another load would drop its edits.
+    if (!projectRecord.path.empty() &&
+        (AbsolutePath(path) == projectRecord.path || projectRecord.lock.holds(path))) {
         show(7011, {}, Buttons::Ok, Icon::Error);
-        return -1;
+        return OpenOutcome::AlreadyOpen;
     }
     if (hooks_.closeAllViews) hooks_.closeAllViews();
     CleanupWorkFolder();
-    projectRecord.path = *chosen;
+    projectRecord.path = path;
     projectRecord.workFolder = MakeTempWorkFolder(env_.tempFolder);
-    projectRecord.fileTitle = fs::path(*chosen).filename().string();
+    projectRecord.fileTitle = fs::path(path).filename().string();
     projectRecord.untitled = 0;
-    LoadProject();
-    return 0;
+    return LoadProject() == 0 && g_projectOpen ? OpenOutcome::Opened : OpenOutcome::Failed;
 }
 
 int ProjectSession::LoadProject()
@@ -333,6 +349,7 @@ int ProjectSession::SaveProjectAs()
         choice.filter = kFileFilter;
         choice.defaultExtension = "KRA";
         choice.defaultName = projectRecord.fileTitle;
+        choice.folder = projectFolder();
         choice.overwritePrompt = true;
         const std::optional<std::string> chosen = prompt_.chooseFile(choice);
         if (!chosen) return -1;

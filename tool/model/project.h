@@ -56,6 +56,14 @@ struct ProjectHooks {
     std::function<void()> applyMonitorTarget;  // after the header is read
 };
 
+// What opening a project by its path came to.
+enum class OpenOutcome {
+    Opened,       // the project is loaded (a converted old one untitled)
+    Missing,      // 7010: no such file; nothing changed
+    AlreadyOpen,  // 7011: the open project itself; nothing changed
+    Failed,       // its box said why; a new untitled project took its place
+};
+
 // One per running tool. Making it removes the work folders that crashed runs left
 // in the temporary folder; ending it closes the project.
 class ProjectSession {
@@ -77,6 +85,10 @@ public:
     void NewProject();
     int CreateUntitledProject();
     int OpenProjectDialog();
+    // Every road that opens a project by its path (File > Open, the recent-file list,
+    // the command line) comes here: a missing file and the open project itself are
+    // refused with their boxes, anything else replaces the open project.
+    OpenOutcome OpenProjectFile(const std::string& path);
     int LoadProject();
     int SaveProject();
     int SaveProjectAs();
@@ -101,6 +113,8 @@ private:
     bool askNewerVersionSave();
     // The New Project dialog for an untitled project; the chosen location, or empty when cancelled.
     std::string askNewProjectDetails();
+    // The folder of the open project's archive; empty for an untitled one.
+    std::string projectFolder() const;
     int saveTo(const std::string& target);
 
     const CardKindMasters& masters_;

@@ -31,6 +31,7 @@ struct FileChoice {
     std::string filter;            // "KRAV File (*.KRA)|*.KRA||"
     std::string defaultExtension;  // "KRA"
     std::string defaultName;       // proposed file name (may be empty)
+    std::string folder;            // where the dialog starts (empty: the working folder)
     bool overwritePrompt = false;  // ask before replacing an existing file
 };
 

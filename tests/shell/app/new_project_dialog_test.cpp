@@ -92,6 +92,10 @@ TEST_F(NewProjectDialogTest, BrowseSetsLocationAndFileTitleEvenWhenCancelled)
     prompt.file(std::nullopt);  // cancelled file dialog changes nothing
     dialog.browse();
     EXPECT_EQ(dialog.locationEdit()->text(), "/work/plans/line3.KRA");
+    // The file dialog starts where the location stands: the desktop for a bare name, where
+    // such a project is saved, else the location's folder.
+    EXPECT_EQ(prompt.fileChoices[0].folder, model::GetDesktopFolder());
+    EXPECT_EQ(prompt.fileChoices[1].folder, "/work/plans");
 }
 
 TEST(QtPrompt, NameFiltersFromTheFilterText)

@@ -49,7 +49,6 @@ TEST_F(ProjectFilesRoad, ARefusedProjectSaysWhyInOneBoxInTheInterfacesLanguage)
 {
     const std::string garbage = dir / "bad.KRA";
     test::writeBytes(garbage, {'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'});
-    const std::string gone = dir / "gone.KRA";
     const std::string twice = dir / "duplicate.KRA";
     test::writeBytes(twice, test::storedZip({{"KRAVin.KRAB", std::string(148992, '\0')},
                                              {"STN00/CARD0.KRAB", "a"},
@@ -64,7 +63,7 @@ TEST_F(ProjectFilesRoad, ARefusedProjectSaysWhyInOneBoxInTheInterfacesLanguage)
     };
     const std::vector<Case> cases = {
         {"garbage", garbage, false, 19, "%s: not a ZIP archive.", "%s：ZIPアーカイブではありません。"},
-        {"missing", gone, true, 2, "%s: the file does not exist.", "%s：ファイルが存在しません。"},
+        {"garbage from the recent list", garbage, true, 19, "%s: not a ZIP archive.", "%s：ZIPアーカイブではありません。"},
         {"two entries of one name", twice, false, 108, "The project file holds two entries named STN00/CARD0.KRAB.",
          "プロジェクトファイルに STN00/CARD0.KRAB という名前のエントリが2つあります。"},
     };

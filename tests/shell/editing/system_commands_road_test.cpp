@@ -355,7 +355,7 @@ TEST_F(SystemCommandsRoadTest, RecentEntryThatNoLongerOpensIsDropped)
     EXPECT_TRUE(frame().recentFileActions().isEmpty());
     EXPECT_TRUE(session().projectRecord.untitled);
     EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
-    EXPECT_EQ(prompt.ids(), std::vector<int>{7012});
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
 
     shell::runShutdown(*app);
     profile->sync();
@@ -450,9 +450,41 @@ TEST(RecentFiles, NewestFirstOnceAndSixteenAtMost)
     EXPECT_EQ(std::count(list.begin(), list.end(), "p10"), 1);
     removeRecentFile(list, "p10");
     EXPECT_EQ(list.size(), kRecentFileCount - 1);
-    EXPECT_EQ(recentFileLabel(0, "a.KRA"), "&1 a.KRA");
-    EXPECT_EQ(recentFileLabel(9, "a.KRA"), "1&0 a.KRA");
-    EXPECT_EQ(recentFileLabel(15, "a.KRA"), "16 a.KRA");
+    EXPECT_EQ(recentFileLabel(0, QStringLiteral("a.KRA")), QStringLiteral("&1 a.KRA"));
+    EXPECT_EQ(recentFileLabel(9, QStringLiteral("a.KRA")), QStringLiteral("1&0 a.KRA"));
+    EXPECT_EQ(recentFileLabel(15, QStringLiteral("a.KRA")), QStringLiteral("16 a.KRA"));
+    // An "&" of the path is shown, not taken as an access key.
+    EXPECT_EQ(recentFileLabel(1, QStringLiteral("/p/a&b.KRA")), QStringLiteral("&2 /p/a&&b.KRA"));
+}
+
+// A path longer than the room is cut in the middle of its folders; the file name stays whole.
+TEST(RecentFiles, LongPathsAreCutInTheMiddleKeepingTheFileName)
+{
+    const auto chars = [](const QString& s) { return static_cast<int>(s.size()); };
+    const QString shortPath = QStringLiteral("/home/ann/Plant.KRA");
+    EXPECT_EQ(shortenedPath(shortPath, 40, chars), shortPath);
+
+    QString deep = QStringLiteral("/home/ann");
+    for (int i = 0; i < 50; ++i) deep += QStringLiteral("/level%1").arg(i);
+    const QString cut = shortenedPath(deep + QStringLiteral("/Plant.KRA"), 40, chars);
+    EXPECT_EQ(cut.size(), 40);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("/home/ann/lev"))) << cut.toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("/level49/Plant.KRA"))) << cut.toStdString();
+    EXPECT_EQ(cut.count(QChar(0x2026)), 1);
+
+    // A file name longer than the room is kept whole behind the cut folders.
+    const QString name = QString(60, QLatin1Char('N')) + QStringLiteral(".KRA");
+    EXPECT_EQ(shortenedPath(deep + QLatin1Char('/') + name, 40, chars), QChar(0x2026) + QLatin1Char('/') + name);
+
+    // Characters outside the basic plane are never cut in half.
+    QString wide = QStringLiteral("/");
+    for (int i = 0; i < 40; ++i) wide += QString::fromUcs4(U"\U0001F4C1");
+    for (int room = 12; room < 30; ++room) {
+        const QString shown = shortenedPath(wide + QStringLiteral("/P.KRA"), room, chars);
+        EXPECT_TRUE(shown.isValidUtf16()) << room;
+        EXPECT_LE(shown.size(), room);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/P.KRA")));
+    }
 }
 
 }  // namespace

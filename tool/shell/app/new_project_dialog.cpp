@@ -1,5 +1,6 @@
 #include "new_project_dialog.h"
 
+#include "project.h"
 #include "text_codec.h"
 #include "typed_text.h"
 
@@ -62,6 +63,9 @@ void NewProjectDialog::browse()
     choice.filter = "KRAV File (*.KRA)|*.KRA||";
     choice.defaultExtension = "KRA";
     choice.defaultName = res::message(61449, language_) + ".KRA";
+    // Where the location stands: its folder, or the desktop, where a name without one lands.
+    const QFileInfo location(location_->text());
+    choice.folder = location.isAbsolute() ? location.absolutePath().toStdString() : model::GetDesktopFolder();
     choice.overwritePrompt = true;
     const std::optional<std::string> chosen = prompt_.chooseFile(choice);
     if (!chosen) return;

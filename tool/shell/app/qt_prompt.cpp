@@ -29,16 +29,63 @@ QMessageBox::Icon boxIcon(model::Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// How wide a detail may make its box.
+constexpr int kDetailWidth = 560;
+
+// A long run without a space (a path, an entry name) gets a place to break after each
+// "/" and every few characters, so the box wraps it instead of running past its edge.
+QString wrappableText(const QString& text)
+{
+    constexpr int kLongestRun = 24;
+    const QChar breakHere(0x200B);  // zero width space
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+            continue;
+        }
+        ++run;
+        const bool last = i + 1 == text.size() || text.at(i + 1).isSpace();
+        if (!last && !c.isHighSurrogate() && (c == QLatin1Char('/') || c == QLatin1Char('\\') || run >= kLongestRun)) {
+            out += breakHere;
+            run = 0;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QWidget* QtPrompt::owner() const
 {
-    // The window that asked: an open modal dialog, else the active window (a modeless
-    // dialog such as the registry monitor), else the main frame. Closing the box gives
-    // the front back to it.
+    // The window that asked: an open modal dialog, else a dialog of the tool's that stays
+    // open while it asks (the registry monitor), else the main frame. Never a window that
+    // a command may take away while the box is open, such as a floating toolbox of a view.
+    // Closing the box gives the front back to it.
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
-    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow()); dialog && dialog->isVisible()) return dialog;
     return parent_;
+}
+
+int QtPrompt::exec(const std::function<QMessageBox*(QWidget*)>& make)
+{
+    // On the heap: should the window that asked go while the box is open, the box goes
+    // with it unanswered, and comes again on the main frame.
+    QWidget* parent = owner();
+    for (;;) {
+        QPointer<QMessageBox> box = make(parent);
+        const int pressed = box->exec();
+        if (box) {
+            delete box.data();
+            return pressed;
+        }
+        if (parent == parent_) return -1;
+        parent = parent_;
+    }
 }
 
 model::Answer QtPrompt::message(int id, const model::MessageArgs& args, model::Buttons buttons, model::Icon icon)
@@ -54,27 +101,28 @@ model::Answer QtPrompt::detailed(int id, const model::MessageArgs& args, const m
 
 model::Answer QtPrompt::ask(const QString& text, const QString& detail, model::Buttons buttons, model::Icon icon)
 {
-    // On the heap: the window that asked may go while the box is open, and its children with it.
-    QPointer<QMessageBox> box =
-        new QMessageBox(boxIcon(icon), res::qmessage(57344, language_), text, QMessageBox::NoButton, owner());
-    if (!detail.isEmpty()) box->setInformativeText(detail);
-    switch (buttons) {
-    case model::Buttons::Ok: box->setStandardButtons(QMessageBox::Ok); break;
-    case model::Buttons::OkCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case model::Buttons::YesNo: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case model::Buttons::YesNoCancel:
-        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-    }
-    // A box is never narrower than its title, and a detail naming a file gets the room to
-    // show a usual path on one line.
-    int width = editors::titleBarWidth(box->windowTitle());
-    if (!detail.isEmpty()) width = std::max(width, std::min(box->fontMetrics().horizontalAdvance(detail) + 80, 560));
-    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
-        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
-    const int pressed = box->exec();
-    delete box.data();
+    const int pressed = exec([&](QWidget* parent) {
+        auto* box = new QMessageBox(boxIcon(icon), res::qmessage(57344, language_), text, QMessageBox::NoButton, parent);
+        // A long path or entry name wraps inside the box.
+        if (!detail.isEmpty()) box->setInformativeText(wrappableText(detail));
+        switch (buttons) {
+        case model::Buttons::Ok: box->setStandardButtons(QMessageBox::Ok); break;
+        case model::Buttons::OkCancel: box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case model::Buttons::YesNo: box->setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case model::Buttons::YesNoCancel:
+            box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
+        }
+        // A box is never narrower than its title, and a detail naming a file gets the room to
+        // show a usual path on one line.
+        int width = editors::titleBarWidth(box->windowTitle());
+        if (!detail.isEmpty())
+            width = std::max(width, std::min(box->fontMetrics().horizontalAdvance(detail) + 80, kDetailWidth));
+        if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+            grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                          1, grid->columnCount());
+        return box;
+    });
     switch (pressed) {
     case QMessageBox::Ok: return model::Answer::Ok;
     case QMessageBox::Yes: return model::Answer::Yes;
@@ -85,10 +133,10 @@ model::Answer QtPrompt::ask(const QString& text, const QString& detail, model::B
 
 void QtPrompt::text(const std::string& utf8, model::Icon icon)
 {
-    QPointer<QMessageBox> box = new QMessageBox(boxIcon(icon), res::qmessage(57344, language_),
-                                                QString::fromStdString(utf8), QMessageBox::Ok, owner());
-    box->exec();
-    delete box.data();
+    exec([&](QWidget* parent) {
+        return new QMessageBox(boxIcon(icon), res::qmessage(57344, language_), QString::fromStdString(utf8),
+                               QMessageBox::Ok, parent);
+    });
 }
 
 QString QtPrompt::nameFilters(const std::string& filter)
@@ -120,6 +168,7 @@ std::optional<std::string> QtPrompt::chooseFile(const model::FileChoice& choice)
         dialog.setFileMode(choice.overwritePrompt ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     }
     if (!choice.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!choice.folder.empty()) dialog.setDirectory(QString::fromStdString(choice.folder));
     if (!choice.defaultName.empty()) dialog.selectFile(QString::fromStdString(choice.defaultName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QMessageBox;
 class QWidget;
 
 namespace kravin::shell {
@@ -33,6 +36,9 @@ public:
 private:
     // The parent of a message box shown now.
     QWidget* owner() const;
+    // Runs the box make() builds on owner() until it is answered; the button pressed,
+    // -1 when even the main frame went.
+    int exec(const std::function<QMessageBox*(QWidget*)>& make);
     model::Answer ask(const QString& text, const QString& detail, model::Buttons buttons, model::Icon icon);
 
     res::Language language_;

@@ -1,10 +1,6 @@
 #include "session_project.h"
 
-#include "archive.h"
-#include "services.h"
 #include "text_codec.h"
-
-#include <filesystem>
 
 namespace kravin::shell {
 
@@ -37,20 +33,13 @@ void SessionProject::cleanup()
     tell();
 }
 
-int SessionProject::loadProject(const std::string& path)
+model::OpenOutcome SessionProject::openPath(const std::string& path)
 {
-    model::ProjectRecord& record = session_.projectRecord;
-    session_.CleanupWorkFolder();
-    record.path = path;
-    record.workFolder = model::MakeTempWorkFolder(session_.environment().tempFolder);
-    record.fileTitle = std::filesystem::path(path).filename().string();
-    record.untitled = 0;
     // A load that fails shows its reason and falls back to a new untitled
     // project, so the record never keeps pointing at that archive.
-    const int result = session_.LoadProject();
-    tell();
-    if (result != 0) return result;
-    return session_.g_projectOpen ? 0 : -1;
+    const model::OpenOutcome result = session_.OpenProjectFile(path);
+    if (result == model::OpenOutcome::Opened || result == model::OpenOutcome::Failed) tell();
+    return result;
 }
 
 }  // namespace kravin::shell

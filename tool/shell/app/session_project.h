@@ -21,7 +21,7 @@ public:
     void newProject() override;
     int createUntitled() override;
     int openDialog() override;
-    int loadProject(const std::string& path) override;
+    model::OpenOutcome openPath(const std::string& path) override;
     int save() override { return told(session_.SaveProject()); }
     int saveAs() override { return told(session_.SaveProjectAs()); }
     int properties() override { return session_.EditProjectProperties(); }

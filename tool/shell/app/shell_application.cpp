@@ -79,6 +79,9 @@ int placementRow(ViewKind kind)
 
 constexpr int kPlacementLength = 44;
 
+// The main window's size, position and state.
+constexpr const char* kMainPlacementKey = "KRAVin/MAIN_WINDOW";
+
 }  // namespace
 
 int busFatalErrorCount() { return g_busFatalErrors.load(); }
@@ -351,10 +354,8 @@ bool ShellApplication::createMainFrame()
     workerQuestion_ = std::make_unique<QtWorkerQuestion>(language_);
     workerQuestion_->setParentWidget(frame_.get());
     frame_->setRecentFiles(recentFiles_);
-    QObject::connect(frame_.get(), &MainFrame::recentFileOpened, frame_.get(),
-                     [this](const QString& path, bool opened) {
-                         if (!opened) forgetRecentFile(path.toStdString());
-                     });
+    QObject::connect(frame_.get(), &MainFrame::recentFileFailed, frame_.get(),
+                     [this](const QString& path) { forgetRecentFile(path.toStdString()); });
 
     MainFrame* frame = frame_.get();
     if (onlineMonitor_) {
@@ -435,7 +436,11 @@ bool ShellApplication::createMainFrame()
     return true;
 }
 
-void ShellApplication::showMainFrame() { frame_->show(); }
+void ShellApplication::showMainFrame()
+{
+    frame_->restorePlacement(options_.profile->value(QString::fromLatin1(kMainPlacementKey)).toByteArray());
+    frame_->show();
+}
 
 void ShellApplication::startMonitor()
 {
@@ -452,7 +457,10 @@ void ShellApplication::startMonitor()
 
 void ShellApplication::newProject() { project_->newProject(); }
 
-int ShellApplication::loadProject(const std::string& path) { return project_->loadProject(path); }
+int ShellApplication::loadProject(const std::string& path)
+{
+    return project_->openPath(path) == model::OpenOutcome::Opened ? 0 : -1;
+}
 
 void ShellApplication::openSystemView()
 {
@@ -674,6 +682,7 @@ void ShellApplication::saveSettings()
     if (!options_.profile) return;
     storePlacements();
     model::SaveSettings(*options_.profile, settings_);
+    if (frame_) options_.profile->setValue(QString::fromLatin1(kMainPlacementKey), frame_->placement());
     saveRecentFiles();
     options_.profile->sync();
 }
@@ -686,13 +695,22 @@ void ShellApplication::noteRecentFile(const std::string& path)
 {
     if (path.empty()) return;
     addRecentFile(recentFiles_, path);
-    if (frame_) frame_->setRecentFiles(recentFiles_);
+    recentFilesChanged();
 }
 
 void ShellApplication::forgetRecentFile(const std::string& path)
 {
     removeRecentFile(recentFiles_, path);
+    recentFilesChanged();
+}
+
+void ShellApplication::recentFilesChanged()
+{
     if (frame_) frame_->setRecentFiles(recentFiles_);
+    // Kept at once: another instance, or this one ended without its exit, reads the list as it is.
+    if (!options_.profile) return;
+    saveRecentFiles();
+    options_.profile->sync();
 }
 
 void ShellApplication::loadRecentFiles()

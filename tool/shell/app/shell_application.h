@@ -208,6 +208,7 @@ private:
     void saveRecentFiles();
     void noteRecentFile(const std::string& path);
     void forgetRecentFile(const std::string& path);
+    void recentFilesChanged();
     void setModified();
     void makePrintService();
 

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -26,6 +27,9 @@
 namespace kravin::shell {
 
 namespace {
+
+// About how many characters of a path a recent-file entry shows.
+constexpr int kRecentLabelChars = 64;
 
 ViewHooks& hooksOf(ShellContext& c, ViewHooks& fallback) { return c.viewHooks ? *c.viewHooks : fallback; }
 
@@ -286,15 +290,22 @@ void MainFrame::setRecentFiles(const std::vector<std::string>& paths)
     }
     recentActions_.clear();
     if (paths.empty()) return;
+    // A long path is cut in the middle, so the menu stays narrower than the screen; the
+    // status bar shows it whole.
+    const QFontMetrics metrics = fileMenu_->fontMetrics();
+    const int maxWidth = std::min(metrics.averageCharWidth() * kRecentLabelChars, screen()->availableGeometry().width() / 2);
+    const auto width = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
     std::size_t i = 0;
     for (const std::string& path : paths) {
-        auto* a = new QAction(QString::fromStdString(recentFileLabel(i, path)), this);
-        a->setObjectName(QStringLiteral("recent%1").arg(++i));
         const QString file = QString::fromStdString(path);
+        auto* a = new QAction(recentFileLabel(i, shortenedPath(file, maxWidth, width)), this);
+        a->setObjectName(QStringLiteral("recent%1").arg(++i));
+        a->setStatusTip(file);
         connect(a, &QAction::triggered, this, [this, file] {
-            const int result = projectCommands_.fileOpenPath(file.toStdString());
+            const std::optional<model::OpenOutcome> result = projectCommands_.fileOpenPath(file.toStdString());
             refresh();
-            if (result != -1) Q_EMIT recentFileOpened(file, result == 0);
+            if (result == model::OpenOutcome::Missing || result == model::OpenOutcome::Failed)
+                Q_EMIT recentFileFailed(file);
         });
         fileMenu_->insertAction(beforeExit_, a);
         recentActions_ << a;
@@ -523,12 +534,26 @@ void MainFrame::post(std::function<void()> task)
     QTimer::singleShot(0, this, [task = std::move(task)] { task(); });
 }
 
+QByteArray MainFrame::placement() const
+{
+    return isVisible() || keptPlacement_.isEmpty() ? saveGeometry() : keptPlacement_;
+}
+
+bool MainFrame::restorePlacement(const QByteArray& saved)
+{
+    if (saved.isEmpty() || !restoreGeometry(saved)) return false;
+    keptPlacement_ = saved;  // until the window is shown
+    return true;
+}
+
 void MainFrame::closeEvent(QCloseEvent* event)
 {
     if (projectCommands_.askSaveProject() != 0) {
         event->ignore();
         return;
     }
+    // As the window stands now, for the next run.
+    keptPlacement_ = saveGeometry();
     views_.beginShutdown();
     // Every frame goes now, so its placement is kept for the settings.
     std::vector<QPointer<ChildFrame>> open;

@@ -10,6 +10,7 @@
 #include "shell_texts.h"
 #include "view_manager.h"
 
+#include <QByteArray>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -74,6 +75,11 @@ public:
     std::optional<PrintSettings> choosePrintSettings(
         bool fromToolbar, const std::function<std::optional<PrintSettings>(int scale)>& askScale);
     bool blinkPhase() const { return blinkPhase_; }
+    // The window's size, position and state as they are kept between runs (as it was
+    // closed, once it is); restorePlacement takes them back before the window is shown,
+    // false (and the usual placement) for anything unreadable.
+    QByteArray placement() const;
+    bool restorePlacement(const QByteArray& saved);
     Q_INVOKABLE void showAbout();
     // A private command (redraw requests, "M Online Stop") to the view of a
     // slot, or to the frame itself for kind -1. Workers call it queued:
@@ -90,8 +96,8 @@ public:
 
 Q_SIGNALS:
     void viewShown(int kind);
-    // A recent-file entry was chosen; opened is false when the project did not open.
-    void recentFileOpened(const QString& path, bool opened);
+    // A recent-file entry was chosen and did not open (missing, or refused).
+    void recentFileFailed(const QString& path);
     // The commands' enabled states were evaluated again (the bars follow).
     void commandsRefreshed();
 
@@ -128,6 +134,7 @@ private:
     std::map<ViewKind, QPointer<ChildFrame>> frames_;
     std::optional<PrintSettings> printSettings_;
     QPointer<QWidget> ladderKeyHelp_;
+    QByteArray keptPlacement_;  // while the window is not shown
     bool blinkPhase_ = true;
     int shownOnlineImage_ = -1;
 };

@@ -56,13 +56,12 @@ int ProjectCommands::fileOpen()
     return 0;
 }
 
-int ProjectCommands::fileOpenPath(const std::string& path)
+std::optional<model::OpenOutcome> ProjectCommands::fileOpenPath(const std::string& path)
 {
-    if (askSaveProject() != 0) return -1;
-    views_.closeAllViews();
-    int result = project_.loadProject(path);
-    if (result == -1) result = -2;  // -1 stands for the cancelled question
-    views_.openSystem();
+    if (askSaveProject() != 0) return std::nullopt;
+    const model::OpenOutcome result = project_.openPath(path);
+    // A refused path leaves the open project and its views alone.
+    if (result == model::OpenOutcome::Opened || result == model::OpenOutcome::Failed) views_.openSystem();
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include "shell_ports.h"
 #include "view_manager.h"
 
+#include <optional>
+
 namespace kravin::shell {
 
 class ProjectCommands {
@@ -20,9 +22,9 @@ public:
     // The menu commands; 0 when they went through.
     int fileNew();
     int fileOpen();
-    // Opens a project by its path (the recent-file list): 0 opened, -1 cancelled
-    // at the save question, else the failure (a new untitled project is open then).
-    int fileOpenPath(const std::string& path);
+    // Opens a project by its path (the recent-file list) with the question and the
+    // checks of File/Open; nothing when cancelled at the save question.
+    std::optional<model::OpenOutcome> fileOpenPath(const std::string& path);
     int fileSave();
     int fileSaveAs();
     int fileProperties();

@@ -2,6 +2,8 @@
 // model's project session, the tests a fake.
 #pragma once
 
+#include "project.h"
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@ public:
     virtual void newProject() = 0;                       // start-up: a new untitled project
     virtual int createUntitled() = 0;                    // File/New
     virtual int openDialog() = 0;                        // File/Open
-    virtual int loadProject(const std::string& path) = 0;// command line
+    // The recent-file list and the command line: the checks of File/Open, then the load.
+    virtual model::OpenOutcome openPath(const std::string& path) = 0;
     virtual int save() = 0;
     virtual int saveAs() = 0;
     virtual int properties() = 0;

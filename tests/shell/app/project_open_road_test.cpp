@@ -1,0 +1,617 @@
+// Opening a project through the real main frame: every road (command line, File > Open,
+// the recent-file list) makes the same checks and shows the same boxes; a damaged header
+// is refused and never saved over; a refused project's box names the entry and wraps it,
+// and belongs to the main frame; the recent entries show their paths as written and
+// short; the main window keeps its placement; Save As starts in the project's folder.
+// The suites named ...UnderOpenbox run on a display with a window manager.
+#include "archive.h"
+#include "crafted_archives.h"
+#include "qt_prompt.h"
+#include "wiring_road.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kravin::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readBytes;
+using test::waitFor;
+using test::writeBytes;
+
+constexpr std::size_t kHeader = 148992, kOldHeader = 144640;
+
+// The work folder's files and their bytes.
+std::map<std::string, std::vector<char>> filesIn(const fs::path& folder)
+{
+    std::map<std::string, std::vector<char>> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[e.path().lexically_relative(folder).string()] = test::fileBytes(e.path());
+    return out;
+}
+
+// A box of the tool as it stood when it was seen: its texts, its parent, and whether its
+// detail fits inside it.
+struct SeenBox {
+    QString text, detail;
+    QWidget* parent = nullptr;
+    bool detailInside = true;
+    int width = 0;
+};
+
+SeenBox seeBox(QMessageBox& box)
+{
+    SeenBox seen{box.text(), box.informativeText().remove(QChar(0x200B)), box.parentWidget()};
+    seen.width = box.width();
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        const QRect inBox(label->mapTo(&box, QPoint(0, 0)), label->size());
+        // The label lies in the box, and no word of it is wider than the label.
+        seen.detailInside = box.rect().contains(inBox) && label->minimumSizeHint().width() <= label->width() &&
+                            label->heightForWidth(label->width()) <= label->height();
+    }
+    return seen;
+}
+
+// Answers each box of the tool with OK once it is laid out and shown, noting it.
+class BoxWatcher {
+public:
+    BoxWatcher()
+    {
+        test::qtApp();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            boxes.push_back(seeBox(*box));
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start();
+    }
+    std::vector<SeenBox> boxes;
+
+private:
+    QTimer timer_;
+};
+
+class ProjectOpenRoad : public test::WiringRoad {
+protected:
+    void stop()
+    {
+        runShutdown(*app);
+        app.reset();
+        profile->sync();
+    }
+    void setProfile(const QString& key, const QString& value)
+    {
+        QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+        if (value.isEmpty())
+            pre.remove(key);
+        else
+            pre.setValue(key, value);
+    }
+    static QString recentKey(int n) { return QStringLiteral("Recent File List/File%1").arg(n); }
+
+    // A project of two QV200 cards (library cards 1 and 2, each with its unit file) and
+    // the first card's analog wiring, saved at path under name.
+    void makeTwoCardProject(const std::string& path, const std::string& name)
+    {
+        start();
+        placeCard(0, 2, "QV200", 2, 20);
+        placeCard(0, 3, "QV200", 30, 20);
+        writeUnitFile(0, 1, {{1, "01001"}});
+        writeUnitFile(0, 2, {{1, "01001"}});
+        const std::string w = work().string();
+        int kind = 0, value = 0, colour = 0;
+        char text[32] = {};
+        KRAVinA_Acon_Get(0, 1, 0, 0, &kind, &value, &colour, text, w.c_str());
+        ASSERT_EQ(KRAVinA_Acon_Write(0, 1, w.c_str()), 0);
+        prompt.dialog([=](model::ProjectDialogData& d) {
+            d.name = name;
+            d.location = path;
+            return true;
+        });
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        ASSERT_EQ(prompt.ids().back(), 7003);
+        stop();
+        prompt.clearLog();
+    }
+
+    // The archive at from with its folder changed by change, written at to.
+    void rewrite(const std::string& from, const std::string& to, const std::function<void(const fs::path&)>& change)
+    {
+        const fs::path folder = dir.path() / "rewrite";
+        fs::remove_all(folder);
+        ASSERT_TRUE(model::UnzipArchive(from, folder.string()));
+        change(folder);
+        ASSERT_TRUE(model::ZipFolder(to, folder.string()));
+        fs::remove_all(folder);
+    }
+
+    // The recent-file entry of a path, as the File menu holds it.
+    QAction* recentEntry(const std::string& path)
+    {
+        for (QAction* a : frame().recentFileActions())
+            if (a->statusTip() == QString::fromStdString(path)) return a;
+        return nullptr;
+    }
+
+    bool opened(const std::string& path) { return session().projectRecord.path == path && !session().projectRecord.untitled; }
+};
+
+// A header cut short would read as a project without cards, and Save would write that
+// header over the archive and leave its unit files named by no record. Every road refuses
+// it as damage; the untitled project that takes its place saves only under a new name.
+TEST_F(ProjectOpenRoad, AHeaderOfASizeNoVersionWritesIsRefusedOnEveryRoadAndNeverSavedOver)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    ASSERT_TRUE(model::UnzipArchive(good, dir / "check"));
+    ASSERT_TRUE(fs::exists(dir / "check/STN00/CARD1.KRAB") && fs::exists(dir / "check/STN00/CARD2.KRAB") &&
+                fs::exists(dir / "check/STN00/AC1.KRAB"));
+
+    enum class Road { CommandLine, FileOpen, RecentList };
+    struct Case {
+        Road road;
+        std::size_t size;
+    };
+    const std::vector<Case> cases = {{Road::FileOpen, 10},      {Road::FileOpen, 1024},
+                                     {Road::FileOpen, kOldHeader - 1}, {Road::FileOpen, kHeader - 1},
+                                     {Road::FileOpen, kHeader + 1}, {Road::CommandLine, 10},
+                                     {Road::RecentList, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + (c.road == Road::CommandLine ? " command line"
+                                               : c.road == Road::FileOpen  ? " File > Open"
+                                                                           : " recent list"));
+        const std::string cut = dir / ("cut" + std::to_string(c.size) + ".KRA");
+        rewrite(good, cut, [&](const fs::path& folder) { fs::resize_file(folder / "KRAVin.KRAB", c.size); });
+        const auto bytes = readBytes(cut);
+        switch (c.road) {
+        case Road::CommandLine: start(cut); break;
+        case Road::FileOpen:
+            start();
+            prompt.file(cut);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+            break;
+        case Road::RecentList:
+            setProfile(recentKey(1), QString::fromStdString(cut));
+            start();
+            ASSERT_NE(recentEntry(cut), nullptr);
+            recentEntry(cut)->trigger();
+            EXPECT_EQ(recentEntry(cut), nullptr) << "the entry goes";
+            EXPECT_FALSE(QSettings(profile->fileName(), QSettings::IniFormat).contains(recentKey(1)))
+                << "and is gone from the profile at once";
+            break;
+        }
+        ASSERT_EQ(prompt.ids(), std::vector<int>{7012});
+        const test::ScriptedPrompt::Shown& box = prompt.shown[0];
+        EXPECT_EQ(box.args, (model::MessageArgs{std::int64_t{model::kArchiveNotProject}}));
+        EXPECT_EQ(box.detail.id, 7062);
+        EXPECT_EQ(box.detail.args, (model::MessageArgs{std::string("KRAVin.KRAB"), std::int64_t(c.size),
+                                                       std::int64_t(kHeader), std::int64_t(kOldHeader)}));
+        EXPECT_TRUE(session().projectRecord.untitled);
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [Untitled]");
+
+        // File > Save asks for a name and a place: nothing reaches the damaged archive.
+        prompt.dialog([](model::ProjectDialogData&) { return false; });
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        EXPECT_TRUE(prompt.scriptDone());
+        EXPECT_EQ(readBytes(cut), bytes);
+        stop();
+        prompt.clearLog();
+    }
+
+    // The sizes versions write open: the current layout, and the one before 1.20 (132-byte
+    // records), whose records come over and are saved in the current layout.
+    const std::string older = dir / "older.KRA";
+    rewrite(good, older, [](const fs::path& folder) {
+        const auto now = readBytes((folder / "KRAVin.KRAB").string());
+        std::vector<unsigned char> old(kOldHeader, 0);
+        const std::string version = "ORVANTEK KRAV3 Version 1.19";
+        std::copy(version.begin(), version.end(), old.begin());
+        std::copy(now.begin() + 64, now.begin() + 288, old.begin() + 64);  // name, second text, comment
+        for (std::size_t r = 0; r < 1088; ++r) {
+            const auto* n = now.data() + 1024 + r * 136;
+            auto* o = old.data() + 1024 + r * 132;
+            std::copy(n, n + 5, o);             // kind
+            std::copy(n + 9, n + 18, o + 5);    // unit text, version
+            std::copy(n + 18, n + 50, o + 14);  // comment text
+            std::copy(n + 52, n + 60, o + 48);  // X, Y
+        }
+        writeBytes((folder / "KRAVin.KRAB").string(), old);
+    });
+    for (const std::string& path : {good, older}) {
+        SCOPED_TRACE(path);
+        start();
+        prompt.file(path);
+        ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+        EXPECT_TRUE(opened(path));
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [ws]");
+        const int qv200 = app->masters().card.find("QV200");
+        EXPECT_EQ(app->systemTables().cardKind[0][1], qv200);
+        EXPECT_EQ(app->systemTables().cardKind[0][2], qv200);
+        stop();
+        prompt.clearLog();
+    }
+}
+
+// The recent-file list makes the checks and asks the question of File > Open: the open
+// project again and a file that is gone are refused with their boxes, and the open
+// project keeps its edit, its undo and its views. A gone entry leaves the list.
+TEST_F(ProjectOpenRoad, TheRecentListAsksAndChecksAsFileOpenDoes)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    const std::string other = dir / "other.KRA";
+    fs::copy_file(good, other);
+    setProfile(recentKey(1), QString::fromStdString(other));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    ASSERT_NE(recentEntry(good), nullptr);
+    ASSERT_NE(recentEntry(other), nullptr);
+
+    // An edit that can be undone: a card placed in slot 4.
+    app->unitSelection().select(0, 4);
+    ASSERT_TRUE(app->placeDevice("QV200", "1.00"));
+    ASSERT_EQ(session().projectRecord.modified, 1);
+    const std::string folder = session().projectRecord.workFolder;
+    const auto files = filesIn(folder);
+    fs::rename(other, other + ".away");
+
+    struct Case {
+        const char* what;
+        bool fromList;  // else File > Open
+        std::string path;
+        int refusal;
+    };
+    const std::vector<Case> cases = {
+        {"the open project from the list", true, good, 7011},
+        {"the open project by File > Open", false, good, 7011},
+        {"the open project by another name", false, dir / "./ws.KRA", 7011},
+        {"a listed project that is gone", true, other, 7010},
+        {"a file that is gone by File > Open", false, dir / "none.KRA", 7010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.clearLog();
+        prompt.answer(7001, model::Answer::No);
+        if (c.fromList) {
+            QAction* entry = recentEntry(c.path);
+            ASSERT_NE(entry, nullptr);
+            entry->trigger();
+        } else {
+            prompt.file(c.path);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+        }
+        EXPECT_EQ(prompt.ids(), (std::vector<int>{7001, c.refusal}));
+        EXPECT_TRUE(opened(good));
+        EXPECT_EQ(session().projectRecord.workFolder, folder);
+        EXPECT_EQ(session().projectRecord.modified, 1);
+        EXPECT_TRUE(filesIn(folder) == files);
+        EXPECT_TRUE(app->stationUndo().CanUndo());
+        EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [ws]");
+    }
+    EXPECT_NE(recentEntry(good), nullptr) << "the open project's entry stays";
+    EXPECT_EQ(recentEntry(other), nullptr) << "the gone one leaves";
+    EXPECT_EQ(QSettings(profile->fileName(), QSettings::IniFormat).value(recentKey(2)).toString(), QString());
+
+    // Undo still takes the edit back.
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_TRUE(app->unitContext().unitKindName(0, 4).empty());
+
+    // On the command line a file that is gone says so, and an untitled project starts.
+    prompt.answerAlways(7001, model::Answer::No);
+    stop();
+    prompt.clearLog();
+    start(other);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7010});
+    EXPECT_TRUE(session().projectRecord.untitled);
+    EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+}
+
+// What is wrong is told in the box by the entry's own name, in the interface's language,
+// wrapped inside the box; never a path inside the private work folder.
+TEST_F(ProjectOpenRoad, TheBoxNamesTheEntryAndWrapsItInsideTheBox)
+{
+    const std::string header(kHeader, '\0');
+    const std::string longName = "STN00/" + std::string(300, 'A') + ".KRAB";
+    const std::string longPath = dir / "long.KRA";
+    writeBytes(longPath, test::storedZip({{"KRAVin.KRAB", header}, {"STN00/CARD1.KRAB", "c"}, {longName, "x"}}));
+    const std::string clashPath = dir / "clash.KRA";
+    writeBytes(clashPath, test::storedZip({{"KRAVin.KRAB", header}, {"STN00/CARD1.KRAB", "c"}, {"STN00", "f"}}));
+    struct Case {
+        std::string path;
+        int number;
+        QString english, japanese;
+    };
+    const std::vector<Case> cases = {
+        {longPath, model::kArchiveUnsafeEntry,
+         QStringLiteral("Entry %1: a name in it is longer than the file system allows.").arg(QString::fromStdString(longName)),
+         QStringLiteral("エントリ %1：名前がファイルシステムの許す長さを超えています。").arg(QString::fromStdString(longName))},
+        {clashPath, model::kArchiveNameClash,
+         QStringLiteral("Entry STN00 is a file, and other entries lie in a folder of the same name."),
+         QStringLiteral("エントリ STN00 はファイルですが、同じ名前のフォルダに入るエントリもあります。")},
+    };
+    realPrompt = true;
+    for (const bool japanese : {false, true}) {
+        setProfile(QStringLiteral("KRAVin/LANGUAGE"), japanese ? QStringLiteral("ja") : QStringLiteral("en"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + (japanese ? " ja" : " en"));
+            BoxWatcher watcher;
+            start(c.path);
+            ASSERT_EQ(watcher.boxes.size(), 1u);
+            const SeenBox& box = watcher.boxes[0];
+            EXPECT_EQ(box.text, (japanese ? QStringLiteral("プロジェクトファイルを開けませんでした。(%1)")
+                                          : QStringLiteral("Failed to open project file. (%1)"))
+                                    .arg(c.number));
+            EXPECT_EQ(box.detail, japanese ? c.japanese : c.english);
+            EXPECT_TRUE(box.detailInside) << "the detail wraps inside the box";
+            EXPECT_LE(box.width, 800);
+            EXPECT_EQ(box.parent, &frame());
+            EXPECT_TRUE(session().projectRecord.untitled);
+            stop();
+        }
+    }
+}
+
+// A box whose owner goes while it is open (a modeless window taken away) comes again on
+// the main frame, so the question is answered by the user, once; a floating window that
+// is no dialog never owns a box.
+TEST_F(ProjectOpenRoad, ABoxWhoseOwnerGoesComesAgainOnTheMainFrame)
+{
+    realPrompt = true;
+    start();
+    auto* modeless = new QDialog(&frame());
+    modeless->show();
+    modeless->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == modeless; }));
+    std::vector<QWidget*> parents;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        if (parents.empty() || parents.back() != box->parentWidget()) parents.push_back(box->parentWidget());
+        if (box->parentWidget() == modeless)
+            delete modeless;  // the owner goes while its box is open
+        else
+            box->button(QMessageBox::Yes)->click();
+    });
+    timer.start();
+    EXPECT_EQ(app->prompt().message(7001, {}, model::Buttons::YesNoCancel, model::Icon::Question), model::Answer::Yes);
+    timer.stop();
+    EXPECT_EQ(parents, (std::vector<QWidget*>{modeless, &frame()}));
+
+    // A floating toolbox of the view, active: the box is the main frame's.
+    auto* floating = new QWidget(&frame(), Qt::Tool);
+    floating->show();
+    floating->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == floating; }));
+    BoxWatcher watcher;
+    app->prompt().message(7010, {}, model::Buttons::Ok, model::Icon::Error);
+    ASSERT_EQ(watcher.boxes.size(), 1u);
+    EXPECT_EQ(watcher.boxes[0].parent, &frame());
+    delete floating;
+}
+
+// "&" of a path shows as written; a long path is cut in its folders' middle with its file
+// name whole, the whole path in the status bar; each entry opens its project.
+TEST_F(ProjectOpenRoad, RecentEntriesShowPathsAsWrittenAndCutLongOnesInTheMiddle)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    fs::create_directories(dir.path() / "R&D");
+    const std::string ampersand = dir / "R&D/a&b.KRA";
+    fs::copy_file(good, ampersand);
+    fs::path deep = dir.path();
+    while (deep.string().size() < 270) deep /= "plant-archive";
+    fs::create_directories(deep);
+    const std::string longPath = (deep / "Unit.KRA").string();
+    ASSERT_GE(longPath.size(), 283u);
+    fs::copy_file(good, longPath);
+    setProfile(recentKey(1), QString::fromStdString(ampersand));
+    setProfile(recentKey(2), QString::fromStdString(longPath));
+    start();
+
+    QAction* amp = recentEntry(ampersand);
+    ASSERT_NE(amp, nullptr);
+    EXPECT_EQ(amp->text(), QStringLiteral("&1 ") + QString::fromStdString(ampersand).replace(QStringLiteral("&"),
+                                                                                              QStringLiteral("&&")));
+    EXPECT_TRUE(amp->iconText().endsWith(QStringLiteral("/R&D/a&b.KRA"))) << amp->iconText().toStdString();
+
+    QAction* cut = recentEntry(longPath);
+    ASSERT_NE(cut, nullptr);
+    const QString label = cut->text();
+    EXPECT_TRUE(label.startsWith(QStringLiteral("&2 /"))) << label.toStdString();
+    EXPECT_TRUE(label.endsWith(QStringLiteral("/plant-archive/Unit.KRA"))) << label.toStdString();
+    EXPECT_EQ(label.count(QChar(0x2026)), 1);
+    auto* menu = frame().findChild<QMenu*>(QStringLiteral("menu0"));
+    ASSERT_NE(menu, nullptr);
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_LT(menu->sizeHint().width(), screen) << "the menu stays on the screen";
+    EXPECT_LT(menu->fontMetrics().horizontalAdvance(label),
+              menu->fontMetrics().horizontalAdvance(QString::fromStdString(longPath)) / 2);
+
+    cut->trigger();
+    EXPECT_TRUE(opened(longPath));
+    recentEntry(ampersand)->trigger();
+    EXPECT_TRUE(opened(ampersand));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
+// Save As and Open start in the open project's folder, with the tool's own dialogs too.
+TEST_F(ProjectOpenRoad, SaveAsAndOpenStartInTheOpenProjectsFolder)
+{
+    fs::create_directories(dir.path() / "site");
+    const std::string path = dir / "site/plant.KRA";
+    start();
+    saveAs("Plant", path);
+    prompt.file(std::nullopt);
+    frame().trigger(cmd::FileSaveAs);
+    ASSERT_FALSE(prompt.fileChoices.empty());
+    EXPECT_EQ(prompt.fileChoices.back().folder, dir / "site");
+    EXPECT_EQ(prompt.fileChoices.back().defaultName, "plant.KRA");
+    prompt.file(std::nullopt);
+    frame().trigger(cmd::FileOpen);
+    EXPECT_EQ(prompt.fileChoices.back().folder, dir / "site");
+
+    // The file dialog itself opens there with the name chosen.
+    QtPrompt real(res::Language::English);
+    real.setParent(&frame());
+    std::optional<QString> shownFolder, shownFile;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        shownFolder = d->directory().absolutePath();
+        shownFile = d->selectedFiles().value(0);
+        d->reject();
+    });
+    model::FileChoice choice = prompt.fileChoices.front();
+    EXPECT_EQ(real.chooseFile(choice), std::nullopt);
+    EXPECT_EQ(shownFolder, QString::fromStdString(dir / "site"));
+    EXPECT_EQ(shownFile, QString::fromStdString(path));
+}
+
+// The main window's placement is kept in the profile; one that cannot be read leaves the
+// usual one (1025 x 580).
+TEST_F(ProjectOpenRoad, AnUnreadableMainWindowPlacementLeavesTheUsualOne)
+{
+    setProfile(QStringLiteral("KRAVin/MAIN_WINDOW"), QStringLiteral("not a placement"));
+    start();
+    EXPECT_EQ(frame().size(), QSize(1025, 580));
+    stop();
+    EXPECT_FALSE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toByteArray().isEmpty());
+    EXPECT_NE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toString(), QStringLiteral("not a placement"));
+}
+
+// ---- under a window manager ----
+
+// The window manager's state of a window: "Normal" once it shows it.
+QString wmState(WId id)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id), QStringLiteral("WM_STATE")});
+    if (!xprop.waitForFinished(5000)) return {};
+    static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
+    return state.match(QString::fromLatin1(xprop.readAllStandardOutput())).captured(1);
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+class ProjectWindowUnderOpenbox : public ProjectOpenRoad {
+protected:
+    void SetUp() override
+    {
+        test::qtApp();
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            GTEST_SKIP() << "runs on an X display with openbox (tests/support/under_openbox.sh)";
+    }
+};
+
+// The box of a project refused at start is the main frame's, the window manager shows it,
+// and a key the user presses answers it: one box per start, every time, in both languages.
+TEST_F(ProjectWindowUnderOpenbox, TheRefusedProjectBoxIsTheMainFramesAndShownOnce)
+{
+    const std::string dup = dir / "dup.KRA";
+    writeBytes(dup, test::storedZip({{"KRAVin.KRAB", std::string(kHeader, '\0')},
+                                     {"STN00/CARD1.KRAB", "a"},
+                                     {"STN00/CARD1.KRAB", "b"}}));
+    realPrompt = true;
+    for (int run = 0; run < 8; ++run) {
+        const bool japanese = run % 2 == 1;
+        SCOPED_TRACE(run);
+        setProfile(QStringLiteral("KRAVin/LANGUAGE"), japanese ? QStringLiteral("ja") : QStringLiteral("en"));
+        std::vector<SeenBox> boxes;
+        int pressed = 0;
+        QPointer<QMessageBox> seen, answered;
+        QElapsedTimer since;
+        QTimer hand;
+        hand.setInterval(20);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || wmState(box->winId()) != QStringLiteral("Normal")) return;
+            if (box != seen) {
+                seen = box;
+                since.start();
+                boxes.push_back(seeBox(*box));
+            }
+            // Return, as the user's keyboard sends it to the window that has the focus.
+            if (box != answered && QGuiApplication::focusWindow() == box->windowHandle() &&
+                xdotool({QStringLiteral("key"), QStringLiteral("Return")})) {
+                answered = box;
+                ++pressed;
+            }
+            if (since.elapsed() > 10000) {
+                ADD_FAILURE() << "the box takes no key";
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        hand.start();
+        start(dup);
+        hand.stop();
+        ASSERT_EQ(pressed, 1) << "one box, answered by a key";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].parent, &frame());
+        EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("(108)")));
+        EXPECT_TRUE(session().projectRecord.untitled);
+        EXPECT_TRUE(frame().views().frameExists(ViewKind::System));
+        stop();
+    }
+}
+
+// The main window's size and position, and its maximised state, come back at the next start.
+TEST_F(ProjectWindowUnderOpenbox, TheMainWindowKeepsItsPlacementBetweenRuns)
+{
+    start();
+    ASSERT_TRUE(waitFor([&] { return wmState(frame().winId()) == QStringLiteral("Normal"); }));
+    // Moved and sized as the user does it, through the window manager.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowmove"), QString::number(frame().winId()), QStringLiteral("140"),
+                         QStringLiteral("90")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("windowsize"), QString::number(frame().winId()), QStringLiteral("900"),
+                         QStringLiteral("640")}));
+    ASSERT_TRUE(waitFor([&] { return frame().size() == QSize(900, 640); }));
+    QTest::qWait(200);
+    const QRect placed = frame().geometry();
+    stop();
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return wmState(frame().winId()) == QStringLiteral("Normal"); }));
+    ASSERT_TRUE(waitFor([&] { return frame().geometry() == placed; })) << "at " << frame().geometry().x() << ","
+                                                                       << frame().geometry().y();
+    frame().showMaximized();
+    ASSERT_TRUE(waitFor([&] { return frame().isMaximized(); }));
+    stop();
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return frame().isMaximized(); }));
+    frame().showNormal();
+    ASSERT_TRUE(waitFor([&] { return frame().geometry() == placed; })) << "the placement before it was maximised";
+}
+
+}  // namespace
+}  // namespace kravin::shell
