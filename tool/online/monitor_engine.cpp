@@ -39,15 +39,6 @@ std::string TwoDigits(char prefix, int n)
     return text;
 }
 
-std::string WithoutDots(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '.') out.push_back(c);
-    return out;
-}
-
 std::int16_t ToInt16(int v)
 {
     return static_cast<std::int16_t>(
@@ -55,12 +46,8 @@ std::int16_t ToInt16(int v)
                    static_cast<int>(std::numeric_limits<std::int16_t>::max())));
 }
 
-// Serial value reply (D, optional tag and colon, value) with its dots removed, as a number.
-int SerialReplyValue(const std::string& reply)
-{
-    const std::string digits = WithoutDots(reply);
-    return ParseReplyNumber(digits.data(), static_cast<int>(digits.size()));
-}
+// Serial value reply (D, optional tag and colon, value) as a monitored value.
+int SerialReplyValue(const std::string& reply) { return ParseMonitorValue(ReplyValueText(reply)); }
 
 }  // namespace
 
@@ -78,7 +65,23 @@ int LeadingInteger(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-int ParseMonitorValue(std::string_view text) { return LeadingInteger(WithoutDots(text)); }
+int ParseMonitorValue(std::string_view text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+    long long value = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + (*p - '0'), kLimit * 10);
+    value *= 100;
+    if (p != end && *p == '.') {
+        ++p;
+        for (int place = 10; place > 0 && p != end && *p >= '0' && *p <= '9'; place /= 10, ++p) value += (*p - '0') * place;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
 
 RegistryDestination ResolveRegistryRow(const MonitorTargetRow& row, bool projectOpen, const MonitorUnitInfo& target)
 {

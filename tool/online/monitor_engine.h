@@ -44,8 +44,10 @@ constexpr int BusItemAddress(int station, int card)
 // The leading decimal integer of a text (optional sign; none gives 0; saturating).
 int LeadingInteger(std::string_view text);
 
-// A monitored value text as a number: every "." removed, then the leading decimal integer
-// (optional sign; none gives 0; saturating).
+// A monitored value text as the views draw it, in hundredths: the decimal number it begins
+// with (optional sign, digits, optional point and decimals) times 100, so "50.5" and
+// "50.50" are 5050 and "12" is 1200; decimals past the second are dropped; none gives 0;
+// saturating.
 int ParseMonitorValue(std::string_view text);
 
 enum class OnlineLink { Serial = 0, Bus = 1 };
