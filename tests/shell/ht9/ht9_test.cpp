@@ -177,6 +177,47 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());
 }
 
+// Against a device that answers after 300 ms, keys typed 60 ms apart while a reply is
+// pending wait for it and go out in order: every command reaches the device, and the
+// display ends on the item typed last.
+TEST_F(Ht9Road, KeysTypedWhileAReplyIsPendingAreSentInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    app->settings().HT9_BAU = 1;
+    app->onlineShell()->beforeDialog = [](QDialog& d) { QMetaObject::invokeMethod(&d, "accept", Qt::QueuedConnection); };
+    ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
+    app->onlineShell()->beforeDialog = nullptr;
+    ASSERT_NE(view(), nullptr);
+    ASSERT_TRUE(waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
+    qvsim::FaultSettings faults;
+    faults.slowDelay = 300ms;
+    server->setFaultSettings(faults);
+    server->setStandingFault(qvsim::Fault::Slow);
+    const std::size_t before = server->receivedLines().size();
+
+    // GROUP 0 1 ITEM 1 1, then DATA 7 ENTER and UP, each key 60 ms after the one before.
+    for (QChar c : QStringLiteral("g01i11d7")) {
+        QTest::keyClick(view(), c.toLatin1());
+        QTest::qWait(60);
+    }
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::qWait(60);
+    QTest::keyClick(view(), Qt::Key_Up);
+    EXPECT_TRUE(view()->busy());
+    ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }, 20000ms));
+    const std::vector<std::string> all = server->receivedLines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              (std::vector<std::string>{"G01\r", "I11\r", "D7\r", "I12\r"}));
+    EXPECT_EQ(simValue(1, 11), "7");
+    EXPECT_EQ(view()->unit().groupText(), "01");
+    EXPECT_EQ(view()->unit().itemText(), "12");
+    EXPECT_EQ(view()->unit().dataLine(), "D            0.0");
+    server->setStandingFault(qvsim::Fault::None);
+    view()->button(key::End)->click();
+    ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
 // No port row and no remembered port: the Select Connection Device dialog offers
 // nothing, its combo and OK disabled; Cancel ends without a message.
 TEST_F(Ht9Road, SerialWithoutAPortOffersAnEmptyChooser)
