@@ -221,7 +221,7 @@ protected:
     void TearDown() override
     {
         state.reset();
-        link->CloseComPort();
+        if (link) link->CloseComPort();
         if (server) server->stop();
     }
 
@@ -234,8 +234,9 @@ protected:
         SerialLinkSettings s;
         s.replyTimeout = replyTimeout;
         s.programmingUnitId = "PU01";
-        link->setSettings(s);
-        state = std::make_unique<OnlineState>(context, link);
+        links->SetSettings(s);
+        link = links->Serial(server->devicePath());
+        state = std::make_unique<OnlineState>(context, links);
         OnlineState::Waits w;
         w.afterCommandSlow = w.afterValueSlow = 0ms;
         state->SetWaits(w);
@@ -247,7 +248,8 @@ protected:
     std::vector<std::string> Lines() const { return server->receivedLines(); }
 
     std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
+    std::shared_ptr<LinkHub> links = std::make_shared<LinkHub>();
+    std::shared_ptr<SerialLink> link;  // the simulator's port
     std::unique_ptr<qvsim::PtyServer> server;
     std::unique_ptr<OnlineState> state;
     NoticeCounter notices;
@@ -466,7 +468,7 @@ protected:
         vuken_sim_set_analog(1, 2, 1, 0, -7);
         vuken_sim_set_analog(1, 2, 1, 1, 300);
 
-        state = std::make_unique<OnlineState>(context, nullptr);
+        state = std::make_unique<OnlineState>(context, std::make_shared<LinkHub>());
         state->SetNotices(&notices);
         state->MonitorThreadAlive = 1;
     }

@@ -127,8 +127,8 @@ std::optional<std::string> UnitSelectValue(const MonitorUnitInfo& unit, bool reg
     return std::nullopt;
 }
 
-OnlineState::OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<SerialLink> link)
-    : context_(std::move(context)), link_(std::move(link))
+OnlineState::OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<LinkHub> links)
+    : context_(std::move(context)), links_(std::move(links))
 {
     results_.analog = std::make_shared<const AnalogValues>(analog_);
     results_.comm = std::make_shared<const CommValues>(comm_);
@@ -182,17 +182,44 @@ void OnlineState::WaitAfterRun()
     wake_.wait_for(lock, d, [this] { return MonitorThreadAlive.load() != 1 || MonitorActive.load() == 1; });
 }
 
+LinkId OnlineState::Link() const
+{
+    std::lock_guard lock(linkMutex_);
+    return linkId_;
+}
+
+std::shared_ptr<SerialLink> OnlineState::SerialPort() const
+{
+    std::lock_guard lock(linkMutex_);
+    return link_;
+}
+
+std::shared_ptr<ExchangeQueue> OnlineState::Exchanges() const
+{
+    std::lock_guard lock(linkMutex_);
+    return exchanges_;
+}
+
 int OnlineState::StartMonitor(const MonitorStart& start)
 {
-    OnlineDestination = static_cast<int>(start.link);
+    if (!links_) return -1;
+    const LinkId id = start.link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(start.portName);
+    std::shared_ptr<SerialLink> link = start.link == OnlineLink::Bus ? nullptr : links_->Serial(start.portName);
     if (start.link == OnlineLink::Bus) {
         // A bus not ready yet is no failure: the cycles wait for it.
         kilnbus_cycle();
     } else if (start.portShared) {
-        if (!link_ || !link_->isOpen()) return -1;
-    } else if (!link_ || link_->OpenComPort(start.baudIndex, start.portName) != 0) {
+        if (!link->isOpen()) return -1;
+    } else if (link->OpenComPort(start.baudIndex, start.portName) != 0) {
         return -1;
     }
+    {
+        std::lock_guard lock(linkMutex_);
+        linkId_ = id;
+        link_ = std::move(link);
+        exchanges_ = links_->Queue(id);
+    }
+    OnlineDestination = static_cast<int>(start.link);
     MonitorActive = 1;
     OnlineLinkOpen = 1;
     LadderMonitorState = 1;
@@ -216,22 +243,17 @@ void OnlineState::RequestWorkerStop()
 
 void OnlineState::CloseLink()
 {
-    if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus))
+    if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
         kilnbus_close();
-    else if (link_)
-        link_->CloseComPort();
+    } else if (const std::shared_ptr<SerialLink> link = SerialPort()) {
+        link->CloseComPort();
+    }
 }
 
 void OnlineState::OnOnlineStop(bool keepLink)
 {
     if (MonitorActive.load() == 1) return;  // a new run uses the link
-    if (keepLink) {
-        // the other user closes it when it is done
-    } else if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
-        kilnbus_close();
-    } else if (link_ && link_->isOpen() && !(context_ && context_->Views().ht9Open)) {
-        link_->CloseComPort();
-    }
+    if (!keepLink) CloseLink();  // else the other user closes it when it is done
     OnlineLinkOpen = 0;
 }
 

@@ -146,15 +146,15 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     qvsim::PtyServer server({left, right});
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    auto link = std::make_shared<SerialLink>();
     SerialLinkSettings settings;
     settings.replyTimeout = 300ms;
-    link->setSettings(settings);
+    auto links = std::make_shared<LinkHub>(settings);
+    std::shared_ptr<SerialLink> link = links->Serial(server.devicePath());
 
     // The monitor reads item 1.11 of the left half for the analog view.
     auto context = std::make_shared<test::FakeContext>();
     test::WatchItem0111(*context, test::Unit(0, 0, "QV200W  "));
-    OnlineState monitor(context, link);
+    OnlineState monitor(context, links);
     OnlineState::Waits waits;
     waits.afterCommandSlow = waits.afterValueSlow = 0ms;
     monitor.SetWaits(waits);

@@ -132,7 +132,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
     }
     EXPECT_GT(keys, 20);
-    ASSERT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
     EXPECT_TRUE(app->online().ht9PortOpen);
     EXPECT_EQ(app->onlineShell()->owner().Holder(), online::LinkUser::Ht9);
     EXPECT_FALSE(frame().action(cmd::Ht9Simulation)->isEnabled());
@@ -162,7 +162,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
 
     // A port kind key reopens the port at its rate and keeps the setting.
     ASSERT_NO_FATAL_FAILURE(click(online::ht9::PortKindKey(3)));
-    EXPECT_EQ(app->serialLink()->baudRate(), 57600);
+    EXPECT_EQ(app->serialLink(server->devicePath())->baudRate(), 57600);
     EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_BAU")).toInt(), 3);
     EXPECT_TRUE(view()->button(online::ht9::PortKindKey(3))->isChecked());
     EXPECT_FALSE(view()->button(online::ht9::PortKindKey(1))->isChecked());
@@ -171,7 +171,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     view()->button(key::End)->click();
     ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
     ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_FALSE(app->online().ht9PortOpen);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());
@@ -366,7 +366,7 @@ TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
         }
         EXPECT_TRUE(prompt.ids().empty());
         ASSERT_NE(view(), nullptr);
-        EXPECT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
+        EXPECT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
         // The port and kind taken are the HT-9's own from now on.
         EXPECT_EQ(settings.HT9_COM, server->devicePath());
         EXPECT_EQ(settings.HT9_BAU, c.kind);

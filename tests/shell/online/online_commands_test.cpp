@@ -182,7 +182,7 @@ TEST_F(OnlineCommandsRoad, OptionThenMonitorShowsLiveValuesThenOnlineStop)
     EXPECT_EQ(state().MonitorActive.load(), 0);
     ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
     EXPECT_EQ(state().OnlineLinkOpen.load(), 0);
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_FALSE(registry->monitoring());  // back in edit mode
     EXPECT_TRUE(frame().action(cmd::Option)->isEnabled());
@@ -206,7 +206,7 @@ TEST_F(OnlineCommandsRoad, TwoMatchingRowsAskForTheDeviceAndCancelStaysOffline)
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(app->online().online);
     EXPECT_EQ(state().MonitorActive.load(), 0);
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }
 
@@ -259,7 +259,7 @@ TEST_F(OnlineCommandsRoad, DateSettingWritesTheClock)
     EXPECT_EQ(value(56), "0905");
     EXPECT_EQ(value(57), "07");
     EXPECT_EQ(value(1), "0");
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }
 
@@ -274,7 +274,8 @@ TEST_F(OnlineCommandsRoad, ClockRefusesImpossibleDatesAndAHeldLink)
         clock->start();
         EXPECT_FALSE(clock->running());
         clock->setDateTime({2031, 2, 28, 0, 0, 0});
-        ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Transfer));
+        ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Transfer,
+                                                        online::LinkId::Serial(server->devicePath())));
         clock->start();
         EXPECT_FALSE(clock->running());
         app->onlineShell()->owner().Release(online::LinkUser::Transfer);
@@ -391,7 +392,7 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
         }
         EXPECT_EQ(serialClock(), c.port && c.online == 0 ? "0203" : "0101");
         EXPECT_EQ(busClock(), c.port && c.online == 1 ? "0203" : "0101");
-        EXPECT_FALSE(app->serialLink()->isOpen());
+        EXPECT_FALSE(app->links().AnySerialOpen());
         EXPECT_TRUE(app->onlineShell()->owner().Free());
     }
 }

@@ -58,7 +58,7 @@ protected:
         app->onlineShell()->transfers().setTiming({});
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(300);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
     void TearDown() override
     {
@@ -72,7 +72,7 @@ protected:
         // The Option dialog's OK took the reply time-out from the settings: short again.
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(300);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
 
     // The simulator serves a V8RTU device of cards cards that count count, at the speed of
@@ -290,7 +290,7 @@ TEST_F(UploadRoad, UploadIntoAnEmptySlotOfANewProjectThenCompare)
     EXPECT_EQ(session().projectRecord.modified, 1);
     EXPECT_EQ(app->unitContext().g_curCard, 1);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
 
     // The compare finds the device as the project holds it.
     EXPECT_EQ(compare(transfercmd::Compare), 0) << ::testing::PrintToString(compareErrors);

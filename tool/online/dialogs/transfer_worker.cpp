@@ -7,6 +7,9 @@ namespace kravin::online {
 namespace {
 // Longest wait for a run at destruction: a few exchanges at the longest reply time-out.
 constexpr unsigned long kWorkerBoundMs = 120000;
+// Longest wait for another user's exchange ahead on the port.
+constexpr std::chrono::milliseconds kPortTurnBound{60000};
+constexpr int kMsgLinkBusy = 9290;
 }  // namespace
 
 TransferWorker::TransferWorker(QObject* parent) : QObject(parent)
@@ -26,7 +29,7 @@ TransferWorker::~TransferWorker()
         (void)run_.release();
 }
 
-bool TransferWorker::start(std::unique_ptr<TransferRun> run)
+bool TransferWorker::start(std::unique_ptr<TransferRun> run, std::shared_ptr<PortHold> port)
 {
     if (thread_ || !run) return false;
     run_ = std::move(run);
@@ -38,8 +41,13 @@ bool TransferWorker::start(std::unique_ptr<TransferRun> run)
         }
         QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     };
-    thread_ = QThread::create([this, r] {
-        r->Run();
+    thread_ = QThread::create([this, r, port] {
+        // Beside another user of the port (the HT-9) the run waits for that one's exchange.
+        if (!port || port->Begin(kPortTurnBound, [r] { return r->context().stopRequested(); }))
+            r->Run();
+        else
+            r->context().result().Set(TransferOutcome::Failed, kMsgLinkBusy);
+        if (port) port->End();
         // Everything the run did is handed over with this lock (ended() takes it).
         std::lock_guard lock(mutex_);
     });

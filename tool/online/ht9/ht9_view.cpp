@@ -42,7 +42,7 @@ Ht9View::Ht9View(Ht9ViewContext context, QWidget* parent)
     setMinimumSize(kFaceWidth, kFaceHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     exchanger_ = std::make_shared<Ht9Exchanger>(
-        context_.serial, context_.bus, context_.target,
+        context_.serial.get(), context_.bus, context_.target,
         [](std::chrono::milliseconds d) { QThread::msleep(static_cast<unsigned long>(d.count())); },
         context_.exchanges);
     exchanger_->SetTurnBound(context_.requestBound);
@@ -82,7 +82,7 @@ void Ht9View::finish()
     // port (serial), and ends; the wait is bounded. A link the monitor uses stays open.
     const bool shared = context_.linkShared && context_.linkShared();
     const std::shared_ptr<Ht9Exchanger> exchanger = exchanger_;
-    SerialLink* serial = context_.mode == Ht9Mode::Serial && !shared ? context_.serial : nullptr;
+    std::shared_ptr<SerialLink> serial = context_.mode == Ht9Mode::Serial && !shared ? context_.serial : nullptr;
     const bool bus = context_.mode == Ht9Mode::Bus;
     toWorker_->post([exchanger, serial, bus, shared] {
         if (bus) exchanger->LeaveBus(!shared);

@@ -30,7 +30,7 @@ struct Ht9ViewContext {
     int portKind = 0;          // "HT9_BAU"
     std::string portName;      // serial: the chosen row's port; empty: none
     Ht9Target target;
-    SerialLink* serial = nullptr;  // the tool's link; outlives the view
+    std::shared_ptr<SerialLink> serial;  // serial: the port's link
     BusApi bus;
     // The link's queue of whole exchanges, shared with the monitor (null: the HT-9 alone).
     std::shared_ptr<ExchangeQueue> exchanges;

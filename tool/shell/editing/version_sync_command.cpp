@@ -19,6 +19,9 @@ namespace kravin::shell {
 
 namespace {
 
+// Longest wait for another user's exchange ahead on the port.
+constexpr std::chrono::milliseconds kPortTurnBound{60000};
+
 int show(VersionSyncContext& c, int id)
 {
     c.prompt->message(id, {}, model::Buttons::Ok, model::Icon::Error);
@@ -38,7 +41,7 @@ std::vector<std::string> groupNames(const FieldNameTable& table, int number)
 
 // The exchange on a worker while a busy box with Cancel shows; the wait for
 // the worker after Cancel is bounded by the link's reply time.
-online::SyncResult runBehindBusyBox(VersionSyncContext& c, bool framed)
+online::SyncResult runBehindBusyBox(VersionSyncContext& c, const std::shared_ptr<online::SerialLink>& link, bool framed)
 {
     // Shared with the worker, which may outlive this call when its link hangs.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -49,7 +52,6 @@ online::SyncResult runBehindBusyBox(VersionSyncContext& c, bool framed)
         std::atomic<bool> done{false};
     };
     auto result = std::make_shared<Outcome>();
-    std::shared_ptr<online::SerialLink> link = c.link;
     QThread* worker = QThread::create([link, framed, result, cancel] {
         result->value = online::ReadUnitIdentity(*link, framed, [cancel] { return cancel->load(); });
         result->done.store(true, std::memory_order_release);
@@ -101,20 +103,26 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         port = c.settings->PortAllocation[static_cast<std::size_t>(chosen)].port;
         if (port.empty()) return show(c, 8301);
     }
-    std::optional<online::LinkLease> lease;
-    if (online::LinkOwner* owner = c.owner ? c.owner() : nullptr) {
-        lease.emplace(*owner, online::LinkUser::Transfer);
-        if (!lease->held()) return show(c, 9290);
-    }
-
-    c.link->CloseComPort();
-    if (c.link->OpenComPort(speed, port) != 0) {
+    // The port is the unit's own: beside an HT-9 on it the exchange takes its turn, and
+    // the port is given back as found.
+    if (!c.links) c.links = std::make_shared<online::LinkHub>();
+    online::LinkOwner* owner = c.owner ? c.owner() : nullptr;
+    std::shared_ptr<online::PortHold> hold =
+        owner ? online::PortHold::Take(*owner, *c.links, online::LinkUser::Transfer, port)
+              : online::PortHold::Alone(c.links->Serial(port));
+    if (!hold) return show(c, 9290);
+    if (!hold->Begin(kPortTurnBound)) return show(c, 9290);
+    const std::shared_ptr<online::SerialLink> link = c.links->Serial(port);
+    link->CloseComPort();
+    if (link->OpenComPort(speed, port) != 0) {
+        hold.reset();
         c.prompt->message(9291, {port}, model::Buttons::Ok, model::Icon::Error);
         return 9291;
     }
     const bool framed = KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
-    const online::SyncResult r = runBehindBusyBox(c, framed);
-    c.link->CloseComPort();
+    const online::SyncResult r = runBehindBusyBox(c, link, framed);
+    link->CloseComPort();
+    hold.reset();
     if (r.status == online::SyncStatus::Cancelled) return -1;
     if (r.status != online::SyncStatus::Ok) return show(c, 8300);
 

@@ -33,6 +33,8 @@ namespace kravin::shell {
 namespace {
 
 constexpr int kCycleWatchMs = 100;
+// Longest wait for another user's bus request ahead.
+constexpr std::chrono::milliseconds kBusTurnBound{10000};
 constexpr int kDentanRedraw = 40602;  // "M Dentan Redraw"
 constexpr int kAnatanRedraw = 40603;  // "M Anatan Redraw"
 
@@ -53,6 +55,8 @@ OnlineShell::OnlineShell(const OnlineServices& services, SystemCommandTable& sys
     ht9_ = std::make_unique<Ht9Shell>(s_, *this);
     transfers_ = std::make_unique<TransferShell>(s_, *commands_);
     uploads_ = std::make_unique<UploadShell>(s_, *commands_, *transfers_);
+    transfers_->sharedBus = [this](online::LinkUser user) { return sharedBus(user); };
+    transfers_->readKeyBeforeTransfer = [this] { ht9_->readBeforeNetworkTransfer(); };
 
     CommandTable& t = s_.mainFrame->commands();
     // Online Monitor starts or stops the monitoring, as the link's state says.
@@ -189,7 +193,10 @@ void OnlineShell::closeNetworkHt9()
     if (ht9_) ht9_->closeView();
 }
 
-bool OnlineShell::ht9PortOpen() const { return s_.online.ht9PortOpen.load(); }
+bool OnlineShell::ht9PortOpen(const online::LinkId& link) const
+{
+    return s_.online.ht9PortOpen.load() && owner_.LinkOf(online::LinkUser::Ht9) == link;
+}
 
 bool OnlineShell::registryMonitorShown() const { return s_.online.regMonitorShown.load(); }
 
@@ -214,9 +221,31 @@ void OnlineShell::setSessionUnitId(const online::MonitorSubject& subject, const 
 
 void OnlineShell::runDateSetting(const online::DateSettingRequest& request)
 {
-    online::DateSettingDialog dialog(request, s_.serialLink, online::BusApi::Vuken(), clockTiming_, prompt(),
-                                     s_.language, s_.mainFrame);
+    online::DateSettingRequest r = request;
+    r.links = s_.links;
+    online::DateSettingDialog dialog(r, sharedBus(online::LinkUser::Clock), clockTiming_, prompt(), s_.language,
+                                     s_.mainFrame);
     exec(dialog);
+}
+
+online::BusApi OnlineShell::sharedBus(online::LinkUser user)
+{
+    online::BusApi bus = online::BusApi::Vuken();
+    online::LinkOwner* owner = &owner_;
+    // The bus stays up while another function (the HT-9) uses it: the last one closes it.
+    bus.close = [owner, user] {
+        if (!owner->UsedBesides(user, online::LinkId::Bus())) kilnbus_close();
+    };
+    if (s_.links) {
+        // Each request takes its turn on the bus beside the other users' requests.
+        std::shared_ptr<online::ExchangeQueue> queue = s_.links->Queue(online::LinkId::Bus());
+        bus.items = [queue](int operation, int address, BusItemRequest* request, char** reply) {
+            static const char tag = 0;
+            const online::ExchangeQueue::Turn turn = queue->Take(&tag, kBusTurnBound);
+            return rw_dcs_items(operation, address, request, reply);
+        };
+    }
+    return bus;
 }
 
 void OnlineShell::refreshMonitorSnapshot() { s_.refreshMonitorSnapshot(); }
