@@ -128,6 +128,16 @@ std::optional<online::UploadSetup> UploadShell::prepare(int station, int card, i
         for (int c : cards) {
             unit.g_curCard = c;
             unit.SelectCurrentUnit();
+            // A V8RTU card comes only into a card the station has: an empty slot is refused
+            // before anything is read.
+            if (unit.model().empty() || unit.model()[0] == ' ') {
+                unit.g_curCard = card;
+                unit.SelectCurrentUnit();
+                unit.LoadUnitBlocks(1);
+                s_.prompt.message(online::kMsgStationCardNotPlaced, {std::string(1, model::hexDigitChar(c - 1))},
+                                  model::Buttons::Ok, model::Icon::Warning);
+                return std::nullopt;
+            }
             unit.LoadUnitBlocks(1);
             online::UploadCardSetup cs;
             cs.card = c;
