@@ -743,6 +743,8 @@ void OnlineState::PublishComm()
 
 void OnlineState::PublishRegistry(bool framesClosing)
 {
+    // Stopped meanwhile: the dialog is back in edit mode, its rows may show another target.
+    if (RegMonitorOn.load() != 1) return;
     auto copy = std::make_shared<const RegistryValues>(registry_);
     {
         std::lock_guard lock(resultsMutex_);
@@ -762,6 +764,12 @@ MonitorResults OnlineState::Results() const
 {
     std::lock_guard lock(resultsMutex_);
     return results_;
+}
+
+void OnlineState::ClearRegistryTexts()
+{
+    std::lock_guard lock(resultsMutex_);
+    results_.registry = std::make_shared<const RegistryValues>();
 }
 
 // ---------------------------------------------------------------- monitor-target file

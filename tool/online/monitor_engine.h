@@ -203,6 +203,9 @@ public:
     void SetTargets(const MonitorTargets& targets);
 
     MonitorResults Results() const;
+    // The registry rows' data texts go (the target changed while the registry section is
+    // off: the rows read nothing of the new target yet).
+    void ClearRegistryTexts();
 
     // The queue of whole exchanges of the monitor's link, which the HT-9 simulation shares
     // when it uses the same link.

@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -207,18 +208,22 @@ TEST_F(OwnLinkRoad, MonitorTalksToTheSelectedUnitOverItsOwnPortBesideAnHt9)
     EXPECT_EQ(app->onlineShell()->owner().LinkOf(online::LinkUser::Monitor), online::LinkId::Serial(server->devicePath()));
     const std::size_t tjk5Heard = other->receivedLines().size();
 
+    // Station 02 card 0, rows GGII 0096 and 0055.
     online::OnlineState& state = app->onlineMonitor()->state();
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    registry()->stationCombo()->setCurrentIndex(2);
+    registry()->cardCombo()->setCurrentIndex(0);
     online::MonitorTargets targets = state.Targets();
-    targets.station = 2;
-    targets.card = 0;
+    ASSERT_EQ(targets.station, 2);
+    ASSERT_EQ(targets.card, 0);
     for (online::MonitorTargetRow& row : targets.rows) row = {};
     targets.rows[0].ggii = 96;
     targets.rows[0].on = online::kRowOn;
     targets.rows[1].ggii = 55;
     targets.rows[1].on = online::kRowOn;
     state.SetTargets(targets);
-    frame().refresh();
-    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    registry()->showRows();
     QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
     ASSERT_TRUE(registry()->monitoring()) << ::testing::PrintToString(prompt.ids());
     const auto shown = [&](int row) { return registry()->dataLabel(row)->text().toStdString(); };
@@ -235,6 +240,13 @@ TEST_F(OwnLinkRoad, MonitorTalksToTheSelectedUnitOverItsOwnPortBesideAnHt9)
     QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
     ASSERT_TRUE(waitDeleting([&] { return !app->online().online; }));
     EXPECT_FALSE(app->serialLink(server->devicePath())->isOpen());
+    // Another target after Stop: the rows show nothing of the former one.
+    EXPECT_EQ(shown(0), kmqType);
+    registry()->stationCombo()->setCurrentIndex(4);
+    EXPECT_EQ(shown(0), "");
+    EXPECT_EQ(shown(1), "");
+    QTest::qWait(100);
+    EXPECT_EQ(shown(0), "");
     EXPECT_TRUE(app->serialLink(other->devicePath())->isOpen());
     ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("G00I52")));
     EXPECT_EQ(view()->unit().dataLine(), ht9Shows("0002"));

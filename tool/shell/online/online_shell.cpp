@@ -99,7 +99,10 @@ OnlineShell::~OnlineShell()
 void OnlineShell::createRegistryMonitor()
 {
     if (registry_) return;
-    registry_ = new online::RegistryMonitorDialog(*this, s_.language, s_.mainFrame);
+    // A window of its own, not one a window manager ties to the main window (which would
+    // minimise the main window with it): it is kept in front of the main window, and
+    // minimised and restored with it, here. Deleted with this object.
+    registry_ = new online::RegistryMonitorDialog(*this, s_.language, nullptr);
     registry_->hide();
     registryWindow_ = registry_.data();
     registry_->installEventFilter(this);
@@ -112,11 +115,22 @@ void OnlineShell::createRegistryMonitor()
 bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registry_ && registryMonitorShown() &&
-        !s_.mainFrame->isMinimized()) {
-        registry_->setWindowState(registry_->windowState() & ~Qt::WindowMinimized);
-        registry_->show();
+    const bool registryShown = registry_ && registryMonitorShown();
+    if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registryShown) {
+        if (s_.mainFrame->isMinimized()) {
+            // Minimised with the main window ...
+            registry_->showMinimized();
+        } else {
+            // ... and back with it.
+            registry_->setWindowState(registry_->windowState() & ~Qt::WindowMinimized);
+            registry_->show();
+            registry_->raise();
+        }
     }
+    // In front of the main window whenever that comes to the front.
+    if (type == QEvent::WindowActivate && watched == s_.mainFrame && registryShown && registry_->isVisible() &&
+        !registry_->isMinimized())
+        registry_->raise();
     if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
         registryMonitorSeen(*registryWindow_);
     return QObject::eventFilter(watched, event);
