@@ -397,8 +397,9 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
     }
 }
 
-// The registry monitor is owned by the main window, so it stays in front of it; shown
-// but out of sight (minimised), View > Registry Monitor brings it back.
+// The registry monitor is a window of its own, which no window manager minimises with the
+// main window (RegistryMonitorUnderOpenbox shows it stays in front); shown but out of sight
+// (minimised), View > Registry Monitor brings it back.
 TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(placeCard());
@@ -408,7 +409,7 @@ TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
     ASSERT_TRUE(registry->isVisible());
     EXPECT_EQ(registry->windowType(), Qt::Dialog);
     ASSERT_NE(registry->windowHandle(), nullptr);
-    EXPECT_EQ(registry->windowHandle()->transientParent(), frame().windowHandle());
+    EXPECT_EQ(registry->windowHandle()->transientParent(), nullptr);
     EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
 
     registry->showMinimized();
