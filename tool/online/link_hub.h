@@ -17,6 +17,10 @@ namespace kravin::online {
 
 enum class OnlineLink { Serial = 0, Bus = 1 };
 
+// The longest a function waits for the exchange another user of its port has ahead (each
+// exchange ends by its reply time-out at the latest).
+constexpr std::chrono::milliseconds kPortTurnBound{60000};
+
 // One link: the bus, or a serial port by its device path.
 struct LinkId {
     OnlineLink kind = OnlineLink::Serial;

@@ -23,8 +23,6 @@ namespace {
 
 // Longest wait for a worker at destruction: every step at one reply time-out is far below.
 constexpr unsigned long kClockWorkerBoundMs = 120000;
-// Longest wait for another user's exchange ahead on the port.
-constexpr std::chrono::milliseconds kPortTurnBound{60000};
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "transfer_worker.h"
 
+#include "online_commands.h"
+
 #include <QThread>
 
 namespace kravin::online {
@@ -7,9 +9,6 @@ namespace kravin::online {
 namespace {
 // Longest wait for a run at destruction: a few exchanges at the longest reply time-out.
 constexpr unsigned long kWorkerBoundMs = 120000;
-// Longest wait for another user's exchange ahead on the port.
-constexpr std::chrono::milliseconds kPortTurnBound{60000};
-constexpr int kMsgLinkBusy = 9290;
 }  // namespace
 
 TransferWorker::TransferWorker(QObject* parent) : QObject(parent)
@@ -46,7 +45,7 @@ bool TransferWorker::start(std::unique_ptr<TransferRun> run, std::shared_ptr<Por
         if (!port || port->Begin(kPortTurnBound, [r] { return r->context().stopRequested(); }))
             r->Run();
         else
-            r->context().result().Set(TransferOutcome::Failed, kMsgLinkBusy);
+            r->context().result().Set(TransferOutcome::Failed, kMsgLinkInUse);
         if (port) port->End();
         // Everything the run did is handed over with this lock (ended() takes it).
         std::lock_guard lock(mutex_);

@@ -19,9 +19,6 @@ namespace kravin::shell {
 
 namespace {
 
-// Longest wait for another user's exchange ahead on the port.
-constexpr std::chrono::milliseconds kPortTurnBound{60000};
-
 int show(VersionSyncContext& c, int id)
 {
     c.prompt->message(id, {}, model::Buttons::Ok, model::Icon::Error);
@@ -111,7 +108,7 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         owner ? online::PortHold::Take(*owner, *c.links, online::LinkUser::Transfer, port)
               : online::PortHold::Alone(c.links->Serial(port));
     if (!hold) return show(c, 9290);
-    if (!hold->Begin(kPortTurnBound)) return show(c, 9290);
+    if (!hold->Begin(online::kPortTurnBound)) return show(c, 9290);
     const std::shared_ptr<online::SerialLink> link = c.links->Serial(port);
     link->CloseComPort();
     if (link->OpenComPort(speed, port) != 0) {
