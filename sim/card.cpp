@@ -67,6 +67,12 @@ struct SampleBlockNumber {
     const char* number;
 };
 
+struct SampleReportedModel {
+    const char* model;
+    const char* version;  // the first three characters of the ROM version
+    const char* reports;  // the kind whose card type code it reports
+};
+
 #include "sample_tables.inc"
 
 }  // namespace
@@ -119,6 +125,14 @@ std::string TypeCodeOfModel(std::string_view model)
     return text;
 }
 
+std::string TypeCodeOfCard(std::string_view model, std::string_view version)
+{
+    model = trimmedModel(model);
+    for (const SampleReportedModel& r : kReportedModels)
+        if (model == r.model && version.substr(0, 3) == r.version) return TypeCodeOfModel(r.reports);
+    return TypeCodeOfModel(model);
+}
+
 int BaudRateOfIndex(int baudIndex)
 {
     static constexpr int kTable[] = {1200, 9600, 57600};
@@ -155,13 +169,13 @@ SimCard DefaultCard()
 void MakeBlank(SimCard& card)
 {
     card.blank = true;
-    card.bank0[0][96] = TypeCodeOfModel(card.model);
     card.bank0[0][99] = "1.00";
+    card.bank0[0][96] = TypeCodeOfCard(card.model, card.bank0[0][99]);
     if (ModelHasBank2(card.model))
         for (int g = 1; g <= 14; ++g) card.bank2[g];
 }
 
-SimCard BlankCard(std::string model, std::string unitId)
+SimCard BlankCard(std::string model, std::string unitId, std::string version)
 {
     SimCard card;
     card.model = std::move(model);
@@ -171,6 +185,8 @@ SimCard BlankCard(std::string model, std::string unitId)
     g0[52] = std::move(unitId);
     AddClockItems(card);
     MakeBlank(card);
+    g0[99] = std::move(version);
+    g0[96] = TypeCodeOfCard(card.model, g0[99]);
     return card;
 }
 
@@ -279,6 +295,7 @@ std::string FormatCardConfig(const std::vector<SimCard>& cards)
 ConfigResult ParseCardConfig(std::string_view text)
 {
     ConfigResult result;
+    std::vector<bool> typeCodeGiven;  // per card: a 00.96 line gave its card type code
     std::size_t lineNo = 0;
     auto fail = [&](const std::string& what) {
         result.cards.clear();
@@ -319,6 +336,7 @@ ConfigResult ParseCardConfig(std::string_view text)
                 }
             }
             result.cards.push_back(std::move(card));
+            typeCodeGiven.push_back(false);
             continue;
         }
         if (result.cards.empty()) return fail("item before the first card line");
@@ -357,13 +375,19 @@ ConfigResult ParseCardConfig(std::string_view text)
         (*table)[g][i] = std::string(value);
         if (table == &card.bank0 && g == 0 && i == 52 && value.size() != 4 && !isQuoted)
             return fail("unit ID must have 4 characters");
+        if (table == &card.bank0 && g == 0 && i == 96) typeCodeGiven.back() = true;
     }
     if (result.cards.empty()) {
         lineNo = 0;
         return fail("no card defined");
     }
-    // Every card keeps a clock; values the file gives stay.
-    for (SimCard& card : result.cards) AddClockItems(card);
+    // Every card keeps a clock; values the file gives stay. A blank card reports the card
+    // type code of its kind at the version the file gives it, unless the file gives a code.
+    for (std::size_t c = 0; c < result.cards.size(); ++c) {
+        SimCard& card = result.cards[c];
+        AddClockItems(card);
+        if (card.blank && !typeCodeGiven[c]) card.bank0[0][96] = TypeCodeOfCard(card.model, card.bank0[0][99]);
+    }
     return result;
 }
 

@@ -43,6 +43,10 @@ bool SampleBlockTakesItem(int group, int item);
 // name; "00" for a name they don't know.
 std::string TypeCodeOfModel(std::string_view model);
 
+// The card type code a card of a kind reports at a ROM version (group 0 item 99): its
+// kind's, but a QV200BX 1.3x reports a QV200B's and a QV200X 1.6x a QV200's.
+std::string TypeCodeOfCard(std::string_view model, std::string_view version);
+
 // True when a blank card of a kind holds a group: the groups the sample tables list for the
 // kind, and group 1; every group of a kind they don't know.
 bool BlankCardHoldsGroup(std::string_view model, int group);
@@ -61,12 +65,14 @@ struct ConfigResult {
     bool ok() const { return error.empty(); }
 };
 
-// A blank device of the given model and ID: the groups of its kind (bank 2 too, for a kind
-// that has one), no items but group 0's own.
-SimCard BlankCard(std::string model, std::string unitId);
+// A blank device of the given model, ID and ROM version: the groups of its kind (bank 2
+// too, for a kind that has one), no items but group 0's own, among them the card type code
+// a card of that version reports.
+SimCard BlankCard(std::string model, std::string unitId, std::string version = "1.00");
 
-// Makes a card blank: its kind's card type code and ROM version "1.00" in group 0, the
-// second bank's groups for a kind that has one.
+// Makes a card blank: ROM version "1.00" in group 0 and the card type code of its kind at
+// that version, the second bank's groups for a kind that has one. A card file's 00.99 line
+// gives another version (and the code that version reports, unless a 00.96 line gives one).
 void MakeBlank(SimCard& card);
 
 // Writes cards in the card file format (a saved state loads back as the same cards).

@@ -213,16 +213,19 @@ def ssw_block():
 
 def seq_block():
     """Sequential control block: block number "95" (the group is in use) at item 10, 89 step
-    codes at items 11..99. Items 3 (the active step) and 6 are the controller's own, read by
-    the ladder monitor every cycle and never transferred."""
+    codes at items 11..99. Items 3 (the active step), 4 (running), 5 (the active step is
+    done) and 6 (its elapsed time) are the controller's own, read by the ladder monitor and
+    never transferred; the two digital terminals name the states 4 and 5."""
     items = [("CHAR08", "Tag name", "TAG", "", "", ""),
              ("INT3", "Step timer", "STT", "s", "0", "0_999"),
              ("FLOAT1", "Timer base", "TMB", "s", "0.1", "0.1_10.0"),
-             ("FA_INT2", "Active step", "ACT", "", "0", "")]
-    items = padded(items, 6, [("FA_INT3", "Step elapsed", "ELP", "s", "0", "")])
+             ("FA_INT2", "Active step", "ACT", "", "0", ""),
+             ("FA_FLAG", '"0:Stop,1:Run"Running', "RUN", "", "0", ""),
+             ("FA_FLAG", '"0:Off,1:On"Step done', "STD", "", "0", ""),
+             ("FA_INT3", "Step elapsed", "ELP", "s", "0", "")]
     items = padded(items, 11, [])
     items += [("SEQ", "Step %02d" % (s + 1), "S%02d" % (s + 1), "", "******", "") for s in range(89)]
-    return items, [("D", "Running", "RUN", 10), ("D", "Step done", "STD", 11)]
+    return items, [("D", "Running", "RUN", 4), ("D", "Step done", "STD", 5)]
 
 
 def own_block(name, float_n=2):
@@ -407,8 +410,10 @@ def kind_lines(kinds):
 # every group its valid-block table lists (item 10 "**" where no block is placed).
 SIM_MODEL, SIM_VERSION = "QV200", "1.00"
 SIM_BLOCKS = {0: "00SYS", 1: "01CTL", 2: "21BCA", 4: "04CFG", 5: "05CMS", 80: "94SSW", 81: "95SEQ"}
+# Its sequence group 81 runs step 01, not done yet: active step 1, running, step done off.
 SIM_VALUES = {(0, 0): "0", (0, 1): "0", (0, 52): "0001", (0, 95): "0", (0, 99): SIM_VERSION,
-              (81, 3): "1", (81, 6): "0", (81, 11): "130000", (81, 12): "130001", (81, 13): "000000"}
+              (81, 3): "1", (81, 4): "1", (81, 5): "0", (81, 6): "0",
+              (81, 11): "130000", (81, 12): "130001", (81, 13): "000000"}
 SIM_OUT = os.path.join(os.path.dirname(HERE), "sim", "sample_tables.inc")
 
 
@@ -422,6 +427,24 @@ def field_names():
               (20, "TQRN"), (21, "TQRQ"), (22, "TQRC"), (23, "RNH6"), (29, "TQNW2"), (29, "TQGW2"),
               (34, "RNZ6"), (35, "RNJ6"), (36, "63NW"), (37, "TQNW")]
     return field
+
+
+# A card of these kinds reports the card type code of its base model when its ROM version
+# begins with these three characters; the upload names it back from that version, and the
+# download's card type check looks the kind up under the base model.
+REPORTED_AS = [("QV200BX", "1.3", "QV200B"), ("QV200X", "1.6", "QV200")]
+
+
+def reported_as_lines():
+    offered = {name: versions for name, _bus, _speed, _value, versions in CARDS}
+    lines = ["// The kinds that report their base model's card type code from a ROM version on (the",
+             "// version's first three characters).",
+             "constexpr SampleReportedModel kReportedModels[] = {"]
+    for kind, prefix, base in REPORTED_AS:
+        assert any(v.startswith(prefix) for v in offered[kind]), (kind, prefix)
+        assert base in offered, base
+        lines.append('    {"%s", "%s", "%s"},' % (kind, prefix, base))
+    return lines + ["};"]
 
 
 def blank_card_lines(tables):
@@ -487,7 +510,7 @@ def write_sim_default_card(tables):
     lines += ["};", "", "// The card type code (group 0 item 96) each card name reports.",
               "constexpr SampleTypeCode kTypeCodes[] = {"]
     lines += ['    {"%s", %d},' % (n, i) for i, n in field_names()]
-    lines += ["};", ""] + blank_card_lines(tables)
+    lines += ["};", ""] + reported_as_lines() + [""] + blank_card_lines(tables)
     with open(SIM_OUT, "w", newline="\n", encoding="ascii") as f:
         f.write("".join(line + "\n" for line in lines))
 

@@ -1,16 +1,14 @@
 #include "backup_job.h"
 
+#include "file_size_signal.h"
 #include "lzw.h"
 #include "save_target.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,39 +19,6 @@ namespace kravinb {
 namespace {
 
 bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
-// Holds SIGXFSZ back from the calling thread while the library writes, whatever the
-// calling program does with the signal: a write past the file-size limit then fails
-// with EFBIG (a full disk to the user) instead of ending the program. The signal such
-// a write raised is taken away again before the thread's mask is put back.
-class FileSizeSignalHold {
-public:
-    FileSizeSignalHold()
-    {
-        sigemptyset(&signal_);
-        sigaddset(&signal_, SIGXFSZ);
-        held_ = ::pthread_sigmask(SIG_BLOCK, &signal_, &saved_) == 0 && !sigismember(&saved_, SIGXFSZ);
-        sigset_t pending;
-        waiting_ = held_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ);
-    }
-    ~FileSizeSignalHold()
-    {
-        if (!held_) return;
-        sigset_t pending;
-        if (!waiting_ && ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ)) {
-            const timespec none{};
-            ::sigtimedwait(&signal_, nullptr, &none);
-        }
-        ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-    }
-    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
-    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
-
-private:
-    sigset_t signal_, saved_;
-    bool held_ = false;
-    bool waiting_ = false;  // one was there before: it is the program's
-};
 
 // Whether fd is still the file path names (a sweep has not taken it).
 bool stillNamed(int fd, const fs::path& path)
@@ -108,7 +73,8 @@ bool isMemberName(std::string_view name)
 
 int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
 {
-    const FileSizeSignalHold hold;
+    // A write past the file-size limit fails (a full disk to the user) instead of ending the caller.
+    const kravin::platform::FileSizeSignalHold hold;
     const auto* p = static_cast<const unsigned char*>(data);
     while (size > 0) {
         const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
@@ -362,7 +328,8 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     }
     SweepStaleTemps(folder, isMemberName);
     // The keep copies below write too.
-    const FileSizeSignalHold hold;
+    // A write past the file-size limit fails (a full disk to the user) instead of ending the caller.
+    const kravin::platform::FileSizeSignalHold hold;
 
     // Targets: the backup's own members; the unit's other files stay as they are,
     // but for the analog file of a unit that the backup replaces and that it lacks.

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -21,7 +20,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStorageInfo>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -308,8 +306,12 @@ QString CardBackupDialog::path() const { return path_->text(); }
 void CardBackupDialog::browse()
 {
     const QFileInfo info(path_->text());
+    // A folder not made yet (the project's, before its first backup): the dialog opens
+    // in the nearest folder of the path that is there.
+    QString folder = QDir::cleanPath(QDir(info.path()).absolutePath());
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).path() != folder) folder = QFileInfo(folder).path();
     const QString chosen = QFileDialog::getSaveFileName(
-        this, Text(7001), QDir(info.path()).filePath(info.completeBaseName() + QStringLiteral(".BKC")),
+        this, Text(7001), QDir(folder).filePath(info.completeBaseName() + QStringLiteral(".BKC")),
         Text(7000) + QStringLiteral(" (*.BKC *.bkc)"), nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return;
     const QFileInfo c(chosen);
@@ -673,14 +675,10 @@ SelectDirDialog::SelectDirDialog(QWidget* parent, const QString& path) : QDialog
         drives_->addItem(entry, v.rootPath());
     }
     layout->addWidget(drives_);
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_->setRootPath(QDir::rootPath());
-    tree_ = new QTreeView(this);
+    tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("folderTree"));
-    tree_->setModel(model_);
-    for (int c = 1; c < model_->columnCount(); ++c) tree_->hideColumn(c);
-    tree_->header()->hide();
+    tree_->setColumnCount(1);
+    tree_->setHeaderHidden(true);
     layout->addWidget(tree_, 1);
     auto* ok = okButton(this);
     QPushButton* cancel = closingRow(this, layout, ok);
@@ -689,7 +687,17 @@ SelectDirDialog::SelectDirDialog(QWidget* parent, const QString& path) : QDialog
     connect(edit_, &NotifyEdit::confirmed, this, &QDialog::accept);
     connect(edit_, &NotifyEdit::refreshRequested, this, [this] { setPath(edit_->text()); });
     connect(drives_, &QComboBox::activated, this, [this](int index) { setPath(drives_->itemData(index).toString()); });
-    connect(tree_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) { setPath(model_->filePath(index)); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        // The item's text after those of its ancestors, each folder ended by "/".
+        QStringList texts;
+        for (; item; item = item->parent()) texts.prepend(item->text(0));
+        QString joined;
+        for (const QString& t : texts) {
+            if (!joined.isEmpty() && !joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
+            joined += t;
+        }
+        setPath(joined);
+    });
     resize(420, 420);
     setPath(path);
 }
@@ -698,26 +706,49 @@ QString SelectDirDialog::path() const { return edit_->text(); }
 
 void SelectDirDialog::setPath(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = QDir::cleanPath(path.isEmpty() ? QDir::rootPath() : QDir(path).absolutePath());
     edit_->setText(clean);
     edit_->setModified(false);
     // The volume that holds the folder: the longest root that starts the path.
-    int best = -1, bestLength = -1;
+    int best = -1;
+    QString root = QDir::rootPath();
     for (int i = 0; i < drives_->count(); ++i) {
-        const QString root = drives_->itemData(i).toString();
-        if ((clean == root || clean.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'))) &&
-            root.size() > bestLength) {
+        const QString r = drives_->itemData(i).toString();
+        if ((clean == r || clean.startsWith(r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/'))) &&
+            (best < 0 || r.size() > root.size())) {
             best = i;
-            bestLength = static_cast<int>(root.size());
+            root = r;
         }
     }
     if (best >= 0) drives_->setCurrentIndex(best);
-    const QModelIndex index = model_->index(clean);
-    if (index.isValid()) {
-        tree_->setCurrentIndex(index);
-        tree_->expand(index);
-        tree_->scrollTo(index);
+    FillFolderTree(root, clean);
+}
+
+void SelectDirDialog::FillFolderTree(const QString& root, const QString& path)
+{
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    tree_->clear();
+    // The root, then one item per folder of the path below it, each the child of the
+    // one before; built from the parts as typed, whether the folders are there or not.
+    auto* item = new QTreeWidgetItem(tree_, QStringList{root});
+    item->setIcon(0, closed);
+    item->setExpanded(true);
+    const QString below = path.startsWith(root) ? path.mid(root.size()) : path;
+    for (const QString& part : below.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        item = new QTreeWidgetItem(item, QStringList{part});
+        item->setIcon(0, open);
+        item->setExpanded(true);
     }
+    // Beneath the last one, its subfolders but the hidden ones.
+    const QStringList folders =
+        QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : folders) {
+        auto* sub = new QTreeWidgetItem(item, QStringList{name});
+        sub->setIcon(0, closed);
+    }
+    tree_->setCurrentItem(item);
+    tree_->scrollToItem(item);
 }
 
 }  // namespace kravinb

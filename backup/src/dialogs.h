@@ -16,8 +16,6 @@ class QLabel;
 class QProgressBar;
 class QTreeWidget;
 class QComboBox;
-class QTreeView;
-class QFileSystemModel;
 
 namespace kravinb {
 
@@ -143,7 +141,8 @@ private:
     fs::path path_;
 };
 
-// Picks a folder: mounted volumes, the folder tree below the chosen one and a typed path.
+// Picks a folder: mounted volumes, the path's chain of folders from its volume's root
+// with the last folder's subfolders beneath it, and a typed path.
 class SelectDirDialog : public QDialog {
     Q_OBJECT
 public:
@@ -152,9 +151,10 @@ public:
     void setPath(const QString& path);
 
 private:
+    void FillFolderTree(const QString& root, const QString& path);
+
     QComboBox* drives_;
-    QTreeView* tree_;
-    QFileSystemModel* model_;
+    QTreeWidget* tree_;
     NotifyEdit* edit_;
 };
 

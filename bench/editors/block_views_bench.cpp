@@ -5,6 +5,7 @@
 #include "block_setting_dialog.h"
 
 #include "KRAVinA.h"
+#include "silent_prompt.h"
 #include "temp_dir.h"
 
 #include <QApplication>
@@ -37,16 +38,6 @@ QApplication& app()
     return *instance;
 }
 
-struct Prompt final : model::Prompt {
-    model::Answer message(int, const model::MessageArgs&, model::Buttons, model::Icon) override
-    {
-        return model::Answer::Ok;
-    }
-    void text(const std::string&, model::Icon) override {}
-    std::optional<std::string> chooseFile(const model::FileChoice&) override { return std::nullopt; }
-    bool projectDialog(model::ProjectDialogData&) override { return false; }
-};
-
 struct Host final : BlockListHost, BlockSettingHost {
     bool online() const override { return false; }
     void setModified() override {}
@@ -63,7 +54,7 @@ struct Fixture {
     model::CardKindMasters masters;
     model::SystemConfigTables config;
     std::unique_ptr<model::UnitContext> unit;
-    Prompt prompt;
+    bench::SilentPrompt prompt;
     Host host;
 
     Fixture()

@@ -44,7 +44,7 @@ UploadModelInfo fullModel()
 {
     UploadModelInfo info;
     std::array<UploadItemDef, 100> items;
-    for (auto& d : items) d = {"INT4", ""};
+    for (auto& d : items) d = {"INT4", "", ""};
     info.blocks["11BLK"] = items;
     info.blocks["00SYS"] = {};
     info.validCodes[0] = {"00SYS"};

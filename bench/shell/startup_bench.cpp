@@ -2,6 +2,7 @@
 // window with one child as the anchor. Goal: under 300 ms.
 #include "main_frame.h"
 #include "shell_application.h"
+#include "silent_prompt.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -28,26 +29,6 @@ QApplication& app()
     return *instance;
 }
 
-// Answers every box with its first button, and cancels every dialog.
-class SilentPrompt final : public kravin::model::Prompt {
-public:
-    kravin::model::Answer message(int, const kravin::model::MessageArgs&, kravin::model::Buttons b,
-                                  kravin::model::Icon) override
-    {
-        return b == kravin::model::Buttons::Ok || b == kravin::model::Buttons::OkCancel ? kravin::model::Answer::Ok
-                                                                                       : kravin::model::Answer::No;
-    }
-    kravin::model::Answer detailed(int id, const kravin::model::MessageArgs& args,
-                                   const kravin::model::MessageDetail&, kravin::model::Buttons b,
-                                   kravin::model::Icon icon) override
-    {
-        return message(id, args, b, icon);
-    }
-    void text(const std::string&, kravin::model::Icon) override {}
-    std::optional<std::string> chooseFile(const kravin::model::FileChoice&) override { return std::nullopt; }
-    bool projectDialog(kravin::model::ProjectDialogData&) override { return false; }
-};
-
 double anchorMs()
 {
     const auto t0 = Clock::now();
@@ -67,7 +48,7 @@ void BM_StartupToFirstView(benchmark::State& state)
 {
     app();
     QTemporaryDir dir;
-    SilentPrompt prompt;
+    kravin::bench::SilentPrompt prompt;
     double total = 0, anchor = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

@@ -6,6 +6,7 @@
 #include "main_frame.h"
 #include "project.h"
 #include "shell_application.h"
+#include "silent_prompt.h"
 #include "temp_dir.h"
 
 #include <QApplication>
@@ -33,22 +34,6 @@ QApplication& app()
     static QApplication* instance = new QApplication(argc, argv);
     return *instance;
 }
-
-class SilentPrompt final : public model::Prompt {
-public:
-    model::Answer message(int, const model::MessageArgs&, model::Buttons, model::Icon) override
-    {
-        return model::Answer::Ok;
-    }
-    model::Answer detailed(int, const model::MessageArgs&, const model::MessageDetail&, model::Buttons,
-                           model::Icon) override
-    {
-        return model::Answer::Ok;
-    }
-    void text(const std::string&, model::Icon) override {}
-    std::optional<std::string> chooseFile(const model::FileChoice&) override { return std::nullopt; }
-    bool projectDialog(model::ProjectDialogData&) override { return false; }
-};
 
 struct Archive {
     test::TempDir dir;
@@ -99,7 +84,7 @@ void BM_StartupWithFullProject(benchmark::State& state)
 {
     app();
     Archive& a = archive();
-    SilentPrompt prompt;
+    kravin::bench::SilentPrompt prompt;
     double total = 0, anchor = 0, unzip = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QSettings>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -21,11 +22,14 @@ int main(int argc, char** argv)
                 "Usage: QVCFG\n"
                 "Reads and writes a QV controller's configuration over a serial port, keeps it\n"
                 "as a .cfg file and exports it and the short trend as CSV.\n"
-                "Extra serial devices (e.g. the pseudo-terminal of qvcfgsim) are listed in the\n"
+                "Extra serial devices (e.g. the link qvcfgsim --link prints) are listed in the\n"
                 "port dialog from QVCFG_EXTRA_PORTS (\";\"-separated) or the EXTRA_PORTS setting.\n");
             return 0;
         }
     }
+    // A write past the file-size limit fails with EFBIG and ends in the operation's own
+    // failure box instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ORVANTEK"));
     QApplication::setApplicationName(QStringLiteral("QVCFG"));

@@ -8,6 +8,7 @@
 #include "port_list.h"
 #include "prompt.h"
 #include "qv_com.h"
+#include "serial_device.h"
 #include "trend.h"
 
 #include <QFileInfo>
@@ -45,7 +46,8 @@ CQVCFGDlg::CQVCFGDlg(Prompt& prompt, QSettings& settings, std::unique_ptr<QVCom>
       writer_(std::make_unique<ConfigWriter>(db_.get(), com_.get())),
       trendReader_(std::make_unique<TrendReader>(com_.get())), trendWriter_(std::make_unique<TrendWriter>())
 {
-    com_->SetPort(settings_.value(QLatin1String(kPortSetting), QLatin1String(kDefaultPort)).toString().toStdString());
+    com_->SetSavedPort(settings_.value(QLatin1String(kPortSetting), QLatin1String(kDefaultPort)).toString().toStdString());
+    com_->SetLinks(PortLinks());
     runPortDialog = [this](QVCom& c) { return CComDlg(&c, settings_, this).exec() == QDialog::Accepted; };
 
     setWindowTitle(QStringLiteral("QVCFG [Ver. %1]").arg(QLatin1String(kVersionText)));
@@ -138,9 +140,18 @@ void CQVCFGDlg::UpdateDataState()
     }
 }
 
-void CQVCFGDlg::Failure(int firstLine, const std::string& cause)
+void CQVCFGDlg::Failure(int firstLine, const std::string& cause, bool port)
 {
-    prompt_.ShowError(T(firstLine) + QLatin1Char('\n') + Q(cause));
+    QString text = T(firstLine) + QLatin1Char('\n') + Q(cause);
+    if (port) text += QLatin1Char('\n') + Q(PortFailureText(com_->Port(), com_->LastPortFault()));
+    prompt_.ShowError(text);
+}
+
+std::vector<std::string> CQVCFGDlg::PortLinks() const
+{
+    std::vector<std::string> links{kravin::platform::SimulatorLinkPath(kSimulatorLinkName)};
+    for (const QString& p : ExtraPortPaths(settings_)) links.push_back(p.trimmed().toStdString());
+    return links;
 }
 
 void CQVCFGDlg::Success(int id) { prompt_.ShowInfo(T(id)); }
@@ -155,7 +166,7 @@ void CQVCFGDlg::OnUpload()
 {
     const int rc = Busy([this] { return reader_->Upload(); });
     if (rc < 0)
-        Failure(133, GetReadErrorText(rc));
+        Failure(133, GetReadErrorText(rc), rc == -6 || rc == -7);
     else
         Success(146);
     UpdateDataState();
@@ -178,7 +189,7 @@ void CQVCFGDlg::OnDownload()
     int deviceError = 0;
     const int rc = Busy([this, &deviceError] { return writer_->Download(&deviceError); });
     if (rc < 0)
-        Failure(134, GetWriteErrorText(rc, deviceError));
+        Failure(134, GetWriteErrorText(rc, deviceError), rc == -4 || rc == -5);
     else
         Success(147);
 }
@@ -213,7 +224,7 @@ void CQVCFGDlg::OnTrendUpload()
     std::string name;
     const int rc = Busy([&] { return trendReader_->Read(image, model, name); });
     if (rc < 0) {
-        Failure(133, TrendReadErrorText(rc));
+        Failure(133, TrendReadErrorText(rc), rc == -1 || rc == -2);
         return;
     }
     const QString path =
@@ -229,6 +240,13 @@ void CQVCFGDlg::OnTrendUpload()
 void CQVCFGDlg::OnPortSetting()
 {
     if (!runPortDialog(*com_)) return;
+    // A pseudo-terminal's number is not kept from run to run; the lasting link that leads
+    // to it is.
+    com_->SetLinks(PortLinks());
+    if (!kravin::platform::IsLink(com_->Port()))
+        if (const std::string link = kravin::platform::LinkToTerminal(com_->Port(), PortLinks()); !link.empty())
+            com_->SetPort(link);
+    KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));
     settings_.sync();
 }

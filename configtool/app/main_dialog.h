@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -48,7 +50,11 @@ public:
 private:
     // Asks for a path until the user confirms one; empty when cancelled.
     QString AskSavePath(const QString& defaultName, const QString& filter, const QString& extension);
-    void Failure(int firstLine, const std::string& cause);
+    // The failure box: the operation's line, the cause, and with `port` the port and why
+    // it was not opened.
+    void Failure(int firstLine, const std::string& cause, bool port = false);
+    // The links that may name a pseudo-terminal: the simulator's lasting link, the extra ports.
+    std::vector<std::string> PortLinks() const;
     void Success(int id);
     int Busy(const std::function<int()>& operation);
     QPushButton* AddButton(const char* name, const char* text, void (CQVCFGDlg::*handler)());

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qvcfg {
 
 CComDlg::CComDlg(QVCom* com, const QSettings& settings, QWidget* parent) : QDialog(parent), com_(com)
@@ -35,13 +37,13 @@ void CComDlg::FillPortList(const QSettings& settings)
     ports_ = ListSerialPorts(settings);
     list_->clear();
     for (const PortEntry& p : ports_) list_->addItem(PortLabel(p), p.path);
-    // The current port is selected when it is listed; otherwise nothing is.
-    list_->setCurrentIndex(list_->findData(QString::fromStdString(com_->Port())));
+    // The current port is selected when it is listed, otherwise the first entry.
+    list_->setCurrentIndex(std::max(0, list_->findData(QString::fromStdString(com_->Port()))));
 }
 
 void CComDlg::accept()
 {
-    // With nothing selected the previous port stays.
+    // With nothing to select (no port listed) the previous port stays.
     if (list_->currentIndex() >= 0) com_->SetPort(list_->currentData().toString().toStdString());
     QDialog::accept();
 }

@@ -1,9 +1,14 @@
 #include "port_list.h"
 
+#include "ini_line.h"
+
+#include <QFile>
+#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <optional>
 
 namespace qvcfg {
 
@@ -16,6 +21,24 @@ std::pair<QString, long long> SplitNumber(const QString& path)
     while (i > 0 && path[i - 1].isDigit()) --i;
     if (i == path.size() || path.size() - i > 15) return {path, -1};
     return {path.left(i), path.mid(i).toLongLong()};
+}
+
+// The setting's line when its value is written without quotes.
+std::optional<QString> UnquotedExtraPortsLine(const QSettings& settings)
+{
+    if (settings.format() != QSettings::NativeFormat && settings.format() != QSettings::IniFormat) return std::nullopt;
+    const auto line = kravin::platform::IniLineValue(QFile::encodeName(settings.fileName()).toStdString(),
+                                                     kSettingsSection, "EXTRA_PORTS");
+    if (!line || line->empty() || line->front() == '"') return std::nullopt;
+    return QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
+}
+
+QStringList TrimmedPaths(const QStringList& parts)
+{
+    QStringList paths;
+    for (const QString& p : parts)
+        if (!p.trimmed().isEmpty()) paths << p.trimmed();
+    return paths;
 }
 
 }  // namespace
@@ -40,13 +63,29 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> system, const QStringLi
     return out;
 }
 
+QStringList ExtraPortsSettingPaths(const QSettings& settings)
+{
+    if (const auto line = UnquotedExtraPortsLine(settings))
+        return TrimmedPaths(line->split(QRegularExpression(QStringLiteral("[;,]"))));
+    // Quoted, one ";"-separated text; or a list as QSettings writes one.
+    QStringList parts;
+    for (const QString& s : settings.value(QLatin1String(kExtraPortsSetting)).toStringList())
+        parts += s.split(QLatin1Char(';'));
+    return TrimmedPaths(parts);
+}
+
+void KeepExtraPortsSetting(QSettings& settings)
+{
+    if (!UnquotedExtraPortsLine(settings)) return;
+    const QString whole = ExtraPortsSettingPaths(settings).join(QLatin1Char(';'));
+    if (settings.value(QLatin1String(kExtraPortsSetting)).toString() != whole)
+        settings.setValue(QLatin1String(kExtraPortsSetting), whole);
+}
+
 QStringList ExtraPortPaths(const QSettings& settings)
 {
     QStringList paths = qEnvironmentVariable(kExtraPortsEnvironment).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    const QVariant setting = settings.value(QLatin1String(kExtraPortsSetting));
-    // The setting may be stored as one ";"-separated text or as a list.
-    for (const QString& s : setting.toStringList()) paths += s.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return paths;
+    return paths + ExtraPortsSettingPaths(settings);
 }
 
 std::vector<PortEntry> ListSerialPorts(const QSettings& settings)

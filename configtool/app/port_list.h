@@ -30,7 +30,16 @@ QString PortLabel(const PortEntry& port);
 // the system's before an extra one.
 std::vector<PortEntry> MergePorts(std::vector<PortEntry> system, const QStringList& extraPaths);
 
-// ";"-separated paths of the environment variable and the setting.
+// The paths of the setting. A value written without quotes is read from its line
+// as written: its ";" and "," separate paths (QSettings would keep the first path
+// alone, taking ";" for the start of a comment).
+QStringList ExtraPortsSettingPaths(const QSettings& settings);
+
+// Before the settings are written: a setting written without quotes is put back
+// whole, as one ";"-separated text, so writing keeps every path it names.
+void KeepExtraPortsSetting(QSettings& settings);
+
+// ";"-separated paths of the environment variable, then the setting's.
 QStringList ExtraPortPaths(const QSettings& settings);
 
 // The system's ports merged with the extra paths.

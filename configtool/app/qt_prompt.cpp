@@ -36,7 +36,16 @@ bool QtPrompt::AskYesNo(const QString& text)
 
 QString QtPrompt::OpenFileName(const QString& filter, const QString& initial)
 {
-    return QFileDialog::getOpenFileName(parent_, QString(), initial, filter);
+    // Without option flags: a typed name is handed on whether or not the file is
+    // there, and the read says what is wrong with it. Qt's own dialog, since a
+    // desktop's open dialog would refuse a name it cannot find.
+    QFileDialog dialog(parent_, QString(), initial, filter);
+    dialog.setObjectName(QStringLiteral("openDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 QString QtPrompt::SaveFileName(const QString& filter, const QString& initial)

@@ -35,6 +35,13 @@ constexpr Entry kStrings[] = {
     {148, "Overwrite?"},
     {150, "Device Model : "},
     {151, "LCD Ver. : "},
+    {152, "Port: %s"},
+    {153, "The port does not exist."},
+    {154, "The port is not a serial port."},
+    {155, "The port's link is left from a simulator that has ended."},
+    {156, "The pseudo-terminal may now be another program's: choose the port again in Port setting."},
+    {157, "The port is in use."},
+    {158, "Access to the port is denied."},
 };
 
 std::string Formatted(int id, int value)
@@ -101,6 +108,24 @@ std::string TrendWriteErrorText(int code)
     case -3: return Text(144);
     default: return {};
     }
+}
+
+std::string PortFailureText(const std::string& port, PortFault fault)
+{
+    std::string text = Text(152);
+    text.replace(text.find("%s"), 2, port);
+    int cause = 0;
+    switch (fault) {
+    case PortFault::Missing: cause = 153; break;
+    case PortFault::NotSerial: cause = 154; break;
+    case PortFault::StaleLink: cause = 155; break;
+    case PortFault::UnnamedTerminal: cause = 156; break;
+    case PortFault::InUse: cause = 157; break;
+    case PortFault::Denied: cause = 158; break;
+    case PortFault::None:
+    case PortFault::Failed: break;
+    }
+    return cause ? text + "\n" + Text(cause) : text;
 }
 
 std::string DefaultCfgName(int model)

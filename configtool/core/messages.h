@@ -1,6 +1,8 @@
 // The texts of QVCFG: its string table and the messages of the operation codes.
 #pragma once
 
+#include "serial_line.h"
+
 #include <string>
 
 namespace qvcfg {
@@ -15,6 +17,10 @@ std::string GetReadErrorText(int code);
 std::string GetWriteErrorText(int code, int deviceError);
 std::string TrendReadErrorText(int code);
 std::string TrendWriteErrorText(int code);
+
+// The lines a port failure box adds: the port, and why it was not opened when that is
+// known ("Port: /dev/ttyUSB0" and "The port does not exist.").
+std::string PortFailureText(const std::string& port, PortFault fault);
 
 // The .cfg and .csv file names offered for a model index ("" for none).
 std::string DefaultCfgName(int model);

@@ -45,9 +45,31 @@ int DeviceCodeToModel(int deviceCode)
 QVCom::QVCom(std::unique_ptr<CTransfer> transfer)
     : transfer_(transfer ? std::move(transfer) : std::make_unique<CTransfer>())
 {
+    choice_.links = {kravin::platform::SimulatorLinkPath(kSimulatorLinkName)};
 }
 
 QVCom::~QVCom() = default;
+
+void QVCom::SetPort(const std::string& device)
+{
+    port_ = device;
+    choice_.terminal = kravin::platform::IsLink(device) ? kravin::platform::TerminalIdentity()
+                                                        : kravin::platform::PseudoTerminalOf(device);
+}
+
+void QVCom::SetSavedPort(const std::string& device)
+{
+    port_ = device;
+    choice_.terminal = {};
+}
+
+bool QVCom::OpenPort()
+{
+    transfer_->SetChoice(choice_);
+    const bool opened = transfer_->Open(port_, baud_);
+    fault_ = opened ? PortFault::None : transfer_->OpenFault();
+    return opened;
+}
 
 bool QVCom::Status(std::uint8_t (&status)[16])
 {
@@ -58,7 +80,7 @@ bool QVCom::Status(std::uint8_t (&status)[16])
 
 int QVCom::UploadConfig(Bytes& image)
 {
-    if (!transfer_->Open(port_, baud_)) return -1;
+    if (!OpenPort()) return -1;
     PortGuard guard{*transfer_};
     std::vector<std::uint8_t> buffer(8192);
     std::size_t got = 0;
@@ -69,7 +91,7 @@ int QVCom::UploadConfig(Bytes& image)
 
 int QVCom::DownloadConfig(const Bytes& image, int, int byteCount, int* deviceError)
 {
-    if (!transfer_->Open(port_, baud_)) return -1;
+    if (!OpenPort()) return -1;
     PortGuard guard{*transfer_};
     std::uint8_t status[16] = {};
     if (!Status(status)) return -2;
@@ -87,7 +109,7 @@ int QVCom::DownloadConfig(const Bytes& image, int, int byteCount, int* deviceErr
 
 int QVCom::UploadTrend(Bytes& image, int& model)
 {
-    if (!transfer_->Open(port_, baud_)) return -1;
+    if (!OpenPort()) return -1;
     PortGuard guard{*transfer_};
     std::uint8_t status[16] = {};
     if (!Status(status)) return -2;

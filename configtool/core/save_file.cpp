@@ -1,5 +1,6 @@
 #include "save_file.h"
 
+#include "file_size_signal.h"
 #include "save_target.h"
 
 #include <cerrno>
@@ -18,6 +19,8 @@ int SaveFile(const std::string& linkOrPath, const std::string& bytes)
     // Only a regular file is replaced: never a FIFO, a device or a folder.
     struct stat target {};
     if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return -1;
+    // A write past the file-size limit fails here like any other, instead of ending QVCFG.
+    const kravin::platform::FileSizeSignalHold hold;
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return -1;

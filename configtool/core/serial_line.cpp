@@ -27,6 +27,19 @@ bool SpeedOf(int baud, speed_t& out)
     }
 }
 
+PortFault FaultOfOpenError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return PortFault::Missing;
+    case EACCES:
+    case EPERM: return PortFault::Denied;
+    case EBUSY: return PortFault::InUse;
+    default: return PortFault::Failed;
+    }
+}
+
 }  // namespace
 
 PosixSerialLine::~PosixSerialLine() { Close(); }
@@ -34,13 +47,37 @@ PosixSerialLine::~PosixSerialLine() { Close(); }
 bool PosixSerialLine::Open(const std::string& device, int baud)
 {
     Close();
+    fault_ = PortFault::Failed;
     speed_t speed;
-    if (device.empty() || !SpeedOf(baud, speed)) return false;
+    if (!SpeedOf(baud, speed)) return false;
+    switch (kravin::platform::CheckChosenPort(device, choice_.terminal, choice_.links)) {
+    case kravin::platform::PortRefusal::None: break;
+    case kravin::platform::PortRefusal::Missing: fault_ = PortFault::Missing; return false;
+    case kravin::platform::PortRefusal::NotSerial: fault_ = PortFault::NotSerial; return false;
+    case kravin::platform::PortRefusal::StaleLink: fault_ = PortFault::StaleLink; return false;
+    case kravin::platform::PortRefusal::UnnamedTerminal: fault_ = PortFault::UnnamedTerminal; return false;
+    }
+    const kravin::platform::TerminalIdentity checked = kravin::platform::PseudoTerminalOf(device);
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        fault_ = FaultOfOpenError(errno);
+        return false;
+    }
+    // The terminal checked is the one opened, not one made under its number since.
+    if (checked.valid() && !(kravin::platform::PseudoTerminalOfDescriptor(fd) == checked)) {
+        fault_ = PortFault::UnnamedTerminal;
+        ::close(fd);
+        return false;
+    }
     termios tio{};
     // Not shared: a second user of the device is refused while we hold it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::tcgetattr(fd, &tio) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        fault_ = PortFault::InUse;
+        ::close(fd);
+        return false;
+    }
+    if (::tcgetattr(fd, &tio) != 0) {
+        fault_ = PortFault::NotSerial;
         ::close(fd);
         return false;
     }
@@ -59,6 +96,7 @@ bool PosixSerialLine::Open(const std::string& device, int baud)
     (void)::ioctl(fd, TIOCMBIC, &lines);
     ::tcflush(fd, TCIFLUSH);
     fd_ = fd;
+    fault_ = PortFault::None;
     return true;
 }
 

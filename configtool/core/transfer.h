@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qvcfg {
 
@@ -50,6 +51,9 @@ public:
 
     // Closes a port still open, opens and configures the device. True when ready.
     virtual bool Open(const std::string& device, int baud);
+    // What the next Open takes the device for (SerialLine::SetChoice); why the last failed.
+    void SetChoice(PortChoice choice) { line_->SetChoice(std::move(choice)); }
+    PortFault OpenFault() const { return line_->LastFault(); }
     // Sends a command block and, with a data type letter, the data as data blocks.
     // A command letter of 0 skips the command block. 1 on success, 0 on failure.
     virtual int Send(std::uint8_t command, const std::uint8_t* commandData, std::size_t commandLength,

@@ -138,6 +138,22 @@ std::string utf8ToCp932(std::string_view utf8, bool* lossy)
     return out;
 }
 
+std::string firstCharWithoutCp932(std::string_view utf8)
+{
+    bool bad = false;
+    convert(Direction::ToCp932, utf8, "", 1, &bad);
+    if (!bad) return {};
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t n =
+            std::min(utf8SequenceLength(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+        bool charBad = false;
+        convert(Direction::ToCp932, utf8.substr(i, n), "", n, &charBad);
+        if (charBad) return std::string(utf8.substr(i, n));
+        i += n;
+    }
+    return {};
+}
+
 std::string qstringToCp932(const QString& text, bool* lossy)
 {
     return utf8ToCp932(text.toStdString(), lossy);

@@ -36,4 +36,9 @@ QString cp932ToQString(std::string_view bytes);
 std::string utf8ToCp932(std::string_view utf8, bool* lossy = nullptr);
 std::string qstringToCp932(const QString& text, bool* lossy = nullptr);
 
+// The first character of a UTF-8 text that CP932 has no form for, as its UTF-8 bytes
+// (a byte that starts no valid sequence counts as such a character); empty when CP932
+// holds the whole text.
+std::string firstCharWithoutCp932(std::string_view utf8);
+
 }  // namespace kravin::model

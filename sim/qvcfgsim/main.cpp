@@ -1,5 +1,7 @@
 // qvcfgsim: a QV controller for QVCFG on a pseudo-terminal, for trying the tool without hardware.
+#include "qv_com.h"
 #include "qvcfg_sim.h"
+#include "serial_device.h"
 
 #include <charconv>
 #include <csignal>
@@ -17,6 +19,10 @@ const char* const kUsage =
     "or SIGTERM.\n"
     "\n"
     "Options:\n"
+    "  --link                name the pseudo-terminal by a link that stays the same from\n"
+    "                        run to run ($XDG_RUNTIME_DIR/kravin/qvcfgsim, else\n"
+    "                        ~/.cache/kravin/qvcfgsim) and print the link instead; the\n"
+    "                        link goes when the simulator ends\n"
     "  --model NAME          QV100, QV110, QV200 (default), QV210, QV200B, QV200C,\n"
     "                        QV200D, QV200E, QV200W or QV210W\n"
     "  --fault KIND[=N]      inject KIND on its next N occasions (default 1; N=-1: always)\n"
@@ -56,6 +62,7 @@ int main(int argc, char** argv)
     qvcfgsim::SimSettings settings;
     settings.pace = true;
     std::vector<std::pair<qvcfgsim::Fault, int>> faults;
+    bool link = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](int& out) {
@@ -93,6 +100,8 @@ int main(int argc, char** argv)
             int ms = 0;
             if (!value(ms) || ms < 0) return UsageError("--slow-ms needs a number");
             settings.slowDelay = std::chrono::milliseconds(ms);
+        } else if (arg == "--link") {
+            link = true;
         } else if (arg == "--no-pace") {
             settings.pace = false;
         } else if (arg == "--verbose") {
@@ -111,12 +120,24 @@ int main(int argc, char** argv)
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    std::cout << server.DevicePath() << std::endl;
-    std::cerr << "qvcfgsim: " << settings.model << " on " << server.DevicePath() << "\n";
+    // The link is made after the pseudo-terminal: QVCFG takes a link older than the
+    // terminal it leads to for one left from an earlier run.
+    const std::string linkPath = link ? kravin::platform::SimulatorLinkPath(qvcfg::kSimulatorLinkName) : std::string();
+    if (link && !kravin::platform::PointLink(linkPath, server.DevicePath(), error)) {
+        std::cerr << "qvcfgsim: " << error << "\n";
+        server.Stop();
+        return 1;
+    }
+    std::cout << (link ? linkPath : server.DevicePath()) << std::endl;
+    std::cerr << "qvcfgsim: " << settings.model << " on " << server.DevicePath();
+    if (link) std::cerr << " (" << linkPath << ")";
+    std::cerr << "\n";
     while (!g_stop) {
         timespec ts{0, 100'000'000};
         ::nanosleep(&ts, nullptr);
     }
+    // Left alone when a later simulator points it at its own terminal.
+    if (link) kravin::platform::RemoveLinkTo(linkPath, server.DevicePath());
     server.Stop();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "temp_dir.h"
 #include "unit_image.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -430,6 +432,106 @@ TEST_F(KravinbDialogs, FolderChoiceRefreshesOnAChangedPathAndConfirmsOnAnUnchang
     EXPECT_EQ(restore(5, 3, model, version, text), 0);
     EXPECT_TRUE(script.done()) << script.pending();
     EXPECT_TRUE(stayedOpen);
+}
+
+// Select Directory holds the path's chain, from its volume's root down, with the last
+// folder's subfolders beneath it (no hidden one); a typed path builds its chain from
+// the typed parts, there or not; a double-click goes down into a subfolder.
+TEST_F(KravinbDialogs, SelectDirectoryShowsThePathsChainAndTheLastFoldersSubfolders)
+{
+    const fs::path base = fs::canonical(dir.path());
+    for (const char* sub : {"site/plant/beta", "site/plant/Alpha", "site/plant/.hidden", "site/other"})
+        fs::create_directories(base / sub);
+    kravin::test::writeBytes((base / "site/plant/notes.txt").string(), {'x'});
+    const QString root = QStorageInfo(QString::fromStdString(base.string())).rootPath();
+    ASSERT_FALSE(root.isEmpty());
+
+    // The texts from the tree's root to its current item, and the current item's children.
+    struct Tree {
+        QStringList chain, below;
+        int roots = 0;
+    };
+    const auto tree = [](QWidget* d) {
+        auto* t = d->findChild<QTreeWidget*>(QStringLiteral("folderTree"));
+        Tree out;
+        out.roots = t->topLevelItemCount();
+        for (QTreeWidgetItem* i = t->currentItem(); i; i = i->parent()) out.chain.prepend(i->text(0));
+        if (QTreeWidgetItem* i = t->currentItem())
+            for (int k = 0; k < i->childCount(); ++k) out.below << i->child(k)->text(0);
+        return out;
+    };
+    // The chain a path should give: the root, then each folder of the path below it.
+    const auto chainOf = [&](const fs::path& p) {
+        QStringList chain{root};
+        chain += QString::fromStdString(p.string()).mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        return chain;
+    };
+
+    Tree opened, typed, entered;
+    QString afterDoubleClick;
+    ModalScript script;
+    script.then("cardRestoreDialog", [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("sourceFolder"))->setText(QString::fromStdString((base / "site/plant").string()));
+        click(d, "browseButton");
+    });
+    script.then("selectDirDialog", [&](QWidget* d) {
+        opened = tree(d);
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("dirPath"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString((base / "site/new folder/deeper").string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        typed = tree(d);
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromStdString((base / "site").string()));
+        QTest::keyClick(edit, Qt::Key_Return);
+        entered = tree(d);
+        auto* t = d->findChild<QTreeWidget*>(QStringLiteral("folderTree"));
+        const QList<QTreeWidgetItem*> plant = t->findItems(QStringLiteral("plant"), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(plant.size(), 1);
+        Q_EMIT t->itemDoubleClicked(plant.front(), 0);
+        afterDoubleClick = edit->text();
+        click(d, "cancelButton");
+    });
+    script.then("cardRestoreDialog", [](QWidget* d) { click(d, "cancelButton"); });
+    char model[9] = {}, version[5] = {}, text[6] = {};
+    EXPECT_EQ(restore(5, 3, model, version, text), 0);
+    EXPECT_TRUE(script.done()) << script.pending();
+
+    EXPECT_EQ(opened.roots, 1);
+    EXPECT_EQ(opened.chain, chainOf(base / "site/plant"));
+    EXPECT_EQ(opened.below, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta")}));
+    EXPECT_EQ(typed.roots, 1);
+    EXPECT_EQ(typed.chain, chainOf(base / "site/new folder/deeper"));
+    EXPECT_TRUE(typed.below.isEmpty());
+    EXPECT_EQ(entered.chain, chainOf(base / "site"));
+    EXPECT_EQ(entered.below, (QStringList{QStringLiteral("other"), QStringLiteral("plant")}));
+    EXPECT_EQ(afterDoubleClick.toStdString(), (base / "site/plant").string());
+}
+
+// Backup's Browse offers the proposed file in the nearest folder of its path that is
+// there, when the project's folder is not made yet.
+TEST_F(KravinbDialogs, BackupBrowseOpensInTheNearestFolderThatIsThere)
+{
+    const fs::path base = fs::canonical(dir.path());
+    const fs::path proposed = base / "フォダ/PROJA/S05C3.BKC";
+    QString shownFolder, shownName;
+    ModalScript script;
+    script.then("cardBackupDialog", [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString(proposed.string()));
+        click(d, "browseButton");
+    });
+    script.then("QFileDialog", [&](QWidget* w) {
+        auto* f = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(f, nullptr);
+        shownFolder = f->directory().absolutePath();
+        if (auto* name = f->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) shownName = name->text();
+        f->reject();
+    });
+    script.then("cardBackupDialog", [](QWidget* d) { click(d, "cancelButton"); });
+    EXPECT_EQ(backup(3), 0);
+    EXPECT_TRUE(script.done()) << script.pending();
+    EXPECT_EQ(shownFolder.toStdString(), base.string());
+    EXPECT_EQ(shownName, QStringLiteral("S05C3.BKC"));
 }
 
 TEST_F(KravinbDialogs, MessageBoxButtonsSpeakTheLanguageOfTheTexts)

@@ -1,5 +1,6 @@
 #include "config_db.h"
 #include "config_io.h"
+#include "file_size_limit.h"
 #include "image_fixture.h"
 #include "messages.h"
 #include "qv_com.h"
@@ -124,6 +125,33 @@ TEST(ConfigWriter, FilesAreWrittenWholeOrNotAtAll)
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 2);
+}
+
+// A file larger than the process may write fails as any other failed write, whatever
+// the program does with SIGXFSZ: -2, the previous file as it was, no temporary file.
+TEST(ConfigWriter, AFileSizeLimitFailsTheWriteAndLeavesNothing)
+{
+    kravin::test::TempDir dir;
+    ConfigDB db;
+    ConfigWriter writer(&db, nullptr);
+    ASSERT_EQ(db.LoadFromFile(MakeImage(200, 3, 2), "a.cfg"), 0);  // 2048 bytes
+    ASSERT_EQ(writer.WriteFile(dir / "old.cfg"), 0);
+    const auto old = kravin::test::readBytes(dir / "old.cfg");
+    std::vector<std::pair<std::string, int>> results;
+    {
+        kravin::test::FileSizeSignalCounter signals;
+        {
+            kravin::test::FileSizeLimit limit(1024, false);
+            for (const char* name : {"new.cfg", "old.cfg"}) results.emplace_back(name, writer.WriteFile(dir / name));
+            results.emplace_back("new.csv", writer.ExportCsv(dir / "new.csv"));
+        }
+        EXPECT_EQ(kravin::test::FileSizeSignalCounter::count().load(), 0);
+    }
+    for (const auto& [name, result] : results) EXPECT_EQ(result, -2) << name;
+    EXPECT_EQ(kravin::test::readBytes(dir / "old.cfg"), old);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"old.cfg"});
 }
 
 // A .cfg or CSV saved onto a symbolic link goes into the file the link names; the

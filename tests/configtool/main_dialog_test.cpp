@@ -2,17 +2,24 @@
 // the controller simulator.
 #include "config_db.h"
 #include "fake_line.h"
+#include "file_size_limit.h"
 #include "main_dialog.h"
+#include "modal_script.h"
 #include "port_dialog.h"
 #include "port_list.h"
 #include "prompt.h"
 #include "qt_app.h"
+#include "pseudo_terminal.h"
+#include "qt_prompt.h"
 #include "qvcfg_sim.h"
+#include "serial_device.h"
 #include "temp_dir.h"
 
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -68,19 +75,37 @@ protected:
     MainDialogTest() : settings(QString::fromStdString(dir / "qvcfg.ini"), QSettings::IniFormat)
     {
         kravin::test::qtApp();
+        fs::create_directories(dir / "run");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir / "run"));
     }
+    ~MainDialogTest() override { qunsetenv("XDG_RUNTIME_DIR"); }
 
     void StartSim(const std::string& model = "QV200")
     {
         qvcfgsim::SimSettings s;
         s.model = model;
+        StartSim(s);
+    }
+    // The simulator, its pseudo-terminal named by a lasting link as qvcfgsim --link names
+    // it, and the link kept as the port from an earlier run.
+    void StartSim(const qvcfgsim::SimSettings& s)
+    {
         sim = std::make_unique<qvcfgsim::Server>(s);
         std::string error;
         ASSERT_TRUE(sim->Start(error)) << error;
-        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(sim->DevicePath()));
+        ASSERT_TRUE(kravin::platform::PointLink(SimLink(), sim->DevicePath(), error)) << error;
+        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(SimLink()));
     }
+    // The simulator's lasting link, in this test's own runtime folder.
+    std::string SimLink() { return kravin::platform::SimulatorLinkPath(kSimulatorLinkName); }
 
     void Open() { dialog = std::make_unique<CQVCFGDlg>(prompt, settings); }
+    // The same with waits that end at once, for a port where nothing answers.
+    void OpenWithoutWaits()
+    {
+        dialog = std::make_unique<CQVCFGDlg>(prompt, settings,
+                                             std::make_unique<QVCom>(std::make_unique<CTransfer>(nullptr, FastTiming())));
+    }
 
     template <typename W>
     W* Find(const char* name)
@@ -156,14 +181,45 @@ TEST_F(MainDialogTest, WholeRoadAgainstTheSimulator)
     for (const QString& s : prompt.shown) EXPECT_FALSE(s.startsWith(QStringLiteral("error"))) << s.toStdString();
 }
 
+// Under a file-size limit smaller than the files, each write ends in its failure box
+// and QVCFG goes on; no file and no temporary file is left.
+TEST_F(MainDialogTest, AFileSizeLimitEndsEachWriteInItsFailureBox)
+{
+    StartSim();
+    Open();
+    Click("upload");
+    ASSERT_EQ(prompt.shown.back(), QStringLiteral("info: Reading completed"));
+    prompt.shown.clear();
+    {
+        kravin::test::FileSizeSignalCounter signals;
+        {
+            kravin::test::FileSizeLimit limit(1024, false);
+            prompt.paths = {P("new.cfg")};
+            Click("writeFile");
+            prompt.paths = {P("new.csv")};
+            Click("exportCsv");
+            prompt.paths = {P("trend.csv")};
+            Click("trendUpload");
+        }
+        EXPECT_EQ(kravin::test::FileSizeSignalCounter::count().load(), 0);
+    }
+    const QString failed = QStringLiteral("error: Failed to write\nFailed to write file");
+    EXPECT_EQ(prompt.shown, (QStringList{failed, failed, failed}));
+    // Nothing but the settings and the simulator's link folder: no file, no temporary.
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(e.path().filename() == "qvcfg.ini" || e.path().filename() == "run") << "left: " << e.path();
+    // Without the limit the same writes go through.
+    prompt.paths = {P("new.cfg")};
+    Click("writeFile");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("info: Writing completed"));
+    EXPECT_EQ(fs::file_size(dir / "new.cfg"), 2048u);
+}
+
 TEST_F(MainDialogTest, SerialWorkRunsBehindAModalBusyDialog)
 {
     qvcfgsim::SimSettings s;
     s.slowDelay = std::chrono::milliseconds(600);
-    sim = std::make_unique<qvcfgsim::Server>(s);
-    std::string error;
-    ASSERT_TRUE(sim->Start(error)) << error;
-    settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(sim->DevicePath()));
+    ASSERT_NO_FATAL_FAILURE(StartSim(s));
     Open();
     sim->InjectFault(qvcfgsim::Fault::Slow, 1);
     QString modal;
@@ -190,7 +246,7 @@ TEST_F(MainDialogTest, NoPortIsOpenedUntilAnOperationNeedsIt)
     Click("upload");
     EXPECT_EQ(probe->opens, 1);
     EXPECT_FALSE(probe->open);
-    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate"));
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate\nPort: /dev/ttyS0"));
 }
 
 TEST_F(MainDialogTest, OverwriteQuestionAndCancel)
@@ -309,6 +365,124 @@ TEST_F(MainDialogTest, AnotherModelsFileDownloadsIntoTheControllersImage)
     EXPECT_EQ(Find<QLineEdit>("state")->text(), QStringLiteral("QV200.cfg"));
 }
 
+// A port kept from an earlier run that is not the one chosen then: another program's
+// terminal under the number of the simulator's ended one, the simulator's link left over,
+// a port that is gone, a file or a device that is no serial port. Every operation on the
+// port refuses it before a byte is written, in a box that names the port and why.
+TEST_F(MainDialogTest, ASavedPortThatIsNotTheChosenOneIsRefusedBeforeAByteIsWritten)
+{
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    const std::string oldLink = dir / "run/old-link";
+    ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), oldLink));
+    kravin::test::writeBytes(dir / "file", {1});
+    kravin::test::writeBytes(dir / "QV200.cfg", qvcfgsim::InitialConfig("QV200"));
+    const struct {
+        std::string port;
+        const char* cause;
+    } ports[] = {
+        {other.path(), "The pseudo-terminal may now be another program's: choose the port again in Port setting."},
+        {oldLink, "The port's link is left from a simulator that has ended."},
+        {dir / "gone", "The port does not exist."},
+        {dir / "file", "The port is not a serial port."},
+        {"/dev/null", "The port is not a serial port."},
+    };
+    const struct {
+        const char* button;
+        const char* lines;
+    } operations[] = {
+        {"upload", "Failed to read\nFailed to initialize COM port"},
+        {"download", "Failed to write\nFailed to initialize COM port"},
+        {"trendUpload", "Failed to read\nFailed to initialize COM port"},
+    };
+    for (const auto& p : ports) {
+        SCOPED_TRACE(p.port);
+        settings.setValue(QLatin1String(kPortSetting), QString::fromStdString(p.port));
+        OpenWithoutWaits();
+        prompt.paths = {P("QV200.cfg")};
+        Click("readFile");
+        for (const auto& o : operations) {
+            SCOPED_TRACE(o.button);
+            Click(o.button);
+            EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: %1\nPort: %2\n%3")
+                                               .arg(QLatin1String(o.lines), QString::fromStdString(p.port),
+                                                    QLatin1String(p.cause)));
+        }
+        EXPECT_EQ(other.received(), "");
+    }
+}
+
+// The road without hardware: the simulator's lasting link is kept as the port, whether the
+// link or the pseudo-terminal it names was picked; it works on the next run, and once the
+// simulator has ended (its link gone, or left behind) nothing is written.
+TEST_F(MainDialogTest, PortSettingKeepsTheSimulatorsLastingLink)
+{
+    StartSim();
+    settings.remove(QLatin1String(kPortSetting));
+    Open();
+    for (const std::string& picked : {sim->DevicePath(), SimLink()}) {
+        SCOPED_TRACE(picked);
+        dialog->runPortDialog = [&picked](QVCom& com) {
+            com.SetPort(picked);
+            return true;
+        };
+        Click("portSetting");
+        EXPECT_EQ(settings.value(QLatin1String(kPortSetting)).toString().toStdString(), SimLink());
+        EXPECT_EQ(dialog->Com().Port(), SimLink());
+    }
+    // The next run.
+    Open();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("info: Reading completed"));
+
+    // The simulator has ended: its link gone; its link left behind, its terminal's number
+    // taken by another program's.
+    ASSERT_EQ(::unlink(SimLink().c_str()), 0);
+    Open();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to initialize COM port\nPort: %1\n"
+                                                  "The port does not exist.")
+                                       .arg(QString::fromStdString(SimLink())));
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), SimLink()));
+    Open();
+    Click("upload");
+    EXPECT_TRUE(prompt.shown.back().endsWith(QStringLiteral("The port's link is left from a simulator that has ended.")))
+        << prompt.shown.back().toStdString();
+    EXPECT_EQ(other.received(), "");
+}
+
+// A pseudo-terminal picked by its number, which no link names, serves this run; on the next
+// run, or once its number is another terminal's, it is refused before a byte is written.
+TEST_F(MainDialogTest, APseudoTerminalPickedByItsNumberServesOnlyWhileItIsTheOnePicked)
+{
+    kravin::test::OtherProgramsTerminal terminal;
+    ASSERT_FALSE(terminal.path().empty());
+    OpenWithoutWaits();
+    dialog->runPortDialog = [&terminal](QVCom& com) {
+        com.SetPort(terminal.path());
+        return true;
+    };
+    Click("portSetting");
+    EXPECT_EQ(settings.value(QLatin1String(kPortSetting)).toString().toStdString(), terminal.path());
+    Click("upload");  // nothing answers there, but it was chosen
+    EXPECT_NE(terminal.received(), "");
+    EXPECT_EQ(prompt.shown.back(), QStringLiteral("error: Failed to read\nFailed to communicate\nPort: %1")
+                                       .arg(QString::fromStdString(terminal.path())));
+    const QString refused = QStringLiteral("error: Failed to read\nFailed to initialize COM port\nPort: %1\n"
+                                           "The pseudo-terminal may now be another program's: choose the port again "
+                                           "in Port setting.")
+                                .arg(QString::fromStdString(terminal.path()));
+    ASSERT_TRUE(terminal.remake());
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), refused);
+    EXPECT_EQ(terminal.received(), "");
+    OpenWithoutWaits();
+    Click("upload");
+    EXPECT_EQ(prompt.shown.back(), refused);
+    EXPECT_EQ(terminal.received(), "");
+}
+
 TEST_F(MainDialogTest, PortSettingIsStored)
 {
     Open();
@@ -348,7 +522,7 @@ TEST(PortList, MergedSortedAndUnique)
                                 QStringLiteral("/dev/ttyUSB2:Adapter A"), QStringLiteral("/dev/ttyUSB10:Adapter B")}));
 }
 
-TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
+TEST(PortDialog, ListsExtraPortsAndSelectsTheStoredPortOrElseTheFirst)
 {
     kravin::test::qtApp();
     kravin::test::TempDir dir;
@@ -369,13 +543,100 @@ TEST(PortDialog, ListsExtraPortsAndKeepsThePortWithoutASelection)
         EXPECT_EQ(com.Port(), "/dev/pts/91");
     }
     {
+        // A stored port no longer listed: the first entry is selected, and OK takes it.
         com.SetPort("/dev/not-listed");
         CComDlg dlg(&com, settings);
-        EXPECT_EQ(dlg.findChild<QComboBox*>(QStringLiteral("ports"))->currentIndex(), -1);
+        auto* list = dlg.findChild<QComboBox*>(QStringLiteral("ports"));
+        EXPECT_EQ(list->currentIndex(), 0);
+        const QString first = list->itemData(0).toString();
         QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-        EXPECT_EQ(com.Port(), "/dev/not-listed");
+        EXPECT_EQ(com.Port(), first.toStdString());
     }
     qunsetenv(kExtraPortsEnvironment);
+}
+
+// The extra ports setting written by hand as the README gives it, ";"-separated and
+// unquoted: the port dialog lists every path, and Port setting > OK writes every path
+// back. The quoted form and a list read the same.
+TEST(PortDialog, AHandWrittenExtraPortsSettingKeepsEveryPath)
+{
+    kravin::test::qtApp();
+    qunsetenv(kExtraPortsEnvironment);
+    const char* const forms[] = {
+        "EXTRA_PORTS=/dev/pts/91;/dev/pts/93;/dev/pts/95\n",
+        "EXTRA_PORTS = /dev/pts/91 ; /dev/pts/93;/dev/pts/95 \n",
+        "EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93;/dev/pts/95\"\n",
+        "EXTRA_PORTS=/dev/pts/91, /dev/pts/93, /dev/pts/95\n",
+    };
+    const QStringList all{QStringLiteral("/dev/pts/91"), QStringLiteral("/dev/pts/93"), QStringLiteral("/dev/pts/95")};
+    for (const char* form : forms) {
+        SCOPED_TRACE(form);
+        kravin::test::TempDir dir;
+        const std::string file = dir / "QVCFG.conf";
+        const std::string text = std::string("[QVCFG]\nCOM=/dev/pts/91\n") + form;
+        kravin::test::writeBytes(file, std::vector<unsigned char>(text.begin(), text.end()));
+        QStringList listed;
+        {
+            QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+            EXPECT_EQ(ExtraPortsSettingPaths(settings), all);
+            ScriptedPrompt prompt;
+            CQVCFGDlg dialog(prompt, settings);
+            kravin::test::answerNextDialog<CComDlg>([&](CComDlg* d) {
+                auto* list = d->findChild<QComboBox*>(QStringLiteral("ports"));
+                for (const QString& path : all)
+                    if (list->findData(path) >= 0) listed << path;
+                list->setCurrentIndex(list->findData(QStringLiteral("/dev/pts/95")));
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            });
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("portSetting")), Qt::LeftButton);
+        }
+        EXPECT_EQ(listed, all);
+        // Read again from the file: every path, and the port chosen.
+        QSettings again(QString::fromStdString(file), QSettings::IniFormat);
+        EXPECT_EQ(ExtraPortsSettingPaths(again), all);
+        EXPECT_EQ(again.value(QLatin1String(kPortSetting)).toString(), QStringLiteral("/dev/pts/95"));
+    }
+}
+
+// Read CFG file through the real file dialog and message box: a typed name of a file
+// that is not there is handed on, and the read's failure box follows.
+TEST(ReadCfgFile, ATypedMissingNameEndsInTheReadsFailureBox)
+{
+    kravin::test::qtApp();
+    kravin::test::TempDir dir;
+    QSettings settings(QString::fromStdString(dir / "qvcfg.ini"), QSettings::IniFormat);
+    QtPrompt prompt;
+    CQVCFGDlg dialog(prompt, settings);
+    prompt.SetParent(&dialog);
+    QString typedInto, boxText;
+    bool stillOpen = false;
+    kravin::test::answerNextDialog<QFileDialog>([&](QFileDialog* d) {
+        // The hand goes to the test's folder (its path typed, Return), then types the name.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QString::fromStdString(dir.str()));
+        QTest::keyClick(name, Qt::Key_Return);
+        ASSERT_EQ(d->directory().absolutePath().toStdString(), dir.str());
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("absent.cfg"));
+        typedInto = d->directory().absoluteFilePath(name->text());
+        kravin::test::answerNextDialog<QMessageBox>([&](QMessageBox* box) {
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::keyClick(name, Qt::Key_Return);
+        stillOpen = d->isVisible();
+        if (d->isVisible()) d->reject();  // refused: the box never comes
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("readFile")), Qt::LeftButton);
+    EXPECT_EQ(typedInto.toStdString(), dir / "absent.cfg");
+    EXPECT_FALSE(stillOpen) << "the file dialog refused the name";
+    EXPECT_EQ(boxText, QStringLiteral("Failed to read\nFailed to open file"));
+    EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("state"))->text(), QStringLiteral("No data"));
 }
 
 }  // namespace

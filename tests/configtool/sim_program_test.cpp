@@ -2,12 +2,17 @@
 // and QVCFG's commands work against it.
 #include "config_db.h"
 #include "qv_com.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +74,35 @@ TEST(QvcfgsimProgram, ServesItsModelOnThePrintedDevice)
     ASSERT_EQ(com.UploadTrend(trend, model), 0);
     EXPECT_EQ(model, 6);
     EXPECT_EQ(trend.size(), 13034u);
+}
+
+// With --link the simulator names its terminal by a link that keeps its name from run to
+// run, which QVCFG keeps as its port; a run that ends leaves a later run's link alone and
+// takes its own with it.
+TEST(QvcfgsimProgram, LinkKeepsItsNameFromRunToRun)
+{
+    kravin::test::TempDir dir;
+    ::setenv("XDG_RUNTIME_DIR", dir.str().c_str(), 1);
+    const std::string link = dir / "kravin/qvcfgsim";
+    auto first = std::make_unique<SimProcess>(std::vector<std::string>{"--link", "--model", "QV200D", "--no-pace"});
+    auto second = std::make_unique<SimProcess>(std::vector<std::string>{"--link", "--model", "QV210", "--no-pace"});
+    EXPECT_EQ(first->Path(), link);
+    EXPECT_EQ(second->Path(), link);
+    first.reset();
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    // The port as kept from an earlier run reaches the running simulator.
+    QVCom com;
+    com.SetSavedPort(link);
+    Bytes image;
+    ASSERT_EQ(com.UploadConfig(image), 0);
+    ConfigDB db;
+    ASSERT_EQ(db.LoadFromDevice(image), 0);
+    EXPECT_STREQ(ModelName(db.GetModel()), "QV210");
+    second.reset();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    EXPECT_EQ(com.UploadConfig(image), -1);
+    EXPECT_EQ(com.LastPortFault(), PortFault::Missing);
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(QvcfgsimProgram, RefusesUnknownOptions)

@@ -49,7 +49,7 @@ struct LadderCommitTest : ::testing::Test {
 
 TEST_F(LadderCommitTest, UntranslatableEditIsNeverStored)
 {
-    ctx.Cell(1, 3) = kCellEmpty;   // cannot be translated
+    ctx.g_ladderCoils[1] = kCoilNone;   // a rung without its coil cannot be translated
     EXPECT_EQ(model::IsLadderEditPending(&hook), 1);
     int modified = 0;
     EXPECT_EQ(model::CommitLadderEdit(&hook, unit, steps, modified), -1);

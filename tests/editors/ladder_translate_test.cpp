@@ -1,4 +1,5 @@
 #include "ladder_translate.h"
+#include "string_table.h"
 
 #include <gtest/gtest.h>
 
@@ -46,20 +47,35 @@ std::vector<RejectCase> RejectCases()
     const RowSpec step0 = StepRow(0);
     const RowSpec rung = SimpleRung(NO(1, 1), OUT(2, 1));
     return {
-        {"ContactNotConnectedRight", MakeGrid({step0, {{NO(1, 1), E, E, E, E, E, E, E}, OUT(2, 1)}}),
-         kErrNotConnected, {1, 0}},
         {"LineLeadsNowhere",
          MakeGrid({step0, {{NO(1, 1), W, W, W, W, W, W, W}, OUT(2, 1), 0x09}, {{NO(1, 2), E, E, E, E, E, E, E}}}),
          kErrNotConnected, {1, 3}},
-        {"FirstElementFloating", MakeGrid({step0, {{E, NO(1, 1), W, W, W, W, W, W}, OUT(2, 1)}}),
-         kErrFirstElement, {1, 1}},
+        // Row 2 has an empty run between the line from above at column 1 and its own line at column 3.
         {"LineFromEmptyCell",
+         MakeGrid({step0, {{NO(1, 1), W, W, W, W, W, W, W}, OUT(2, 1), 0x02}, {{NO(1, 2), W, E, E, E, E, E, E}, 0, 0x08},
+                   {{E, E, E, E, NO(1, 3), W, W, W}, OUT(2, 3)}}),
+         kErrFirstElement, {2, 3}},
+        // A gap before a line down is wire once the row's run closes up: a contact on an output
+        // branch hanging from it is refused as such.
+        {"LineFromAGapOfItsRun",
          MakeGrid({{{NO(1, 1), W, E, E, E, E, E, E}, OUT(2, 1), 0x04}, {{E, E, E, NO(1, 2), W, W, W, W}, OUT(2, 2)}}),
-         kErrFirstElement, {0, 2}},
+         kErrContactOnCoilBranch, {1, 3}},
         {"ContactOnCoilBranch",
          MakeGrid({step0, {{NO(1, 1), W, W, W, W, W, W, W}, OUT(2, 1), 0x04},
                    {{E, E, E, NO(1, 2), W, W, W, W}, OUT(2, 2)}}),
          kErrContactOnCoilBranch, {2, 3}},
+        // Hanging from the coil above with a gap before its contact: the gap closes, the contact stays.
+        {"ContactAfterAGapOnCoilBranch",
+         MakeGrid({step0, {{NO(1, 1), W, W, W, W, W, W, W}, OUT(2, 1), 0x01},
+                   {{E, E, NO(1, 2), W, W, W, W, W}, OUT(2, 2)}}),
+         kErrContactOnCoilBranch, {2, 1}},
+        // Rows joined by a line are one rung: an output-only rung reaches its rule on lines first.
+        {"OutputRungJoinedToStepRow",
+         MakeGrid({step0, rung, StepRow(1), {{W, W, W, W, W, W, W, W}, OUT(3, 1), 0x01}, StepRow(2)}),
+         kErrOrInOutputRung, {3, 0}},
+        {"OutputRungJoinedToTimerRow",
+         MakeGrid({step0, rung, StepRow(1), {{W, W, W, W, W, W, W, W}, OUT(1, 1), 0x01}, TimerRow(1, 10)}),
+         kErrOrInOutputRung, {3, 0}},
         {"ContactInOutputRung",
          MakeGrid({step0, {{W, W, NO(1, 1), W, W, W, W, W}, OUT(2, 1), 0x01}, {{NC(1, 2), E, E, E, E, E, E, E}}}),
          kErrContactInOutputRung, {1, 1}},
@@ -166,6 +182,32 @@ TEST(TranslateTest, RungWithoutOutputBeforeStepWritesOnlyContacts)
     ASSERT_EQ(t.error, kLadderOk) << LadderErrorText(t.error);
     EXPECT_EQ(ProgramText(t.codes),
               (Codes{"130000", "010101", "070201", "130001", "020304", "130002", "010102", "070202"}));
+}
+
+TEST(TranslateTest, GapsBetweenTheElementsOfARowClose)
+{
+    struct Case {
+        const char* name;
+        RowSpec row;
+        Codes codes;
+    };
+    const Case cases[] = {
+        // a 0101 at column 0, a 0102 at column 3, o 0201 from column 4.
+        {"GapBetweenContacts", {{NO(1, 1), E, E, NO(1, 2), W, W, W, W}, OUT(2, 1)}, {"010101", "030102", "070201"}},
+        // A coil dropped on the coil column leaves columns 1..7 empty.
+        {"DroppedCoil", {{NO(1, 1), E, E, E, E, E, E, E}, MakeValue(9, 12, 2)}, {"010101", "091202"}},
+        {"GapBeforeTheFirstContact", {{E, NC(1, 1), W, E, NO(1, 3), E, E, E}, OUT(2, 1)},
+         {"020101", "030103", "070201"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LadderGrid g = MakeGrid({StepRow(0), c.row});
+        LadderTranslation t = TranslateGrid(g);
+        ASSERT_EQ(t.error, kLadderOk) << LadderErrorText(t.error) << " at " << t.errorPos.row << "," << t.errorPos.col;
+        Codes want{"130000"};
+        want.insert(want.end(), c.codes.begin(), c.codes.end());
+        EXPECT_EQ(ProgramText(t.codes), want);
+    }
 }
 
 TEST(TranslateTest, ContactKindGivesOnlyOpenOrClosed)
@@ -355,9 +397,9 @@ struct LadderFixture : ::testing::Test {
         static_cast<LadderGrid&>(ctx) = MakeGrid({StepRow(0), SimpleRung(NO(1, 1), OUT(2, 1))});
         ctx.g_ladderEdited = true;
     }
-    void Reject()   // an edit that cannot be translated
+    void Reject()   // an edit that cannot be translated: the rung lost its coil
     {
-        ctx.Cell(1, 3) = kCellEmpty;
+        ctx.g_ladderCoils[1] = kCoilNone;
     }
 };
 
@@ -385,7 +427,7 @@ TEST_F(LadderFixture, RejectedDiagramLeavesTableAsItWasInEveryMode)
             ASSERT_EQ(prompt.shown.size(), 1u);
             EXPECT_EQ(prompt.shown[0].id, 8229);
             EXPECT_EQ(prompt.shown[0].text, "Connection is not completed.");
-            EXPECT_EQ(ctx.g_ladderErrorPos, (GridPos{1, 2}));
+            EXPECT_EQ(ctx.g_ladderErrorPos, (GridPos{1, 7}));
         }
     }
 }
@@ -429,6 +471,15 @@ TEST_F(LadderFixture, FailingSequenceCheckByMode)
     EXPECT_TRUE(prompt.shown[0].question);
     EXPECT_EQ(prompt.shown[0].text,
               "Error in sequence connection. Do you want to continue? ( It13 Dt=030505)");
+    // The string table's entries, which the tool's prompt shows, read the same in both languages.
+    const res::MessageArgs args{std::int64_t{13}, std::string("030505")};
+    for (const res::Language l : {res::Language::English, res::Language::Japanese}) {
+        const std::string ask = res::message(kMsgSeqConnectionAsk, l, args);
+        const std::string report = res::message(kMsgSeqConnectionReport, l, args);
+        EXPECT_EQ(ask.substr(ask.rfind('(')), "( It13 Dt=030505)");
+        EXPECT_EQ(report.substr(report.rfind('(')), "( It13 Dt=030505)");
+    }
+    EXPECT_EQ(res::message(kMsgSeqConnectionAsk, res::Language::English, args), prompt.shown[0].text);
 
     // Ask: Cancel ends at once with 1.
     prompt.shown.clear();
@@ -454,7 +505,7 @@ TEST_F(LadderFixture, SettleRefusesRejectedEditAndPointsAtIt)
     EXPECT_EQ(SettleLadderEdit(ctx, table, check, prompt), LadderSettle::Refused);
     EXPECT_EQ(table, before);
     EXPECT_TRUE(ctx.g_ladderEdited);
-    EXPECT_EQ(ctx.g_ladderCursor, (GridPos{1, 2}));
+    EXPECT_EQ(ctx.g_ladderCursor, (GridPos{1, 7}));
     EXPECT_EQ(ctx.g_ladderScrollRequest, 1);
     EXPECT_EQ(ctx.g_stepTableBackup, before);
 }

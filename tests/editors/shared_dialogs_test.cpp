@@ -172,6 +172,73 @@ TEST_F(SharedDialogs, TypingReplacesTheOperandShownOnOpening)
     }
 }
 
+TEST_F(SharedDialogs, EnterStepTimerOpensWithItsSecondsSelected)
+{
+    // T, then 100 and Enter: the seconds typed replace those shown; the timer kind stays.
+    for (const int cell : {-2, 141025}) {
+        SCOPED_TRACE(cell);
+        StepTimerDialog d(cell, Language::English);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), d.secondsBox());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("100"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(d.seconds(), 100);
+        EXPECT_EQ(d.timerKind(), cell < 0 ? 0 : 1);
+    }
+}
+
+TEST_F(SharedDialogs, SelectCardNamePlacesFixAndCancelAtTheLeftOfItsFoot)
+{
+    for (const Language l : {Language::English, Language::Japanese}) {
+        ListSelectDialog d(ListSelectDialog::Kind::CardName, {"TQNH2   ", "TQGV2   "}, 0, l);
+        d.show();
+        QCoreApplication::processEvents();
+        auto* fix = d.findChild<QPushButton*>("IDOK");
+        auto* cancel = d.findChild<QPushButton*>("IDCANCEL");
+        ASSERT_TRUE(fix && cancel);
+        EXPECT_EQ(fix->geometry(), QRect(10, d.height() - 35, 100, 30));
+        EXPECT_EQ(cancel->geometry(), QRect(120, d.height() - 35, 100, 30));
+        // The other lists keep their buttons at the right.
+        ListSelectDialog types(ListSelectDialog::Kind::CardType, {}, 0, l);
+        types.show();
+        QCoreApplication::processEvents();
+        EXPECT_GT(types.findChild<QPushButton*>("1066")->geometry().right(), types.width() - 20);
+    }
+}
+
+TEST_F(SharedDialogs, EveryDialogIsAsWideAsItsTitleInBothLanguages)
+{
+    FitDialogsToTitles();
+    FitDialogsToTitles();  // installed once
+    const model::CardKindMasters masters = fixtureMasters();
+    model::SystemConfigTables tables;
+    placeCard(tables, 0, 1, 11);
+    for (const Language l : {Language::English, Language::Japanese}) {
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.emplace_back(new ModelSelectDialog(masters, tables, 0, 1, l));
+        dialogs.emplace_back(new ModelSelectDialog(0, 0, ex, l));
+        for (auto kind : {ListSelectDialog::Kind::CardName, ListSelectDialog::Kind::CardType,
+                          ListSelectDialog::Kind::Function})
+            dialogs.emplace_back(new ListSelectDialog(kind, {}, 0, l));
+        dialogs.emplace_back(new ParamInputDialog(ex, prompt, l));
+        dialogs.emplace_back(new IdInputDialog(ex, prompt, l));
+        dialogs.emplace_back(new StepNoInputDialog(ex, prompt, l));
+        dialogs.emplace_back(new StepTimerDialog(0, l));
+        dialogs.emplace_back(new EnterCommentDialog("", prompt, l));
+        dialogs.emplace_back(new LadderKeyHelpDialog(l));
+        for (auto& d : dialogs) {
+            d->show();
+            QCoreApplication::processEvents();
+            EXPECT_GE(d->width(), titleBarWidth(d->windowTitle())) << d->objectName().toStdString();
+            EXPECT_GE(d->minimumWidth(), titleBarWidth(d->windowTitle())) << d->objectName().toStdString();
+            d->hide();
+        }
+    }
+}
+
 TEST_F(SharedDialogs, ReturnAfterBrowseConfirmsTheEnterParameterDialog)
 {
     ex.paramValue = 512;
@@ -260,7 +327,7 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     EXPECT_EQ(timer.seconds(), 999);
     EXPECT_EQ(timer.timerKind(), 0);
 
-    EnterCommentDialog comment("old comment", Language::English);
+    EnterCommentDialog comment("old comment", prompt, Language::English);
     EXPECT_EQ(comment.edit()->text(), "old comment");
     comment.edit()->setText(QString(30, QChar('x')));
     comment.accept();

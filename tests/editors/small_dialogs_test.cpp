@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace kravin::editors {
 namespace {
@@ -145,7 +148,7 @@ TEST_F(SmallDialogs, JumpLabelKeepsSevenBytesWithoutHalfACharacter)
 
 TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
 {
-    CommentDialog fresh(0, "", QColor(1, 2, 3), Language::English);
+    CommentDialog fresh(0, "", QColor(1, 2, 3), prompt, Language::English);
     EXPECT_EQ(fresh.colour(), QColor(250, 244, 40));
     EXPECT_FALSE(fresh.deleteButton()->isEnabled());
     // Escape does not end the dialog wherever the focus is; Enter is a new line.
@@ -166,7 +169,7 @@ TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
     EXPECT_EQ(fresh.text(), "a\r\nb");
     EXPECT_FALSE(fresh.deleted());
 
-    CommentDialog existing(1, "note", QColor(10, 20, 30), Language::English);
+    CommentDialog existing(1, "note", QColor(10, 20, 30), prompt, Language::English);
     EXPECT_EQ(existing.edit()->toPlainText(), QStringLiteral("note"));
     EXPECT_EQ(existing.colour(), QColor(10, 20, 30));
     existing.deleteButton()->click();
@@ -176,7 +179,7 @@ TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
 
 TEST_F(SmallDialogs, CommentTextFitsTheLayerField)
 {
-    CommentDialog d(1, "", QColor(0, 0, 0), Language::English);
+    CommentDialog d(1, "", QColor(0, 0, 0), prompt, Language::English);
     d.edit()->setPlainText(QString(200, QChar(0x3042)));  // 400 bytes in CP932
     d.accept();
     EXPECT_EQ(d.text().size(), 254u);  // 255 would split a character
@@ -192,6 +195,47 @@ TEST_F(SmallDialogs, LineFormatGivesTheChosenIndexes)
     EXPECT_EQ(d.lineType(), 1);
     EXPECT_EQ(d.thickness(), 0);
     EXPECT_EQ(d.colour(), QColor(0, 0, 255));
+}
+
+TEST_F(SmallDialogs, CheckUploadVersionAsksForcedExecuteOrCancel)
+{
+    UploadVersionCheckDialog d(Language::English);
+    EXPECT_EQ(d.objectName(), QStringLiteral("IDD_163"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Check Upload Version "));
+    const auto labels = d.findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(),
+              QStringLiteral("This ROM version is not supported. \nDo you want to upload the latest version?"));
+    EXPECT_EQ(d.findChild<QPushButton*>("IDOK")->text(), QStringLiteral("Forced Execute"));
+    EXPECT_EQ(d.findChild<QPushButton*>("IDCANCEL")->text(), QStringLiteral("Cancel"));
+    d.findChild<QPushButton*>("IDOK")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST_F(SmallDialogs, EveryDialogIsAsWideAsItsTitleInBothLanguages)
+{
+    FitDialogsToTitles();
+    const model::CardKindMasters masters = fixtureMasters();
+    model::SystemConfigTables tables;
+    placeCard(tables, 0, 1, 11);
+    for (const Language l : {Language::English, Language::Japanese}) {
+        std::string label = "J1";
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.emplace_back(new ComErrorDialog(QStringLiteral("detail"), l));
+        dialogs.emplace_back(new ItemMissingDialog(3, 7, l));
+        dialogs.emplace_back(new UploadVersionCheckDialog(l));
+        for (int mode : {0, 1, 2}) dialogs.emplace_back(new CardCountDialog(cardCountRange(mode, 3, "", "", 4), prompt, l));
+        dialogs.emplace_back(new SelectVersionDialog(masters, tables, 0, 1, l));
+        dialogs.emplace_back(new PrintScaleDialog(false, prompt, l));
+        dialogs.emplace_back(new JumpLabelDialog(label, l));
+        dialogs.emplace_back(new LineFormatDialog(QColor(0, 0, 0), 0, 0, l));
+        for (auto& d : dialogs) {
+            d->show();
+            QCoreApplication::processEvents();
+            EXPECT_GE(d->width(), titleBarWidth(d->windowTitle())) << d->windowTitle().toStdString();
+            d->hide();
+        }
+    }
 }
 
 TEST(SmallDialogLogic, SelectGroupDefaultsToAFreeGroupOfTheRange)

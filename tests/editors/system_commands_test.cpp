@@ -218,6 +218,7 @@ TEST_F(SystemCommandsTest, VirtualCardCountSetsThePatternAndTheFollowingSlots)
     EXPECT_TRUE(kindAt(5, 6).empty());
     ASSERT_EQ(dialogs.ranges.size(), 1u);
     EXPECT_EQ(dialogs.ranges[0].maximum, 5);
+    EXPECT_EQ(dialogs.ranges[0].current, 5);  // a new card on an empty slot: the most it may have
 
     select(5, 2);
     dialogs.counts.push_back(0);
@@ -233,6 +234,38 @@ TEST_F(SystemCommandsTest, VirtualCardCountSetsThePatternAndTheFollowingSlots)
     EXPECT_EQ(commands->ChangeCardCount(), SystemCommands::Result::Refused);
     EXPECT_EQ(tables.cardUnitText[5][1], "00000");
     EXPECT_EQ(kindAt(5, 4).substr(0, 5), "QV200");
+}
+
+TEST_F(SystemCommandsTest, VirtualCardCountProposesWhatTheSlotHoldsOrTheMost)
+{
+    struct Case {
+        int card;
+        const char* before;  // the card in the slot, or none
+        const char* text;    // its unit text
+        const char* placed;
+        int maximum, proposed;
+    };
+    const Case cases[] = {
+        {2, nullptr, "", "TQRQ", 5, 5},          // an empty slot
+        {12, nullptr, "", "TQRC", 4, 4},
+        {2, "QV200", "", "TQRC", 5, 5},          // another card
+        {2, "TQRQ", "10110", "TQRC", 5, 3},      // a TQRQ with three virtual cards
+        {3, "TQRC", "00000", "TQRQ", 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before ? c.before : "empty") + " to " + c.placed);
+        tables = {};
+        dialogs.ranges.clear();
+        if (c.before) {
+            placeCard(6, c.card, c.before, "1.00", 0, 0, c.text);
+            prompt.answer(sysmsg::PartOfDataLost, Answer::Ok);
+        }
+        dialogs.counts.push_back(0);
+        EXPECT_EQ(place(6, c.card, c.placed), SystemCommands::Result::Done);
+        ASSERT_EQ(dialogs.ranges.size(), 1u);
+        EXPECT_EQ(dialogs.ranges[0].maximum, c.maximum);
+        EXPECT_EQ(dialogs.ranges[0].current, c.proposed);
+    }
 }
 
 TEST_F(SystemCommandsTest, ChangingADeviceCarriesItsValuesOverToTheNewVersion)

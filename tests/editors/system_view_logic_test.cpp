@@ -276,6 +276,8 @@ TEST(SystemMenu, StationColumn)
     EXPECT_EQ(contextMenuCommands(stationMenu("V8RTU")),
               (V{40478, 40479, S, 40404, 40405, 40471, S, 40406, 40407, 40472, 40408, S, 40409, S, 40410, S, 40400,
                  40411}));
+    // A station asked its unit ID at placement can have it changed.
+    EXPECT_EQ(contextMenuCommands(stationMenu("TJK5")), (V{40400, 40411, S, 40402, S, 40477}));
     MenuContext empty = stationMenu("");
     EXPECT_EQ(contextMenuCommands(empty), (V{40402}));
     empty.clipboard = ClipCard | ClipQv200w;
@@ -334,6 +336,14 @@ TEST(SystemMenu, OccupiedCardByModel)
                   (V{32900, 32901, 32877, S, 40404, 40405, 40471, S, 40416, 40417, S, 40418}))
             << two;
 
+    // Every kind that keeps a unit ID (an IR card such as the TJW) offers its change.
+    MenuContext tjw = cardMenu("TJW");
+    EXPECT_EQ(contextMenuCommands(tjw), generic);
+    tjw.idCard = true;
+    V withId = generic;
+    withId.insert(withId.begin() + 18, {S, 40477});
+    EXPECT_EQ(contextMenuCommands(tjw), withId);
+
     // A captured card image offers Paste after Copy.
     MenuContext withImage = cardMenu("KMQ");
     withImage.workRecordHasCard = true;
@@ -391,7 +401,9 @@ TEST(SystemEdit, EnableRules)
         {"card V8RTU", 2, true, "V8RTU   ", "", 0, false, true, false, false},
         {"card TQRJ", 2, true, "TQRJ    ", "", 0, false, false, false, false},
         {"card TQRQ$", 2, true, "TQRQ$   ", "", 0, false, false, false, false},
-        {"card TQRC$", 2, true, "TQRC$   ", "", ClipCard, false, false, false, true},
+        // A virtual card's slot belongs to its communication card: nothing is pasted there.
+        {"card TQRC$, card data", 2, true, "TQRC$   ", "", ClipCard, false, false, false, false},
+        {"card TQRQ$, QV200W data", 2, true, "TQRQ$   ", "", ClipQv200w, false, false, false, false},
         {"QV200W left", 2, true, "QV200W  ", "", 0, true, true, true, false},
         {"QV200W right", 2, true, "QV200W  ", right, 0, false, true, true, false},
         {"empty card, QV210W data", 2, false, "", "", ClipQv210w, false, false, false, true},

@@ -46,14 +46,14 @@ TEST_F(FigureLayerTest, ADotIsHitOnlyOnItsCentre)
     EXPECT_FALSE(map.HitTest(22, 20));
 }
 
-TEST_F(FigureLayerTest, HundredFirstDotIsRefusedWithAMessage)
+TEST_F(FigureLayerTest, HundredFirstDotIsRefusedSilently)
 {
     auto map = open(true);
     for (int i = 0; i < kLayerSlots; ++i) ASSERT_TRUE(map.AddFigure(i, i, 0));
     undo.figures.clear();
     const auto before = map.blockBytes();
     EXPECT_FALSE(map.AddFigure(3, 3, 0));
-    EXPECT_EQ(probe.messages, std::vector<int>{kMsgFiguresFull});
+    EXPECT_TRUE(probe.messages.empty());
     EXPECT_EQ(map.blockBytes(), before);
     EXPECT_TRUE(undo.figures.empty());
 }

@@ -10,6 +10,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace kravin::model {
@@ -106,8 +110,9 @@ TEST_F(LayerPaintTest, DotsAreFilledCircles)
 }
 
 // Drawn face by face (as the pages are, for the print preview's sake), every
-// character lands where the whole font draws it: on a line and word-wrapped in
-// a box, Latin beside Japanese, at the sizes and scales of views and pages.
+// character lands where the whole font draws it: on a line and wrapped in a box
+// tall enough for every line, Latin beside Japanese, at the sizes and scales of
+// views and pages.
 TEST_F(LayerPaintTest, TextsDrawnFaceByFaceLandWhereTheWholeFontDrawsThem)
 {
     const char* const texts[] = {
@@ -116,16 +121,19 @@ TEST_F(LayerPaintTest, TextsDrawnFaceByFaceLandWhereTheWholeFontDrawsThem)
         "プロジェクト名 :テスト工場",
         "長い日本語のコメントが何度も折り返されるかを確かめる文章です。句読点、括弧（）も含む。",
         "A plain English comment\tthat wraps over several lines of the box",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ then words",
     };
     QFont font;
     font.setFamilies(res::fontFamilies());
+    QTextOption editControl(Qt::AlignLeft | Qt::AlignTop);
+    editControl.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QImage whole(420, 300, QImage::Format_RGB32), byFace(420, 300, QImage::Format_RGB32);
     for (double scale : {1.0, 0.145})
         for (int size : {9, 15, 33, 80})
             for (const char* utf8 : texts)
                 for (bool wrapped : {false, true}) {
                     font.setPixelSize(size);
-                    const QRectF box(10, 12, 90 / scale + size * 3, size * 6 + 3);
+                    const QRectF box(10, 12, 90 / scale + size * 3, 3000 / scale);
                     const QString text = wrapped ? QString::fromUtf8(utf8)
                                                  : QString::fromUtf8(utf8).remove(u'\r').remove(u'\n');
                     for (QImage* image : {&whole, &byFace}) {
@@ -134,7 +142,8 @@ TEST_F(LayerPaintTest, TextsDrawnFaceByFaceLandWhereTheWholeFontDrawsThem)
                         p.scale(scale, scale);
                         p.setFont(font);
                         if (image == &whole && wrapped)
-                            p.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+                            // (with an option drawText would expand a tab; an edit control shows a blank)
+                            p.drawText(box, QString(text).replace(u'\t', u' '), editControl);
                         else if (image == &whole)
                             p.drawText(box.bottomLeft(), text);
                         else if (wrapped)
@@ -146,6 +155,55 @@ TEST_F(LayerPaintTest, TextsDrawnFaceByFaceLandWhereTheWholeFontDrawsThem)
                     EXPECT_EQ(byFace, whole) << utf8 << (wrapped ? " wrapped" : "") << " at " << size << " px, scale "
                                              << scale;
                 }
+}
+
+// A comment box's text shows as a multi-line edit control shows it: a word longer
+// than the line is broken where the line ends, and a last line the box cannot hold
+// whole is not drawn at all; the first line shows even in a box lower than it.
+TEST_F(LayerPaintTest, CommentTextShowsAsAnEditControlShowsIt)
+{
+    // The box of slot 0 at (1, 1), w x h cells of 16 pixels, alone on a white image.
+    int drawn = 0;
+    const auto draw = [&](const std::string& text, int w, int h) {
+        CCommentMap map(LayerEnv{}, dir.str(), "c" + std::to_string(++drawn) + ".KRAB");
+        CommentRecord r;
+        r.inUse = kSlotUsed;
+        r.x = 1;
+        r.y = 1;
+        r.width = w;
+        r.height = h;
+        r.colour = 0x00FFFFFF;
+        std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+        EXPECT_TRUE(map.AddRecord(r));
+        QImage out(480, 240, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        QPainter p(&out);
+        DrawComments(p, map, 0, 16.0, 0, 0);
+        return out;
+    };
+    // Dark pixels inside the box's frame, in the rows from y0 to y1.
+    const auto inkInRows = [](const QImage& im, int left, int right, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = left + 1; x < right; ++x)
+                if (qGray(im.pixel(x, y)) < 128) ++n;
+        return n;
+    };
+
+    // 255 letters without a blank in 25 x 10 cells: the lines fill the box down to its lower half.
+    const QImage word = draw(std::string(255, 'W'), 25, 10);
+    EXPECT_GT(inkInRows(word, 16, 16 * 26, 16 * 7, 16 * 11 - 2), 0);
+    // Nothing of it right of the frame.
+    EXPECT_EQ(inkInRows(word, 16 * 26 + 3, 479, 0, 239), 0);
+
+    // Four lines in a box with room for three: drawn as the first three alone.
+    const QImage four = draw("Line A\r\nLine B\r\nLine C\r\nLine D", 12, 4);
+    EXPECT_TRUE(four == draw("Line A\r\nLine B\r\nLine C", 12, 4));
+    EXPECT_FALSE(four == draw("Line A\r\nLine B", 12, 4));
+    // A box lower than its first line still shows that line, cut at the frame.
+    const QImage low = draw("Tall", 12, 1);
+    EXPECT_GT(inkInRows(low, 16, 16 * 13, 17, 31), 0);
+    EXPECT_EQ(inkInRows(low, 0, 479, 34, 239), 0);
 }
 
 TEST(ResizeCursor, OneShapePerHandlePair)

@@ -236,3 +236,33 @@ TEST_F(SettingsTest, PortListCountOutOfRangeReadsAsAnEmptyList)
     SaveSettings(*store(), out);
     EXPECT_EQ(store()->value("KRAVin/COM_PORT_NUM").toInt(), 256);
 }
+
+// "EXTRA_PORTS" written by hand, ";"-separated and unquoted as the README gives it (or
+// with blanks and commas between the paths): read whole, and written back whole when
+// the settings are saved, so no path is lost.
+TEST_F(SettingsTest, AHandWrittenExtraPortsSettingKeepsEveryPath)
+{
+    struct Case {
+        const char* line;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"EXTRA_PORTS=/dev/pts/91;/dev/pts/93", "/dev/pts/91;/dev/pts/93"},
+        {"EXTRA_PORTS=/dev/pts/91, /dev/pts/93", "/dev/pts/91, /dev/pts/93"},
+        {"EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93\"", "/dev/pts/91;/dev/pts/93"},
+        {"EXTRA_PORTS=/dev/pts/91", "/dev/pts/91"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("[KRAVin]\nCOM_TIME=12\n") + c.line + "\n";
+        kravin::test::writeBytes(dir_ / "KRAVin3.ini", std::vector<unsigned char>(text.begin(), text.end()));
+        {
+            auto s = store();
+            UserSettings in;
+            LoadSettings(*s, in);
+            EXPECT_EQ(in.COM_TIME, 12) << c.line;
+            EXPECT_EQ(s->value(QStringLiteral("KRAVin/EXTRA_PORTS")).toString().toStdString(), c.read) << c.line;
+            SaveSettings(*s, in);
+        }
+        EXPECT_EQ(store()->value(QStringLiteral("KRAVin/EXTRA_PORTS")).toString().toStdString(), c.read) << c.line;
+    }
+}

@@ -1,12 +1,14 @@
 // Sessions of the serial link against the controller simulator over a real pseudo-terminal.
 #include "serial_link.h"
 
+#include "pseudo_terminal.h"
 #include "pty_server.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -462,6 +464,30 @@ TEST(SerialLinkOpen, FailuresAreReported)
         EXPECT_FALSE(link.isOpen());
         EXPECT_FALSE(link.lastError().empty());
     }
+}
+
+// The link run.sh leaves when it was killed, its simulator's terminal number another
+// program's now, and the consoles are no serial ports: none is opened, nothing is written.
+TEST(SerialLinkOpen, NoLeftOverLinkOrConsoleIsOpened)
+{
+    kravin::test::TempDir dir;
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), dir / "qvsim"));
+    for (const std::string& name : {dir / "qvsim", std::string("/dev/tty"), std::string("/dev/ptmx")}) {
+        SCOPED_TRACE(name);
+        SerialLink link;
+        EXPECT_EQ(link.OpenComPort(1, name), -1);
+        EXPECT_FALSE(link.ComWrite("G00\r", 4));
+        EXPECT_FALSE(link.lastError().empty());
+    }
+    EXPECT_EQ(other.received(), "");
+    // A link made for the terminal leads there.
+    std::filesystem::create_symlink(other.path(), dir / "fresh");
+    SerialLink link;
+    EXPECT_EQ(link.OpenComPort(1, dir / "fresh"), 0) << link.lastError();
+    EXPECT_TRUE(link.ComWrite("G00\r", 4));
+    EXPECT_EQ(other.received(), "G00\r");
 }
 
 TEST(SerialLinkSettingsTest, ReplyTimeOutFromTheProfile)

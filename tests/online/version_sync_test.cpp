@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace kravin::online {
@@ -43,16 +44,42 @@ protected:
     std::unique_ptr<qvsim::PtyServer> server;
 };
 
+// Both halves of the dialogue, the model's before the version's.
+SyncResult readBothHalves(SerialLink& link, bool framed)
+{
+    SyncResult r = ReadUnitModel(link, framed);
+    if (r.status != SyncStatus::Ok) return r;
+    const SyncResult v = ReadUnitVersion(link, framed);
+    r.status = v.status;
+    r.unit.version = v.unit.version;
+    return r;
+}
+
 TEST_F(VersionSyncSession, ReadsModelNumberAndVersionPlainAndFramed)
 {
     serve(card("16", "1.00"));
     for (const bool framed : {false, true}) {
-        const SyncResult r = ReadUnitIdentity(link, framed);
+        const SyncResult r = readBothHalves(link, framed);
         ASSERT_EQ(r.status, SyncStatus::Ok) << framed;
         EXPECT_EQ(r.unit.modelNumber, 16);
         EXPECT_EQ(r.unit.version, "1.00");
         EXPECT_EQ(r.unit.table, 0);
     }
+}
+
+// The model's half asks nothing of the version: a caller whose model check fails
+// sends no "I99".
+TEST_F(VersionSyncSession, TheModelHalfLeavesTheVersionUnasked)
+{
+    serve(card("29", "1.00"));
+    const SyncResult r = ReadUnitModel(link, false);
+    ASSERT_EQ(r.status, SyncStatus::Ok);
+    EXPECT_EQ(r.unit.modelNumber, 29);
+    EXPECT_TRUE(r.unit.version.empty());
+    const std::vector<std::string> sent = server->receivedLines();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "I96\r"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "G98\r"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "I99\r"), 0);
 }
 
 TEST_F(VersionSyncSession, FourRefusalsOrBadRepliesAreACommunicationError)
@@ -71,7 +98,7 @@ TEST_F(VersionSyncSession, FourRefusalsOrBadRepliesAreACommunicationError)
     for (const Case& c : cases) {
         serve(card(c.number, c.version));
         if (c.fault != Fault::None) server->setStandingFault(c.fault);
-        const SyncResult r = ReadUnitIdentity(link, false);
+        const SyncResult r = readBothHalves(link, false);
         EXPECT_EQ(r.status, SyncStatus::CommunicationError) << c.what;
         link.CloseComPort();
         server->stop();
@@ -82,7 +109,7 @@ TEST_F(VersionSyncSession, CancelStopsBetweenExchanges)
 {
     serve(card("16", "1.00"));
     int asked = 0;
-    const SyncResult r = ReadUnitIdentity(link, false, [&] { return ++asked > 1; });
+    const SyncResult r = ReadUnitModel(link, false, [&] { return ++asked > 1; });
     EXPECT_EQ(r.status, SyncStatus::Cancelled);
 }
 
@@ -91,14 +118,14 @@ TEST_F(VersionSyncSession, FamilyQueryPicksTheTable)
     qvsim::SimCard c = card("24", "2.10");
     c.bank0[98] = {{10, "1"}};  // group 98 answers "COK" and item 10 a value: the second family
     serve(c);
-    SyncResult r = ReadUnitIdentity(link, false);
+    SyncResult r = readBothHalves(link, false);
     ASSERT_EQ(r.status, SyncStatus::Ok);
     EXPECT_EQ(r.unit.table, 2);
     EXPECT_EQ(FamilyModel(24, r.unit.table), "TQGH2   ");
     link.CloseComPort();
     server->stop();
     serve(card("24", "2.10"));  // no group 98: the first family
-    r = ReadUnitIdentity(link, false);
+    r = readBothHalves(link, false);
     ASSERT_EQ(r.status, SyncStatus::Ok);
     EXPECT_EQ(r.unit.table, 1);
     EXPECT_EQ(FamilyModel(24, 1), "TQNH2   ");

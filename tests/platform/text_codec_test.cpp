@@ -90,3 +90,18 @@ TEST(TextCodec, FieldTextStopsAtNulOrWidth)
     EXPECT_EQ(fieldText("ABC\0DEF", 7), "ABC");
     EXPECT_EQ(fieldText("ABCDEFGH", 5), "ABCDE");
 }
+
+TEST(TextCodec, FirstCharacterWithoutACp932Form)
+{
+    const struct {
+        const char* utf8;
+        const char* first;  // "" when CP932 holds the whole text
+    } cases[] = {
+        {"Plant \xE6\x97\xA5\xE6\x9C\xAC \xCE\xA9 \xEF\xBD\xB1", ""},  // kanji, Greek, half-width kana
+        {"Caf\xC3\xA9\xCE\xA9", "\xC3\xA9"},
+        {"X\xF0\x9F\x98\x80Y\xC3\xA9", "\xF0\x9F\x98\x80"},  // the first of two
+        {"A\xFF" "B", "\xFF"},                                 // no UTF-8 at all
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(firstCharWithoutCp932(c.utf8), c.first) << c.utf8;
+}

@@ -442,6 +442,44 @@ TEST(CommPages, ExtentAndTilesOfTheDiagram)
     EXPECT_EQ(commSetup(*empty, false, 100, kW, kH).tiles.total, 1);
 }
 
+// A connection drawn as two jump labels: the receiving card's label below its box
+// reaches down to its name, Y + 10 and one row, whatever the page.
+TEST(CommPages, LabelsAreMeasuredDownToTheirNames)
+{
+    test::qtApp();
+    auto s = std::make_shared<CommSnapshot>();
+    auto table = std::make_shared<model::CommLinkTable>();
+    model::CommLinkSlot& in = table->slots[0][1];
+    model::CommLinkSlot& out = table->slots[3][1];
+    in.used = out.used = 1;
+    std::memcpy(in.kind.data(), "QV200", 5);
+    std::memcpy(out.kind.data(), "QV200", 5);
+    in.x = 4, in.y = 60;
+    out.x = 76, out.y = 19;
+    out.terminals[1].kind = 4;  // CAO 12, top
+    model::CommLinkTerminal& r = in.terminals[9];  // CAI 20, bottom
+    r.kind = 3;
+    r.link = 1;
+    std::memcpy(r.text.data(), "JB", 2);
+    r.sourceStation = 3;
+    r.sourceCard = 0;
+    r.sourceTerminal = 12;
+    int x = 0, y = 0;
+    wiring::comm::TerminalAnchor(in.x, in.y, 9, &x, &y);
+    r.startX = static_cast<std::int16_t>(x), r.startY = static_cast<std::int16_t>(y);
+    wiring::comm::TerminalAnchor(out.x, out.y, 1, &x, &y);
+    r.endX = static_cast<std::int16_t>(x), r.endY = static_cast<std::int16_t>(y);
+    s->table = table;
+    for (const bool forCount : {false, true}) EXPECT_EQ(measureComm(*s, forCount).maxY, 60 + 11) << forCount;
+    // Two labels waiting at the bottom CAI of a card below it: the second stacks one row further.
+    table->slots[5][1] = out;
+    table->slots[5][1].y = 70;
+    table->slots[5][1].terminals[9].kind = 3;
+    s->pending.push_back({{{5, 0}, 9}, "W1", 0, 0});
+    s->pending.push_back({{{5, 0}, 9}, "W2", 0, 0});
+    for (const bool forCount : {false, true}) EXPECT_EQ(measureComm(*s, forCount).maxY, 70 + 11 + 1) << forCount;
+}
+
 TEST(CommPages, FittedPageDrawsTheBoxesAndTheLegend)
 {
     test::qtApp();
@@ -672,6 +710,85 @@ TEST_F(AnalogPagesTest, JapaneseTextsOfEveryPageSitInThePreviewWhereTheyPrint)
             ASSERT_GT(page.printedInk(), 0) << c.kind;
             EXPECT_EQ(page.missingRuns(), 0) << c.kind << (english ? " in English" : "") << " at " << dpi << " dpi";
         }
+}
+
+}  // namespace
+}  // namespace kravin::print
+
+namespace kravin::print {
+namespace {
+
+// A comment box prints and previews as an edit control shows it: a word longer than
+// the line runs on in the lines below, and of four lines in a box with room for three
+// only the three are drawn. The boxes are found on the page by their yellow fill.
+TEST_F(AnalogPagesTest, CommentBoxesShowWholeLinesInPrintAndPreview)
+{
+    auto s = snapshot();
+    auto layer = std::make_shared<model::CCommentMap>(model::LayerEnv{}, work.str(), "boxes.KRAB");
+    const auto add = [&](int x, int y, int w, int h, const std::string& text) {
+        model::CommentRecord r;
+        r.inUse = model::kSlotUsed;
+        r.x = x, r.y = y, r.width = w, r.height = h;
+        r.colour = 0x0000FFFF;  // yellow as COLORREF
+        std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+        ASSERT_TRUE(layer->AddRecord(r));
+    };
+    add(24, 24, 12, 4, "Line A\r\nLine B\r\nLine C\r\nLine D");
+    add(40, 24, 12, 4, "Line A\r\nLine B\r\nLine C");
+    add(56, 24, 12, 4, "Line A\r\nLine B");
+    add(24, 32, 25, 10, std::string(255, 'W'));
+    s->comments = layer;
+    const auto doc = analogDocument(s, analogSetup(*s, true, 100, 8 * 600, 11 * 600));
+
+    // The yellow boxes: bands of rows holding yellow, each split at the columns without it.
+    const auto boxes = [](const QImage& im) {
+        const auto yellow = [&](int x, int y) {
+            const QRgb p = im.pixel(x, y);
+            return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+        };
+        std::vector<QRect> found;
+        int top = -1;
+        for (int y = 0; y <= im.height(); ++y) {
+            bool any = false;
+            for (int x = 0; y < im.height() && x < im.width() && !any; ++x) any = yellow(x, y);
+            if (any && top < 0) top = y;
+            if (any || top < 0) continue;
+            int left = -1;
+            for (int x = 0; x <= im.width(); ++x) {
+                bool column = false;
+                for (int yy = top; x < im.width() && yy < y && !column; ++yy) column = yellow(x, yy);
+                if (column && left < 0) left = x;
+                if (!column && left >= 0) {
+                    found.push_back(QRect(QPoint(left, top), QPoint(x - 1, y - 1)));
+                    left = -1;
+                }
+            }
+            top = -1;
+        }
+        return found;
+    };
+    const auto ink = [](const QImage& im, const QRect& r) {
+        int n = 0;
+        for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+            for (int x = r.left() + 2; x < r.right() - 1; ++x)
+                if (qGray(im.pixel(x, y)) < 128) ++n;
+        return n;
+    };
+    const PreviewAndPrint page(*doc, 0, 150);
+    for (const QImage* im : {&page.preview, &page.printed}) {
+        SCOPED_TRACE(im == &page.preview ? "preview" : "printed");
+        const std::vector<QRect> found = boxes(*im);
+        ASSERT_EQ(found.size(), 4u);
+        const int four = ink(*im, found[0]), three = ink(*im, found[1]), two = ink(*im, found[2]);
+        ASSERT_GT(two, 0);
+        const int line = three - two;
+        EXPECT_GT(line, two / 4) << "the third line";
+        // The boxes land on the page a fraction of a pixel apart: their ink differs a little.
+        EXPECT_LE(std::abs(four - three), line / 20) << "the fourth line is drawn";
+        const QRect& word = found[3];
+        EXPECT_GT(ink(*im, QRect(QPoint(word.left(), word.center().y()), word.bottomRight())), 0)
+            << "the letters past the first line";
+    }
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ TEST(StringTable, TextsTheProjectRoadsQuote)
     };
     for (const Case& c : cases) EXPECT_STREQ(lookup(c.id, Language::English), c.text) << c.id;
     EXPECT_EQ(lookup(1, Language::English), nullptr);
+    // The communication view's title.
+    EXPECT_STREQ(lookup(6000, Language::English), "Communication Terminal Connection ");
+    EXPECT_STREQ(lookup(6000, Language::Japanese), "伝送端子接続画面");
 }
 
 TEST(StringTable, FormatterAcceptsOnlyTheDeclaredConversions)

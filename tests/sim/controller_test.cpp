@@ -259,6 +259,45 @@ TEST(BlankDevice, ReportsTheTypeCodeTheSampleTablesGiveItsModel)
     }
 }
 
+// A blank card reports the code a card of its version reports: a QV200BX 1.3x that of a
+// QV200B, a QV200X 1.6x that of a QV200, as the upload names them back by the version and
+// the download's check looks them up. So does one of a card file with its 00.99 line, and
+// a code the file gives stays.
+TEST(BlankDevice, ReportsTheTypeCodeOfItsRomVersion)
+{
+    const struct {
+        const char* model;
+        const char* version;
+        const char* code;
+    } cases[] = {
+        {"QV200BX", "1.00", "05"}, {"QV200BX", "1.30", "04"}, {"QV200BX", "1.35", "04"},
+        {"QV200X", "1.00", "10"},  {"QV200X", "1.60", "03"},  {"QV200X ", "1.61", "03"},
+        {"QV200", "1.60", "03"},   {"QV200B", "1.30", "04"},  {"QV200BX", "1.3", "04"},
+        {"QV200BX", "2.30", "05"}, {"NOSUCH", "1.30", "00"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.model) + " " + k.version);
+        EXPECT_EQ(TypeCodeOfCard(k.model, k.version), k.code);
+        Controller made({BlankCard(k.model, "0001", k.version)});
+        runScript(made, {{"G00", "COK"}, {"I96", std::string("D") + k.code}, {"I99", std::string("D") + k.version}});
+        const ConfigResult file =
+            ParseCardConfig(std::string("card ") + k.model + " 0001 blank\n00.99 = " + k.version + "\n");
+        ASSERT_TRUE(file.ok()) << file.error;
+        Controller read(file.cards);
+        runScript(read, {{"G00", "COK"}, {"I96", std::string("D") + k.code}, {"I99", std::string("D") + k.version}});
+        // Its saved state loads back with the same code.
+        Controller saved(ParseCardConfig(FormatCardConfig(file.cards)).cards);
+        runScript(saved, {{"G00", "COK"}, {"I96", std::string("D") + k.code}});
+    }
+    const ConfigResult given = ParseCardConfig("card QV200BX 0001 blank\n00.96 = 05\n00.99 = 1.30\n");
+    ASSERT_TRUE(given.ok()) << given.error;
+    EXPECT_EQ(given.cards[0].bank0.at(0).at(96), "05");
+    // A card that is not blank keeps what its lines give.
+    const ConfigResult plain = ParseCardConfig("card QV200BX 0001\n00.99 = 1.30\n");
+    ASSERT_TRUE(plain.ok()) << plain.error;
+    EXPECT_EQ(plain.cards[0].bank0.at(0).count(96), 0u);
+}
+
 TEST(Controller, DefaultCardIsAQv200OfTheSampleTables)
 {
     // Type code and version as the tables give them; group 0 without a unit selector or
@@ -271,6 +310,7 @@ TEST(Controller, DefaultCardIsAQv200OfTheSampleTables)
                      {"G03", "COK"}, {"I10", "D**"},  // a valid group without a block
                      {"G81", "COK"}, {"I10", "D95"}, {"I13", "D000000"},
                      {"I03", "D1"}, {"I06", "D0"},  // the active step 01 the ladder monitor reads
+                     {"I04", "D1"}, {"I05", "D0"},  // running, step 01 not done: its two terminals
                      {"G06", "CNG"},  // not a group of the model
                  });
 }

@@ -221,19 +221,18 @@ void CompactSeriesSegments(LadderGrid& g)
     for (int r = 0; r < kLadderRows; ++r) {
         int c = 0;
         while (c < kLadderCols) {
-            if (g.Cell(r, c) == kCellEmpty) {
-                ++c;
-                continue;
-            }
-            // A run of filled cells with no vertical line at its inner edges.
+            // A run of columns with no vertical line at its inner edges, gaps of empty cells included.
             int end = c;
-            while (end + 1 < kLadderCols && g.Cell(r, end + 1) != kCellEmpty && !g.Link(r, end) &&
-                   !g.Link(r - 1, end))
-                ++end;
-            int to = c;
-            for (int i = c; i <= end; ++i)
-                if (IsElement(g.Cell(r, i))) g.Cell(r, to++) = g.Cell(r, i);
-            for (int i = to; i <= end; ++i) g.Cell(r, i) = kCellWire;
+            while (end + 1 < kLadderCols && !g.Link(r, end) && !g.Link(r - 1, end)) ++end;
+            bool used = false;
+            for (int i = c; i <= end && !used; ++i) used = g.Cell(r, i) != kCellEmpty;
+            // Its elements close up at its left end, the rest is wire; an empty run stays empty.
+            if (used) {
+                int to = c;
+                for (int i = c; i <= end; ++i)
+                    if (IsElement(g.Cell(r, i))) g.Cell(r, to++) = g.Cell(r, i);
+                for (int i = to; i <= end; ++i) g.Cell(r, i) = kCellWire;
+            }
             c = end + 1;
         }
     }
@@ -654,15 +653,20 @@ LadderTranslation Translator::Run()
             ++row;
             continue;
         }
-        if (IsContact(v0) || v0 == kCellWire) {
+        if (v0 == kCellWire) {
+            // An output-only rung has rules of its own, checked before any other.
+            OutputRung(row, end);
+            row = end + 1;
+            continue;
+        }
+        if (IsContact(v0)) {
             // A step or timer cannot be joined to a rung.
             for (int r = row + 1; r <= end && out_.error == kLadderOk; ++r) {
                 if (IsStepCell(g_.Cell(r, 0))) Fail(kErrOrToStep, r, 0);
                 if (IsTimerCell(g_.Cell(r, 0))) Fail(kErrOrToTimer, r, 0);
             }
             if (out_.error != kLadderOk) break;
-            if (IsContact(v0)) ContactRung(row, end);
-            else OutputRung(row, end);
+            ContactRung(row, end);
             row = end + 1;
             continue;
         }

@@ -57,7 +57,7 @@ public:
 };
 
 // The two sequence-connection messages: item number (11 + slot) and the code.
-constexpr int kMsgSeqConnectionAsk = 9501;
+constexpr int kMsgSeqConnectionAsk = 8275;
 constexpr int kMsgSeqConnectionReport = 8266;
 std::string SeqConnectionAskText(int slot, const StepCode& code);
 std::string SeqConnectionReportText(int slot, const StepCode& code);

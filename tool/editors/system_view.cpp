@@ -284,6 +284,7 @@ std::vector<int> SystemView::prepareContextMenu(const QPoint& point)
     m.unitText = unit.unitText;
     m.clipboard = clipboardFormats();
     m.workRecordHasCard = ctx_.workRecordHasCard && ctx_.workRecordHasCard();
+    m.idCard = m.placed && ctx_.idCard && ctx_.idCard(m.model);
     return contextMenuCommands(m);
 }
 

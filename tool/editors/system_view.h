@@ -89,6 +89,8 @@ struct SystemViewContext {
     std::function<bool()> online;
     std::function<bool()> registryMonitorActive;
     std::function<bool()> workRecordHasCard;
+    // The kind keeps a unit ID that "Change ID_No." changes.
+    std::function<bool(const std::string& model)> idCard;
     std::function<bool()> canUndo;
     std::function<bool()> canRedo;
     // The communication terminal view is open, its table is rebuilt under the

@@ -313,6 +313,8 @@ std::vector<int> contextMenuCommands(const MenuContext& c)
         if (!v8rtu) add({Separator});
         if (modelIs(model, "RNH6")) add({CardBackup});
         if (!v8rtu) add({RestoreCard});
+        // A station that was asked its unit ID can have it changed too.
+        if (c.idCard || modelIs(model, "TJK5")) add({Separator, ChangeId});
         return m;
     }
 
@@ -355,7 +357,7 @@ std::vector<int> contextMenuCommands(const MenuContext& c)
             if (!twoSlot || !second) add({Separator});
             add({PrintAllCards});
         }
-        if (modelIs(model, "TJK5")) add({Separator, ChangeId});
+        if (c.idCard || modelIs(model, "TJK5")) add({Separator, ChangeId});
     }
     if (!tqrq && !modelIs(model, "TQRC") && !tqrn && !v8rtu && !tqrj) {
         if (!twoSlot) add({Separator, CardBackup, RestoreCard});
@@ -385,7 +387,10 @@ bool editCommandEnabled(int command, const EditContext& c)
     case EditCut:
         return !station && c.placed && !virtualOrJ && !v8rtu && !model.empty();
     case EditPaste:
-        return station ? (c.clipboard & ClipStation) != 0 : (c.clipboard & (ClipCard | ClipQv200w | ClipQv210w)) != 0;
+        if (station) return (c.clipboard & ClipStation) != 0;
+        // A virtual card's slot belongs to its communication card.
+        if (modelIs(model, "TQRQ$") || modelIs(model, "TQRC$")) return false;
+        return (c.clipboard & (ClipCard | ClipQv200w | ClipQv210w)) != 0;
     default: return false;
     }
 }

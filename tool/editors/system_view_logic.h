@@ -242,6 +242,7 @@ struct MenuContext {
     std::string unitText;      // its unit text
     unsigned clipboard = 0;    // ClipFormat bits present
     bool workRecordHasCard = false;  // a card image was captured for Move/Copy
+    bool idCard = false;             // the kind keeps a unit ID that "Change ID_No." changes
     bool online = false;
     bool registryMonitorActive = false;
 };

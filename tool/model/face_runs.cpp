@@ -82,19 +82,22 @@ void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString&
     const QFont font = painter.font();
     QTextLayout layout(shown, font, painter.device());
     QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WordWrap);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LeftToRight);
     layout.setTextOption(option);
     const qreal leading = QFontMetricsF(font, painter.device()).leading();
     qreal height = -leading, width = 0;
+    int shownLines = 0;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(0, rect.width()));
-        height += leading;
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+        const qreal top = height + leading;
+        // No partly visible last line; the first line shows even in a box lower than it.
+        if (shownLines > 0 && top + line.height() > rect.height()) break;
+        line.setPosition(QPointF(0, top));
+        height = top + line.height();
         width = std::max(width, line.naturalTextWidth());
-        if (height >= rect.height()) break;
+        ++shownLines;
     }
     layout.endLayout();
     const bool clip = !rect.contains(QRectF(rect.topLeft(), QSizeF(width, height)));
@@ -102,7 +105,7 @@ void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString&
         painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
     }
-    for (int i = 0; i < layout.lineCount(); ++i) {
+    for (int i = 0; i < shownLines; ++i) {
         const QTextLine line = layout.lineAt(i);
         QString part = shown.mid(line.textStart(), line.textLength());
         while (part.endsWith(QChar::LineSeparator)) part.chop(1);

@@ -34,9 +34,11 @@ std::vector<FaceRun> FaceRuns(const QFont& font, const QString& text);
 // origin; the pen and the painter's font are as before afterwards.
 void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& text);
 
-// Draws text in the painter's font into rect as drawText(rect, Qt::TextWordWrap
-// | Qt::AlignLeft | Qt::AlignTop, text) does: broken into the same lines at the
-// same places and clipped to rect when they run over it, each line run by run.
+// Draws text in the painter's font into rect as a multi-line edit control shows
+// it: broken between words, a word longer than the line broken where the line
+// ends, and laid out as drawText(rect, text, option) lays it out with the same
+// wrap mode, each line run by run. Below the first line only lines that rect
+// holds whole are drawn; what runs over rect is clipped.
 void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text);
 
 }  // namespace kravin::model

@@ -63,10 +63,8 @@ int CFigureMap::SelectAt(int x, int y, bool add)
 
 bool CFigureMap::AddFigure(int x, int y, std::int32_t colour)
 {
-    if (firstFree() < 0) {
-        message(kMsgFiguresFull);
-        return false;
-    }
+    // A full layer refuses the dot without a word.
+    if (firstFree() < 0) return false;
     LayerStep step(env_.undo);
     compact([this](int slot, const FigureRecord& before, const FigureRecord& after) {
         note(20, slot, before);

@@ -27,7 +27,6 @@ struct FigureSlot {
     int slot = 0;
     FigureRecord record;
 };
-constexpr int kMsgFiguresFull = 8130;  // "Cannot register any more junction points."
 
 class CFigureMap : public LayerBlock<FigureRecord, KRAVinA_Tenbyou_Read, KRAVinA_Tenbyou_Write> {
 public:
@@ -46,7 +45,7 @@ public:
         dragMoving_ = true;
     }
 
-    // A new dot of diameter 1; a full layer is refused with message 8130.
+    // A new dot of diameter 1; false, with no message, when the layer is full.
     bool AddFigure(int x, int y, std::int32_t colour);
     bool AddRecord(FigureRecord record);
     bool DeleteAt(int slot);

@@ -26,17 +26,6 @@ int& tableY(SystemConfigTables& t, int station, int card)
 
 bool validLayoutUnit(int station, int card) { return station >= 0 && station < kStations && card >= -1 && card < kCardSlots; }
 
-// Vertical zone of a terminal of kind k (1..4) in zoom steps around the unit's
-// pixel Y: upper terminals 0..7, lower 8..15.
-struct Zone {
-    int from, to;
-};
-constexpr Zone kUpper[5] = {{0, 0}, {-4, -2}, {-6, -4}, {-5, -1}, {-7, -4}};
-constexpr Zone kLower[5] = {{0, 0}, {3, 5}, {5, 7}, {2, 6}, {5, 8}};
-// The tip of a terminal, where a rubber line starts, in units from Y.
-constexpr int kUpperTip[5] = {0, -4, -6, -4, -7};
-constexpr int kLowerTip[5] = {0, 5, 7, 5, 8};
-
 void putInt(std::vector<unsigned char>& out, std::int32_t v)
 {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(static_cast<std::uint32_t>(v) >> (8 * i)));
@@ -71,6 +60,23 @@ struct Reader {
 };
 
 }  // namespace
+
+TerminalRows TerminalHitRows(int kind, int terminal)
+{
+    // In zoom steps around the unit's Y: a send terminal stands outside the box.
+    static constexpr TerminalRows kUpper[5] = {{0, 0}, {-4, -2}, {-6, -4}, {-5, -1}, {-7, -4}};
+    static constexpr TerminalRows kLower[5] = {{0, 0}, {3, 5}, {5, 7}, {2, 6}, {5, 8}};
+    if (kind < 1 || kind > 4) return {};
+    return terminal < 8 ? kUpper[kind] : kLower[kind];
+}
+
+int TerminalTipRow(int kind, int terminal)
+{
+    static constexpr int kUpperTip[5] = {0, -4, -6, -4, -7};
+    static constexpr int kLowerTip[5] = {0, 5, 7, 5, 8};
+    if (kind < 1 || kind > 4) return 0;
+    return terminal < 8 ? kUpperTip[kind] : kLowerTip[kind];
+}
 
 int CSysLayoutEditor::SelectCard(const CardRecord& record, bool toggle)
 {
@@ -258,12 +264,12 @@ std::optional<int> CSysLayoutEditor::HitTestTerminal(int station, int card, int 
         if (x < zoom * col - scrollX || x > zoom * (col + 3) - scrollX) continue;
         const int k = host_.terminalKind(station, card, t);
         if (k < 1 || k > 4) continue;
-        const Zone z = t < 8 ? kUpper[k] : kLower[k];
+        const TerminalRows z = TerminalHitRows(k, t);
         if (y < py + z.from * zoom || y > py + z.to * zoom) continue;
 
         host_.selectUnit(station, card);
         if (records_.size() > 1) return t;
-        if (connectState == 0) rubberStart = {col + 2, unitY + (t < 8 ? kUpperTip[k] : kLowerTip[k])};
+        if (connectState == 0) rubberStart = {col + 2, unitY + TerminalTipRow(k, t)};
         if (PickConnectTerminal({station, card, t + 11}, k) && (connectState == 8 || connectState == 9)) {
             auto& undo = host_.stationUndo();
             const TerminalSelection first{ends.first.station, ends.first.card, ends.first.terminal};

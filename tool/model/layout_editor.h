@@ -54,6 +54,17 @@ public:
     virtual void setModified() = 0;
 };
 
+// The rows, counted from a unit's Y, in which a terminal of kind 1..4 takes a
+// click: upper terminals (0..7) and lower ones (8..15) each by their kind, as
+// far as its symbol reaches. {0, 0} for any other kind.
+struct TerminalRows {
+    int from = 0, to = 0;
+};
+TerminalRows TerminalHitRows(int kind, int terminal);
+// The row, counted from a unit's Y, of the tip of a terminal's symbol, where a
+// line drawn from it starts; 0 for a kind outside 1..4.
+int TerminalTipRow(int kind, int terminal);
+
 constexpr int kBoxWidth = 25;        // a box spans X .. X + 25
 constexpr int kBoxHalfHeight = 4;    // and Y - 4 .. Y + 4
 constexpr std::size_t kSystemWorkRecordBytes = 1801328;

@@ -1,7 +1,9 @@
 #include "settings.h"
 
+#include "ini_line.h"
 #include "string_table.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QString>
 
@@ -80,6 +82,19 @@ std::string fitField(std::string text)
     return text;
 }
 
+// The extra serial devices, ";"-separated as the README gives them. QSettings takes an
+// unquoted ";" for the start of a comment (and "," for a list separator) and would keep
+// the first path alone, and write that back: the whole line as written is put back.
+void keepHandWrittenExtraPorts(QSettings& s)
+{
+    if (s.format() != QSettings::NativeFormat && s.format() != QSettings::IniFormat) return;
+    const auto line = platform::IniLineValue(QFile::encodeName(s.fileName()).toStdString(), kSection, "EXTRA_PORTS");
+    if (!line || line->empty() || line->front() == '"') return;
+    const QString key = QString::fromLatin1(kSection) + QStringLiteral("/EXTRA_PORTS");
+    const QString whole = QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
+    if (s.value(key).toString() != whole) s.setValue(key, whole);
+}
+
 std::string deviceString(int id)
 {
     return res::lookup(id, res::Language::English);
@@ -110,6 +125,7 @@ std::string NormaliseDevice(const std::string& stored)
 
 void LoadSettings(QSettings& s, UserSettings& out)
 {
+    keepHandWrittenExtraPorts(s);
     UserSettings st;
     s.beginGroup(QString::fromLatin1(kSection));
     for (const IntKey& k : kIntKeys) st.*k.field = inRange(k, readInt(s, QString::fromLatin1(k.key), k.fallback));

@@ -66,7 +66,8 @@ struct UserSettings {
 };
 
 // Reads every setting and normalises the stored devices. An absent, unreadable or
-// out-of-range value reads as its default.
+// out-of-range value reads as its default. "EXTRA_PORTS" written by hand without
+// quotes is put back into the store whole, so reading and writing keep every path.
 void LoadSettings(QSettings& store, UserSettings& settings);
 
 // Writes every setting LoadSettings reads, except "MON_SPEED"; a value out of its

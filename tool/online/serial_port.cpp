@@ -1,5 +1,7 @@
 #include "serial_port.h"
 
+#include "serial_device.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +51,17 @@ bool SerialPort::open(const std::string& devicePath, int baudRate)
 {
     close();
     error_.clear();
+    // Nothing is written to a device that is no serial port, nor through a link left from
+    // a simulator that has ended (its pseudo-terminal's number may be another program's now).
+    switch (platform::CheckSerialDevice(devicePath)) {
+    case platform::PortRefusal::None:
+    case platform::PortRefusal::UnnamedTerminal: break;
+    case platform::PortRefusal::Missing: error_ = "cannot open " + devicePath + ": the port does not exist"; return false;
+    case platform::PortRefusal::NotSerial: error_ = "cannot open " + devicePath + ": not a serial port"; return false;
+    case platform::PortRefusal::StaleLink:
+        error_ = "cannot open " + devicePath + ": a link left from a simulator that has ended";
+        return false;
+    }
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = systemError("cannot open", devicePath);

@@ -92,7 +92,7 @@ std::string FamilyModel(int number, int table)
     return {};
 }
 
-SyncResult ReadUnitIdentity(SerialLink& link, bool framed, const std::function<bool()>& cancelled)
+SyncResult ReadUnitModel(SerialLink& link, bool framed, const std::function<bool()>& cancelled)
 {
     SyncResult result;
     Dialogue d(link, framed, cancelled);
@@ -122,10 +122,20 @@ SyncResult ReadUnitIdentity(SerialLink& link, bool framed, const std::function<b
             result.unit.table = i10->rfind("CNG", 0) != 0 ? 2 : 1;
         }
     }
-
     if (d.stop()) return fail();
+    result.status = SyncStatus::Ok;
+    return result;
+}
+
+SyncResult ReadUnitVersion(SerialLink& link, bool framed, const std::function<bool()>& cancelled)
+{
+    SyncResult result;
+    Dialogue d(link, framed, cancelled);
     const auto version = d.item("I99\r", [](const std::string& r) { return valueReply(r, 4); });
-    if (!version) return fail();
+    if (!version) {
+        result.status = d.stop() ? SyncStatus::Cancelled : SyncStatus::CommunicationError;
+        return result;
+    }
     result.unit.version = beforeLast(*version, 4);
     result.status = SyncStatus::Ok;
     return result;

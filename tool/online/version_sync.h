@@ -1,8 +1,9 @@
 // The serial dialogue of "Synchronize version": the model number ("I96") and
 // the version ("I99") of the unit on the port, each after "G00" was accepted,
-// and for some model numbers the family query ("G98", "I10"). Replies are
-// checked for their length and digits; four failed tries are a communication
-// error. No window: the shell runs it on a worker behind its busy box.
+// and for some model numbers the family query ("G98", "I10"). The model is
+// checked before the version is asked. Replies are checked for their length and
+// digits; four failed tries are a communication error. No window: the shell
+// runs each half on a worker behind its busy box.
 #pragma once
 
 #include "serial_link.h"
@@ -31,9 +32,13 @@ struct SyncResult {
     UnitIdentity unit;
 };
 
-// Runs the dialogue on an open link; framed for IR cards. cancelled is asked
-// between exchanges.
-SyncResult ReadUnitIdentity(SerialLink& link, bool framed, const std::function<bool()>& cancelled = {});
+// The first half of the dialogue on an open link: the model number and, where
+// the number needs it, the family table; framed for IR cards. cancelled is
+// asked between exchanges.
+SyncResult ReadUnitModel(SerialLink& link, bool framed, const std::function<bool()>& cancelled = {});
+
+// The second half, asked only once the model check passed: the version.
+SyncResult ReadUnitVersion(SerialLink& link, bool framed, const std::function<bool()>& cancelled = {});
 
 // The model name the family query gives for a number and table, 8 characters;
 // empty when the user chooses (number 14, first table) or the number has none.

@@ -1,6 +1,7 @@
 #include "print_service.h"
 
 #include "anatan_diagram.h"
+#include "file_size_signal.h"
 #include "ladder_convert.h"
 #include "project.h"
 #include "save_target.h"
@@ -27,10 +28,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kravin::print {
 
@@ -61,8 +67,11 @@ StagedOutput::StagedOutput(QPrinter& printer)
     QTemporaryFile staging(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
                                                          QStringLiteral(".XXXXXX")));
     staging.setAutoRemove(false);
-    if (!staging.open()) return;
     target_ = target.absoluteFilePath();
+    if (!staging.open()) {
+        error_ = errno != 0 ? errno : EIO;
+        return;
+    }
     staging_ = staging.fileName();
     staging.close();
     printer.setOutputFileName(staging_);
@@ -76,17 +85,80 @@ void StagedOutput::discard()
     staging_.clear();
 }
 
+namespace {
+
+// A PDF ends with its "%%EOF" line; one cut short by a failed write does not.
+bool wholePdf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 5) return false;
+    const qint64 tail = std::min<qint64>(file.size(), 32);
+    if (!file.seek(file.size() - tail)) return false;
+    return file.read(tail).contains("%%EOF");
+}
+
+bool diskFullError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+}  // namespace
+
+int StagedOutput::writeError() const
+{
+    if (staging_.isEmpty()) return EIO;
+    const QByteArray name = QFile::encodeName(staging_);
+    // One more byte, as the printer's next write would have it (the file goes anyway).
+    {
+        const platform::FileSizeSignalHold hold;
+        const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0) return errno;
+        const ssize_t written = ::write(fd, "\n", 1);
+        const int error = written < 0 ? errno : 0;
+        ::close(fd);
+        if (error != 0) return error;
+    }
+    // The byte found room: a disk without free blocks or a file at the size limit still
+    // explains a write that failed.
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(QFileInfo(staging_).absolutePath()).constData(), &disk) == 0 &&
+        disk.f_bavail == 0)
+        return ENOSPC;
+    struct rlimit limit {};
+    struct stat file {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::stat(name.constData(), &file) == 0 && static_cast<rlim_t>(file.st_size) + 1 >= limit.rlim_cur)
+        return EFBIG;
+    return EIO;
+}
+
+void StagedOutput::fail()
+{
+    if (!staging_.isEmpty() && error_ == 0) error_ = writeError();
+    discard();
+}
+
 bool StagedOutput::commit()
 {
     if (staging_.isEmpty()) return true;
+    if (!wholePdf(staging_)) {
+        fail();
+        return false;
+    }
     const QByteArray target = QFile::encodeName(target_);
     // A replaced file keeps its mode; a new one gets the usual one (the file mode mask).
     ::chmod(QFile::encodeName(staging_).constData(), static_cast<mode_t>(platform::SaveMode(target.toStdString())));
     // rename replaces the old file in one step.
     const bool ok = std::rename(QFile::encodeName(staging_).constData(), target.constData()) == 0;
     if (ok) staging_.clear();
+    else error_ = errno;
     discard();
     return ok;
+}
+
+std::optional<model::MessageDetail> StagedOutput::cause() const
+{
+    if (target_.isEmpty() || error_ == 0) return std::nullopt;
+    const std::string path = QFile::encodeName(target_).toStdString();
+    if (diskFullError(error_)) return model::MessageDetail{7060, {path}};
+    return model::MessageDetail{7056, {path, std::int64_t{error_}}};
 }
 
 bool DialogPrinterChooser::choose(QPrinter& printer, QWidget* parent)
@@ -265,9 +337,18 @@ bool PrintService::printPages(std::unique_ptr<PrintDocument> document, QPrinter&
     PrintJob pages(job, model_.language);
     pages.add(QString(), std::move(document));
     if (pages.run(printer) && (pages.pagesPrinted() == 0 || output.commit())) return true;
-    output.discard();
-    if (model_.prompt) model_.prompt->message(9732, {}, model::Buttons::Ok, model::Icon::Error);
+    output.fail();
+    reportFailure(output.cause());
     return false;
+}
+
+void PrintService::reportFailure(const std::optional<model::MessageDetail>& cause)
+{
+    if (!model_.prompt) return;
+    if (cause)
+        model_.prompt->detailed(9732, {}, *cause, model::Buttons::Ok, model::Icon::Error);
+    else
+        model_.prompt->message(9732, {}, model::Buttons::Ok, model::Icon::Error);
 }
 
 namespace {
@@ -676,6 +757,7 @@ void BulkPrintDialog::startStop()
     if (!job_->begin(*printer_)) {
         job_.reset();
         printer_.reset();
+        output_->fail();
         finish(9732);
         return;
     }
@@ -696,6 +778,7 @@ void BulkPrintDialog::tick()
     timer_->stop();
     bool ok = job_->end() && !job_->failed();
     if (ok && job_->pagesPrinted() > 0 && output_) ok = output_->commit();
+    if (!ok && output_) output_->fail();
     finish(ok ? 9731 : 9732);
 }
 
@@ -705,6 +788,7 @@ void BulkPrintDialog::finish(int statusId)
     timer_->stop();
     job_.reset();
     printer_.reset();
+    const std::optional<model::MessageDetail> cause = output_ ? output_->cause() : std::nullopt;
     if (output_) output_->discard();
     output_.reset();
     // The unit that was current before the run is current again.
@@ -714,8 +798,7 @@ void BulkPrintDialog::finish(int statusId)
     close_->setEnabled(true);
     setChecksEnabled(true);
     status_->setText(res::qmessage(statusId, l));
-    if (statusId == 9732 && service_.model().prompt)
-        service_.model().prompt->message(9732, {}, model::Buttons::Ok, model::Icon::Error);
+    if (statusId == 9732) service_.reportFailure(cause);
     Q_EMIT finished();
 }
 

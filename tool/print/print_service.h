@@ -76,15 +76,25 @@ public:
     StagedOutput(const StagedOutput&) = delete;
     StagedOutput& operator=(const StagedOutput&) = delete;
     ~StagedOutput();
-    // Puts the written file in place; false when it cannot be.
+    // Puts the written file in place once it is whole (the printer does not report a
+    // write that failed: a PDF cut short lacks its end); false when it cannot be.
     bool commit();
+    // The job failed: notes why the file could not be written, then drops it.
+    void fail();
     // Drops what was written.
     void discard();
     const QString& stagingName() const { return staging_; }
+    // Why the file could not be written, as Save says it (7060 a full disk or the
+    // file-size limit, 7056 any other error); nothing when no file was the cause.
+    std::optional<model::MessageDetail> cause() const;
 
 private:
+    // The error a write to the staged file meets now.
+    int writeError() const;
+
     QString target_;
     QString staging_;
+    int error_ = 0;  // what kept the file from being written
 };
 
 // What printing reads of the model.
@@ -166,6 +176,8 @@ public:
     std::unique_ptr<PrintJob> bulkJob(const BulkChoice& choice, int mode, int station, int card);
     // The Bulk Print Documents dialog, modal; mode 0 all jobs, 1 all cards.
     void runBulkPrint(int mode, QWidget* parent);
+    // "Printing failed.", with what kept the file from being written beneath it when known.
+    void reportFailure(const std::optional<model::MessageDetail>& cause);
 
 private:
     void select(int station, int card);

@@ -239,10 +239,17 @@ DiagramExtent measureComm(const CommSnapshot& s, bool forCount)
                     const int cc = forCount ? (send ? 11 : 9) : (send ? (analog ? 11 : 10) : 8);
                     const int e = forCount ? wiring::comm::CountSharedEnds(table, st, card, t, X + 3 * (t % 8) + 2, Y + 5) : 0;
                     grow(my, Y + n + cc + e);
+                    // The last of them as it is drawn: its line, arrow and name whole.
+                    int ax = 0, ay = 0;
+                    wiring::comm::TerminalAnchor(X, Y, t, &ax, &ay);
+                    const int shared = wiring::comm::CountSharedEnds(table, model::kStations, -1, t, ax, ay);
+                    grow(my, wiring::comm::LabelBottomRow(Y, t, shared + n - 1));
                 }
                 if (send || term.link != 1) continue;
                 if (term.text[0] != 0) {
                     grow(my, Y + 9);
+                    // Both labels as they are drawn, down to the last row of their names.
+                    grow(my, wiring::comm::NamedLinkLabelsBottom(table, st, card, t));
                     if (const model::CommLinkSlot* src = table.slot(term.sourceStation, term.sourceCard)) {
                         const int ft = term.sourceTerminal - model::kFirstCommTerminal;
                         if (forCount)
@@ -321,14 +328,14 @@ AnalogExtent measureAnalog(const AnalogSnapshot& s, bool forCount)
             if (in.line.text[0] == 0) continue;
             const wiring::DiagramBlock& src = d.blocks[static_cast<std::size_t>(in.sourceBlock)];
             const int below = src.y + r.shiftY + 11;
-            if (below <= my) continue;
             wiring::CJumpRecord mark;
             mark.name.assign(in.line.text.data(), ::strnlen(in.line.text.data(), in.line.text.size()));
             mark.side = 2;
             mark.block = in.sourceBlock;
             mark.item = in.sourceItem;
             mark.terminal = in.sourceOutput;
-            my = below + wiring::GetJumpTerminalPos(d, mark);
+            // The label at the source with its stack, whole (also when the rows above it were reached).
+            grow(my, below + wiring::GetJumpTerminalPos(d, mark));
         }
     }
     if (s.comments) {

@@ -20,7 +20,7 @@ const StringEntry kStringTable[] = {
     {301, "Others", "その他"},
     {302, "Ladder", "ラダー"},
     // View names and project file
-    {6000, "Communication Terminal Connection ", "通信端子結線 "},
+    {6000, "Communication Terminal Connection ", "伝送端子接続画面"},
     {6001, "Analog Terminal Connection ", "アナログ端子結線 "},
     {6002, "Ladder Setting ", "ラダー設定 "},
     {6003, "Sequential Control Block Setting ", "シーケンス制御ブロック設定 "},
@@ -54,6 +54,11 @@ const StringEntry kStringTable[] = {
     {7016, "Help file for the Communication Terminal does not exist.", "通信端子のヘルプファイルがありません。"},
     {7017, "Help file for the function block does not exist.", "機能ブロックのヘルプファイルがありません。"},
     {7018, "Cannot access project file.", "プロジェクトファイルにアクセスできません。"},
+    // Typed text
+    {7020, "The character %s cannot be stored in the project files, which hold Japanese (CP932) text. "
+           "Use another character.",
+     "文字 %s はプロジェクトファイルに保存できません（プロジェクトファイルの文字コードはCP932です）。"
+     "別の文字を使ってください。"},
     {7030,
      "%d station or card records name a kind or version that is not in the master tables.\n"
      "They are shown as empty slots and saved unchanged.",
@@ -142,7 +147,6 @@ const StringEntry kStringTable[] = {
     {8122, "Input-to-input or output-to-output connection is not allowed.", "入力同士、出力同士の接続はできません。"},
     // Version synchronisation
     {8123, "Card type mismatch.", "カード種別が一致しません。"},
-    {8130, "Cannot register any more junction points.", "これ以上接続点を登録できません。"},
     {8140, "ID NOT FOUND", "ID NOT FOUND"},
     {8141, "The data of the unit could not be written. The project files may be incomplete.",
      "ユニットのデータを書き込めませんでした。プロジェクトファイルが不完全な可能性があります。"},
@@ -189,6 +193,8 @@ const StringEntry kStringTable[] = {
     {8267, "The terminal comment could not be written to the unit file.", "端子コメントをユニットファイルに書き込めませんでした。"},
     {8268, "The steps could not be written to the unit file. The edit is kept.",
      "ステップをユニットファイルに書き込めませんでした。編集内容は保持されます。"},
+    {8275, "Error in sequence connection. Do you want to continue? ( It%02d Dt=%s)",
+     "シーケンス接続にエラーがあります。続行しますか？( It%02d Dt=%s)"},
     // Online commands and the Option dialog
     {8300, "Communication error", "通信エラー"},
     {8301, "Configure port layout.", "ポート配置を設定してください。"},

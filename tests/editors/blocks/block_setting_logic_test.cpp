@@ -3,6 +3,7 @@
 #include "scripted_prompt.h"
 #include "unit_fixture.h"
 
+#include <cstring>
 #include <fstream>
 
 namespace kravin::editors::blocks {
@@ -118,6 +119,44 @@ TEST_F(BlockSettingLogicTest, AValueOutOfRangeKeepsTheDialogOnItsRow)
     EXPECT_EQ(bad, row);
     EXPECT_EQ(prompt.ids(), std::vector<int>{8118});
     EXPECT_EQ(host.modified, 0);
+}
+
+// A value is stored in the form its type gives, or refused: never cut to the 16
+// bytes of its item into another value.
+TEST_F(BlockSettingLogicTest, AValueIsStoredAsCheckedOrRefused)
+{
+    writeUnit(1, 0, {{0, "00SYS"}, {1, "01CTL"}});
+    struct Case {
+        std::string typed;
+        const char* range;   // the item's range instead of the table's, when given
+        std::string stored;  // the item afterwards (unchanged "1" when refused)
+        int refusal;
+    } cases[] = {
+        {"00000000000000000015", nullptr, "15", 0},
+        {"-0015", "-20_20", "-15", 0},
+        {std::string(40, '0') + "15", nullptr, "1", 8117},  // longer than a cell is read with
+        {"12345678901234567", "0_999999999999999999", "1", 8117},  // its "%d" needs 17 bytes
+        {"1234567890123456", "0_999999999999999999", "1234567890123456", 0},
+        {"99999999999999999999", nullptr, "1", 8118},  // past any integer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        prompt.clearLog();
+        auto e = open(1);
+        ASSERT_EQ(item(6), "1");
+        if (c.range) {
+            char* range = unit->itemDefinitions[6].range;
+            std::memset(range, 0, sizeof unit->itemDefinitions[6].range);
+            std::memcpy(range, c.range, std::strlen(c.range));
+        }
+        e->setValue(rowOf(*e, 6), c.typed);
+        EXPECT_EQ(e->accept(), c.refusal ? -1 : 0);
+        EXPECT_EQ(prompt.ids(), c.refusal ? std::vector<int>{c.refusal} : std::vector<int>{});
+        EXPECT_EQ(item(6), c.stored);
+        if (c.refusal == 0) {
+            EXPECT_EQ(e->rows()[rowOf(*e, 6)].cells[kValueColumn], c.stored);
+        }
+    }
 }
 
 TEST_F(BlockSettingLogicTest, TextsAreCutWithoutSplittingACharacter)

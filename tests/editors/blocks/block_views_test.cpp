@@ -229,6 +229,50 @@ TEST_F(SettingDialogTest, ReturnAndPrintableKeysStartTheEditorOtherKeysDoNot)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_F(SettingDialogTest, UpAndDownEndTheEditAndMoveTheCurrentCellUpOrDown)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCaiWithDefaults());
+    unit->g_curGroup = 11;
+    ASSERT_EQ(unit->LoadBlockItemList(), 0);
+    BlockSettingDialog d(*unit, prompt, res::Language::English, host);
+    d.show();
+    BlockSettingGrid* grid = d.grid();
+    BlockSettingModel* m = d.gridModel();
+    for (const bool terminals : {false, true}) {
+        SCOPED_TRACE(terminals ? "terminals" : "items");
+        if (terminals) d.terminalButton()->click();
+        ASSERT_EQ(d.editor().mode(), terminals ? 1 : 0);
+        // Two editable rows one above the other.
+        int r = 0;
+        while (r + 1 < m->rowCount() &&
+               !((m->flags(m->index(r, 3)) & Qt::ItemIsEditable) && (m->flags(m->index(r + 1, 3)) & Qt::ItemIsEditable)))
+            ++r;
+        ASSERT_LT(r + 1, m->rowCount());
+        grid->setFocus();
+        grid->setCurrentIndex(m->index(r, 3));
+        const std::string below = d.editor().rows()[static_cast<std::size_t>(r + 1)].cells[3];
+        // A key typed on the grid starts the editor; Down ends it into the cell and goes one row down.
+        QTest::keyClick(grid, Qt::Key_Q);
+        ASSERT_TRUE(grid->editing());
+        QTest::keyClick(grid->findChild<QLineEdit*>(QStringLiteral("cellEditor")), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(grid->editing());
+        EXPECT_EQ(grid->currentIndex(), m->index(r + 1, 3));
+        EXPECT_EQ(d.editor().rows()[static_cast<std::size_t>(r)].cells[3], "q");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Return, more text and Up: back on the row above, the text in the row below.
+        QTest::keyClick(grid, Qt::Key_Return);
+        ASSERT_TRUE(grid->editing());
+        QTest::keyClicks(grid->findChild<QLineEdit*>(QStringLiteral("cellEditor")), QStringLiteral("Z"));
+        QTest::keyClick(grid->findChild<QLineEdit*>(QStringLiteral("cellEditor")), Qt::Key_Up);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(grid->editing());
+        EXPECT_EQ(grid->currentIndex(), m->index(r, 3));
+        EXPECT_EQ(d.editor().rows()[static_cast<std::size_t>(r + 1)].cells[3], below + "Z");
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(SettingDialogTest, TerminalCommentsAreLimitedToTwentyCp932Bytes)
 {
     ASSERT_NO_FATAL_FAILURE(placeCaiWithDefaults());

@@ -346,6 +346,24 @@ TEST_F(ClipboardTest, StationCopyWritesSixteenEntriesAndBulkPasteClearsTheTarget
     EXPECT_EQ(snapshot(), before);
 }
 
+// A remote I/O station is pasted only where placing one is allowed: never over a row
+// whose cards it could not own, which the paste would otherwise clear.
+TEST_F(ClipboardTest, BulkPasteRefusesARowWithCardsOfAnotherKind)
+{
+    placeStation(2, "V8RTU", "1.00", 0, 0, "1");
+    placeCard(2, 1, "V8RTU", "1.00");
+    makeCurrent(2, 0);
+    ASSERT_EQ(clip->Copy(), Result::Done);
+    // Station 1 holds no station, but the QV200 of the fixture on card 1.
+    const auto before = snapshot();
+    makeCurrent(1, 0);
+    EXPECT_EQ(clip->EditPaste(), Result::Refused);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7101});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(tables.stationKind[1], 0);
+    EXPECT_GT(tables.cardKind[1][0], 0);
+}
+
 TEST_F(ClipboardTest, TwoSlotCardsCopyAndPasteAsAPair)
 {
     placeCard(1, 3, "QV200W", "1.00", 0, 0, "");

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kravin::online {
@@ -215,6 +217,61 @@ TEST_F(ShippedTables, NoBlockHasADigitalTerminalTheLadderRefuses)
         }
     });
     EXPECT_GT(digital, 0);
+}
+
+// A ladder contact or coil, and the monitor of a terminal, read the item its terminal
+// names: a digital terminal names a state (a flag, the controller's own too) or a digital
+// link, an analog terminal a number or an analog link. A block definition whose terminal
+// names its block number or a step code reads no state.
+TEST_F(ShippedTables, EveryTerminalNamesAnItemOfItsKind)
+{
+    // The type without the controller's own "FA_"; "INTn" and "FLOATn" with a digit count.
+    auto base = [](std::string_view t) {
+        if (t.rfind("FA_", 0) == 0) t.remove_prefix(3);
+        return std::string(t);
+    };
+    auto counted = [](const std::string& t, std::string_view prefix) {
+        return t.size() > prefix.size() && t.rfind(prefix, 0) == 0 &&
+               std::all_of(t.begin() + static_cast<std::ptrdiff_t>(prefix.size()), t.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    auto fits = [&](char kind, const std::string& itemType) {
+        const std::string t = base(itemType);
+        if (kind == 'D') return t == "FLAG" || t == "HEX_FLAG" || t == "ITEMCOM";
+        return counted(t, "INT") || counted(t, "FLOAT") || t == "ANACOM";
+    };
+    std::map<char, int> terminals;
+    forEachKindVersion([&](const std::string& kind, const std::string& version, const UploadModelInfo& info) {
+        std::string model = kind;
+        model.resize(8, ' ');
+        for (const auto& [code, items] : info.blocks) {
+            SCOPED_TRACE(kind + " " + version + " " + code);
+            ASSERT_EQ(KRAVinA_Block_Inf_Select(model.c_str(), version.c_str(), code.substr(2).c_str(),
+                                               KRAVIN_SAMPLE_TABLES "/"),
+                      0);
+            for (int t = 0; t < KRAVINA_DEF_LINES; ++t) {
+                char type[KRAVINA_DEF_TYPE_SIZE] = {}, name[KRAVINA_DEF_NAME_SIZE] = {};
+                char number[KRAVINA_DEF_EXTRA_SIZE] = {};
+                KRAVinA_Block_Inf_Get(1, t, type, name, nullptr, nullptr, nullptr, nullptr, number);
+                const std::string_view ty(type);
+                if (ty.empty() || ty.rfind("NON", 0) == 0) continue;
+                ASSERT_TRUE(ty == "A" || ty == "D") << "terminal " << t << " of type " << ty;
+                const std::string_view n(number);
+                ASSERT_TRUE(n.size() >= 1 && n.size() <= 2 && std::all_of(n.begin(), n.end(), [](char c) {
+                                return c >= '0' && c <= '9';
+                            }))
+                    << "terminal " << t << " names item \"" << n << "\"";
+                const int item = std::stoi(std::string(n));
+                const std::string& itemType = items[static_cast<std::size_t>(item)].type;
+                EXPECT_TRUE(fits(ty[0], itemType))
+                    << ty << " terminal " << t << " \"" << name << "\" names item " << item << " of type \""
+                    << itemType << "\"";
+                ++terminals[ty[0]];
+            }
+        }
+    });
+    EXPECT_GT(terminals['D'], 0);
+    EXPECT_GT(terminals['A'], 0);
 }
 
 }  // namespace

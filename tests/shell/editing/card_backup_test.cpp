@@ -606,6 +606,44 @@ TEST_F(CardBackupTest, SynchronizeVersionTakesEachFamilyKindForItself)
     EXPECT_GE(cases, 2) << "the shipped tables hold TQNW2 and TQGW2";
 }
 
+// A unit of another model on the port ends the synchronisation at the model check
+// (8123): its version is never asked, and the slot keeps its version.
+TEST_F(CardBackupTest, SynchronizeVersionEndsAtTheModelCheckBeforeTheVersionIsAsked)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[kBackupStation] = firstKind(app->masters().station,
+                                              [](const std::string& n) { return editors::modelIs(n, "63NW"); });
+    struct Case {
+        const char* slot;     // the slot's model
+        const char* unit;     // the model the simulator answers as
+        const char* device;   // the port row's device
+    };
+    const Case cases[] = {{"QV200   ", "PWZ     ", "QVxxx(JOV-US)"}, {"TQGW2   ", "TQNW2   ", "TQN(JOV-UM)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        const int kind = app->masters().card.find(c.slot);
+        ASSERT_GT(kind, 0);
+        qvsim::PtyServer server({qvsim::BlankCard(c.unit, "0001")});
+        std::string error;
+        ASSERT_TRUE(server.start(error)) << error;
+        t.cardKind[kBackupStation][4] = kind;
+        t.cardVersion[kBackupStation][4] = 0;
+        app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), c.device, 0};
+        prompt.clearLog();
+        runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
+        EXPECT_EQ(prompt.ids(), (std::vector<int>{8123}));
+        const std::vector<std::string> sent = server.receivedLines();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "I96\r"), sent.end());
+        EXPECT_EQ(std::find(sent.begin(), sent.end(), "I99\r"), sent.end()) << "the version was asked";
+        EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
+        EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
+        EXPECT_FALSE(app->links().AnySerialOpen());
+        server.stop();
+    }
+}
+
 // A backup saved under the name of a link, new and then over the older one, goes into
 // the file the link names and leaves the link; restored from there into a free slot,
 // the unit's files are as private as the work folder.

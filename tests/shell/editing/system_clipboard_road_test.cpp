@@ -210,6 +210,87 @@ TEST_F(ClipboardRoad, PasteIsOfferedOnAnOccupiedCardOnceACardWasCopied)
     EXPECT_EQ(session().projectRecord.modified, 1);
 }
 
+// A virtual card's slot belongs to its communication card, and a communication card
+// takes the slots of its virtual cards only where they are free: a paste there is
+// refused as a placement is, and every card stays as it was.
+TEST_F(ClipboardRoad, APasteNeverTakesTheSlotOfAnotherCard)
+{
+    model::SystemConfigTables& t = app->systemTables();
+    const auto kindAt = [&](int s, int c) { return app->unitContext().unitKindName(s, c).substr(0, 5); };
+    // A TQRC with three virtual cards in station 4; a QV200 1.00 with two QV200 1.20
+    // cards beside it in station 0.
+    answerCardCount(3);
+    placeByDoubleClick(4, 2, "TQRC", "1.00");
+    for (int c = 3; c <= 5; ++c) ASSERT_EQ(kindAt(4, c), "TQRC$") << c;
+    placeByDoubleClick(0, 3, "QV200", "1.00");
+    placeByDoubleClick(0, 4, "QV200", "1.20");
+    placeByDoubleClick(0, 5, "QV200", "1.20");
+    const std::vector<std::string> station0 = {blockCodes(0, 2), blockCodes(0, 3), blockCodes(0, 4)};
+    const auto unchanged = [&] {
+        for (int c = 3; c <= 5; ++c) {
+            EXPECT_EQ(kindAt(0, c), "QV200") << c;
+            EXPECT_EQ(blockCodes(0, c - 1), station0[static_cast<std::size_t>(c - 3)]) << c;
+        }
+        EXPECT_EQ(kindAt(4, 2), "TQRC ");
+        for (int c = 3; c <= 5; ++c) EXPECT_EQ(kindAt(4, c), "TQRC$") << c;
+        EXPECT_EQ(kindAt(4, 6), "");
+    };
+
+    // A card copied: no paste reaches a virtual card's slot.
+    ASSERT_TRUE(menuOffers(0, 3, syscmd::Copy));
+    Q_EMIT view()->commandRequested(syscmd::Copy);
+    prompt.clearLog();
+    for (int c = 3; c <= 5; ++c) {
+        EXPECT_FALSE(menuOffers(4, c, syscmd::Paste)) << c;
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellPoint(4, c));
+        frame().refresh();
+        EXPECT_FALSE(frame().action(cmd::EditPaste)->isEnabled()) << c;
+        EXPECT_FALSE(frame().trigger(cmd::EditPaste));
+        // Whatever road the command takes, the clipboard refuses the slot itself.
+        Q_EMIT view()->commandRequested(syscmd::Paste);
+    }
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{8110, 8110, 8110}));
+    unchanged();
+
+    // The TQRC copied: pasted where its virtual cards would cover the QV200 cards, it is
+    // refused as placing a TQRC there is.
+    ASSERT_TRUE(menuOffers(4, 2, syscmd::Copy));
+    Q_EMIT view()->commandRequested(syscmd::Copy);
+    prompt.clearLog();
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellPoint(0, 3));
+    frame().refresh();
+    ASSERT_TRUE(frame().action(cmd::EditPaste)->isEnabled());
+    ASSERT_TRUE(frame().trigger(cmd::EditPaste));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{8110});
+    unchanged();
+    // Nor over a card with cards after it.
+    placeByDoubleClick(0, 2, "QV200", "1.00");
+    ASSERT_TRUE(menuOffers(0, 2, syscmd::Paste));
+    Q_EMIT view()->commandRequested(syscmd::Paste);
+    EXPECT_EQ(kindAt(0, 2), "QV200");
+    unchanged();
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{8110, 8110}));
+
+    // Where its slots are free, or its own virtual cards hold them, the paste goes in.
+    prompt.clearLog();
+    ASSERT_TRUE(menuOffers(0, 8, syscmd::Paste));
+    Q_EMIT view()->commandRequested(syscmd::Paste);
+    EXPECT_EQ(kindAt(0, 8), "TQRC ");
+    for (int c = 9; c <= 11; ++c) EXPECT_EQ(kindAt(0, c), "TQRC$") << c;
+    EXPECT_EQ(t.cardUnitText[0][7], "11100");
+    ASSERT_TRUE(menuOffers(4, 2, syscmd::Paste));
+    Q_EMIT view()->commandRequested(syscmd::Paste);
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    unchanged();
+
+    // Removing the TQRC of station 4 takes its virtual cards and nothing else.
+    prompt.answer(8101, model::Answer::Ok);
+    ASSERT_TRUE(menuOffers(4, 2, syscmd::RemoveDevice));
+    Q_EMIT view()->commandRequested(syscmd::RemoveDevice);
+    for (int c = 2; c <= 5; ++c) EXPECT_EQ(kindAt(4, c), "") << c;
+    EXPECT_EQ(kindAt(0, 3), "QV200");
+}
+
 TEST_F(ClipboardRoad, ARemoteStationOfSixCardsArrivesWholeInAnotherProject)
 {
     // Station 3: V8RTU with card 1, then six cards through "Change the number of cards".

@@ -201,12 +201,64 @@ TEST_F(SystemCommandsRoadTest, PlacedUnitsStartWithTheCardNumberAndIdOfTheirKind
                     EXPECT_EQ(item0(station, card, 52), "0042");
                 else
                     EXPECT_NE(item0(station, card, 52), "0042");
+                // An ID that placement asked for can be changed.
+                bool changeId = false;
+                for (const auto& [id, enabled] : view()->contextMenuEntries(cellCentre(station, card)))
+                    changeId = changeId || (id == editors::syscmd::ChangeId && enabled);
+                EXPECT_EQ(changeId, e->second.id);
                 ++placed;
             }
         }
     }
     EXPECT_EQ(placed, station);
     EXPECT_GT(placed, 30);
+}
+
+// A TJW is asked its unit ID (the address of its framed serial commands) and changes
+// it as a TJK5 does; so does a TJK5 station.
+TEST_F(SystemCommandsRoadTest, TheIdOfAnIrCardIsAskedAndChanged)
+{
+    start();
+    const auto unitId = [&](int s, int card) {
+        model::UnitHead head;
+        model::loadUnit(s, card, session().projectRecord.workFolder, head);
+        char v[20] = {};
+        KRAVinA_Data_Item_Get(0, 52, v);
+        return std::string(v, ::strnlen(v, 16));
+    };
+    const auto answerId = [](const char* typed) {
+        answerNextDialog<editors::IdInputDialog>([typed](editors::IdInputDialog* d) {
+            EXPECT_EQ(d->windowTitle().toStdString(), "ID INPUT");
+            d->edit()->setText(QString::fromLatin1(typed));
+            d->accept();
+        });
+    };
+    struct Case {
+        const char* model;
+        int card;
+    } cases[] = {{"TJW", 2}, {"TJK5", 3}, {"TJK5", 0}};
+    int station = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + (c.card == 0 ? " station" : " card"));
+        chooseModel(c.model, "1.00");
+        answerId("0107");
+        doubleClick(station, c.card);
+        ASSERT_EQ(cardKind(station, c.card).substr(0, std::strlen(c.model)), c.model);
+        EXPECT_EQ(unitId(station, c.card), "0107");
+        answerId("2210");
+        chooseFromContextMenu(station, c.card, editors::syscmd::ChangeId);
+        EXPECT_EQ(unitId(station, c.card), "2210");
+        EXPECT_EQ(session().projectRecord.modified, 1);
+        // Undone as any other change of the unit.
+        ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+        EXPECT_EQ(unitId(station, c.card), "0107");
+        ++station;
+    }
+    // A kind that was not asked offers no change.
+    chooseModel("QV200", "1.00");
+    doubleClick(station, 1);
+    for (const auto& [id, enabled] : view()->contextMenuEntries(cellCentre(station, 1)))
+        EXPECT_NE(id, editors::syscmd::ChangeId);
 }
 
 TEST_F(SystemCommandsRoadTest, RemovingAskedFromTheEditMenu)

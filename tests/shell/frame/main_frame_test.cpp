@@ -1,7 +1,9 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "archive.h"
+#include "dialog_parts.h"
 #include "main_frame.h"
+#include "modal_script.h"
 #include "online_shell.h"
 #include "option_dialog.h"
 #include "shell_fixture.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -538,6 +541,71 @@ TEST_F(FrameExtrasTest, JapaneseFromTheSetting)
     QMessageBox after;
     after.setStandardButtons(QMessageBox::Cancel);
     EXPECT_EQ(after.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancel"));
+}
+
+// Help > Version Information in either language: caption, text and button.
+TEST_F(FrameExtrasTest, AboutBoxSpeaksTheLanguageOfTheTool)
+{
+    struct Case {
+        const char* language;
+        const char* caption;
+        const char* versionWord;
+    };
+    const Case cases[] = {{"en", "KRAVin3 Version Information", " Version "},
+                          {"ja", "KRAVin3 のバージョン情報", " バージョン "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        {
+            QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+            pre.setValue(QStringLiteral("KRAVin/LANGUAGE"), QString::fromLatin1(c.language));
+        }
+        start();
+        QString caption, text, button;
+        test::ModalScript script;
+        script.then("aboutBox", [&](QWidget* box) {
+            caption = box->windowTitle();
+            EXPECT_GE(box->width(), editors::titleBarWidth(caption)) << "the caption is cut";
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("versionText"))) text = label->text();
+            auto* ok = box->findChild<QPushButton*>(QStringLiteral("IDOK"));
+            ASSERT_NE(ok, nullptr);
+            button = ok->text();
+            ok->click();
+        });
+        ASSERT_TRUE(frame().trigger(cmd::HelpAbout));
+        EXPECT_TRUE(script.done()) << script.pending();
+        EXPECT_EQ(caption.toStdString(), c.caption);
+        EXPECT_TRUE(text.startsWith(QCoreApplication::applicationName() + QString::fromUtf8(c.versionWord))) << text.toStdString();
+        EXPECT_EQ(button, QStringLiteral("OK"));
+        runShutdown(*app);
+        app.reset();
+    }
+}
+
+// EXTRA_PORTS written by hand, ";"-separated and unquoted: Operation > Option offers
+// every device it names, and the settings written at exit keep them all.
+TEST_F(FrameExtrasTest, HandWrittenExtraPortsAreOfferedAndKeptAtExit)
+{
+    const std::string text = "[KRAVin]\nEXTRA_PORTS=/dev/null;/dev/zero\n";
+    test::writeBytes(dir / "profile.ini", std::vector<unsigned char>(text.begin(), text.end()));
+    start();
+    QStringList ports;
+    app->onlineShell()->beforeDialog = [&](QDialog& d) {
+        auto* option = qobject_cast<OptionDialog*>(&d);
+        ASSERT_NE(option, nullptr);
+        for (int i = 0; i < option->portCombo(0)->count(); ++i) ports << option->portCombo(0)->itemText(i);
+        QMetaObject::invokeMethod(option, "reject", Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(frame().trigger(cmd::Option));
+    app->onlineShell()->beforeDialog = nullptr;
+    EXPECT_TRUE(ports.contains(QStringLiteral("/dev/null"))) << ports.join(u' ').toStdString();
+    EXPECT_TRUE(ports.contains(QStringLiteral("/dev/zero"))) << ports.join(u' ').toStdString();
+
+    ASSERT_TRUE(frame().close());
+    shell::runShutdown(*app);
+    app.reset();
+    profile.reset();
+    QSettings after(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+    EXPECT_EQ(after.value(QStringLiteral("KRAVin/EXTRA_PORTS")).toString(), QStringLiteral("/dev/null;/dev/zero"));
 }
 
 TEST_F(FrameExtrasTest, ProjectNameInTheTitleComesFromCp932)

@@ -40,6 +40,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -732,6 +733,114 @@ TEST_F(LadderOpenedOnline, OverTheBusAsItsDescriptionFileChanges)
     ASSERT_NO_FATAL_FAILURE(test::chooseBus(*app));
     countBusRequests();
     run();
+    vuken_sim_reset();
+}
+
+// The sequence block's own digital terminals in its ladder: the contact "Running" (8101) on
+// the coil "Step done" (OT 8102), between STEP00 and STEP01. Under the monitor both show the
+// state of the controller's running sequence, on or off, never undetermined, and follow it.
+class SequenceTerminalsOnline : public LadderOpenedOnline {
+protected:
+    void writeProgram()
+    {
+        ASSERT_NO_FATAL_FAILURE(writeQv200Unit({{11, "31CDI"}}));
+        app->unitSelection().select(0, 1);
+        app->unitSelection().loadUnitBlocks();
+        ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+        sequence::SeqBlkView* seq = seqPage();
+        ASSERT_NE(seq, nullptr);
+        seq->session().Select({sequence::SeqHit::Tab, 81, -1});
+        seq->runCommand(sequence::seqcmd::EnableSetting);
+        auto& codes = *seq->session().steps.g_stepTable.Row(81);
+        int i = 0;
+        for (const char* code : {"130000", "018101", "078102", "130001", "000000"})
+            codes[static_cast<std::size_t>(i++)] = model::MakeStepCode(code);
+        ASSERT_EQ(seq->session().SaveSteps(), 0);
+        // The two terminals name the block's running and step-done states.
+        ladder::UnitTerminalItems items(app->unitContext());
+        running = items.itemOf(81, 1);
+        stepDone = items.itemOf(81, 2);
+        ASSERT_GE(running, 0);
+        ASSERT_GE(stepDone, 0);
+    }
+
+    // The contact's wire and the coil as the open ladder draws them.
+    std::pair<QColor, QColor> drawnStates()
+    {
+        ladder::LadderView* page = ladderPage();
+        if (!page) return {};
+        const ladder::LadderContext& l = page->ladder();
+        QImage image(ladder::kLadderWidth, 600, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&image);
+            page->paintContent(p, image.rect());
+        }
+        const int h = ladder::LadderRowHeight(l.g_ladderShowComments);
+        std::pair<QColor, QColor> d;
+        for (int r = 0; r < 10; ++r) {
+            const int wire = h * r + ladder::kWireOffset;
+            for (int c = 0; c < ladder::kLadderCols; ++c)
+                if (l.Cell(r, c) == ladder::MakeValue(1, 81, 1))
+                    d.first = image.pixelColor(ladder::kLadderLeft + ladder::kCellPitch * c + 60, wire);
+            if (l.g_ladderCoils[r] == ladder::MakeValue(7, 81, 2)) d.second = image.pixelColor(ladder::kCoilLeft + 60, wire);
+        }
+        return d;
+    }
+
+    // Online Monitor, the ladder of group 81 opened with a double click on its tab: it shows
+    // the device's states; then the step is done, and the coil follows.
+    void run(const std::function<void()>& stepIsDone)
+    {
+        ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+        ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
+        QTest::mouseDClick(seqPage()->viewport(), Qt::LeftButton, {}, QPoint(40, 19));
+        ASSERT_TRUE(waitFor([&] { return ladderPage() != nullptr; }));
+        const ladder::LadderStyle style;
+        ASSERT_TRUE(waitFor([&] { return drawnStates() == std::pair<QColor, QColor>(style.on, style.off); }))
+            << drawnStates().first.name().toStdString() << " " << drawnStates().second.name().toStdString();
+        stepIsDone();
+        ASSERT_TRUE(waitFor([&] { return drawnStates() == std::pair<QColor, QColor>(style.on, style.on); }))
+            << drawnStates().first.name().toStdString() << " " << drawnStates().second.name().toStdString();
+        ASSERT_NO_FATAL_FAILURE(stopMonitor());
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    }
+
+    int running = -1, stepDone = -1;
+};
+
+// The simulator as run.sh starts it runs step 01 of group 81, not done yet.
+TEST_F(SequenceTerminalsOnline, ShowTheSimulatorsRunningSequenceOverTheSerialLink)
+{
+    ASSERT_NO_FATAL_FAILURE(writeProgram());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    run([this] { server->withController([this](qvsim::Controller& c) { c.setValue(0, 0, 81, stepDone, "1"); }); });
+    // Read from the items the terminals name.
+    const std::vector<std::string> lines = server->receivedLines();
+    for (int item : {running, stepDone}) {
+        char command[8];
+        std::snprintf(command, sizeof command, "I%02d\r", item);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), command), lines.end()) << command;
+    }
+}
+
+// The bus of a description file with the same running sequence, which the bus follows.
+TEST_F(SequenceTerminalsOnline, ShowTheRunningSequenceOverTheBus)
+{
+    ASSERT_NO_FATAL_FAILURE(writeProgram());
+    vuken_sim_reset();
+    const std::string file = dir / "bus.txt";
+    auto describe = [&](const char* done) {
+        std::ofstream(file) << "card 0 0\nitem 0 0 81 3 1\nitem 0 0 81 " << running << " 1\nitem 0 0 81 " << stepDone
+                            << " " << done << "\nitem 0 0 81 6 0\n";
+    };
+    describe("0");
+    ASSERT_EQ(vuken_sim_load(file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(test::chooseBus(*app));
+    run([&] {
+        // A later modification time than the file's first one, which the bus compares.
+        QThread::msleep(20);
+        describe("1");
+    });
     vuken_sim_reset();
 }
 }  // namespace

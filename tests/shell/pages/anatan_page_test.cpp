@@ -7,7 +7,10 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "modal_script.h"
+#include "model_select.h"
+#include "pty_server.h"
 #include "small_dialogs.h"
+#include "system_cells.h"
 #include "wiring_road.h"
 
 #include <QContextMenuEvent>
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -231,6 +235,186 @@ TEST_F(AnaTanPageTest, CommentDialogKeepsEnterAndEscapeAndTabMovesToItsButtons)
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(layer->used(0));
     EXPECT_EQ(layer->record(0).textView(), "ab");
+}
+
+// Comment boxes through Edit > Comment show their text as an edit control does: 255
+// letters without a blank in 25 x 10 cells fill the box line by line, and four lines
+// in a box with room for three show as the first three alone.
+TEST_F(AnaTanPageTest, CommentTextWrapsLongWordsAndDropsAPartlyVisibleLastLine)
+{
+    start();
+    saveFixtureProject();
+    openOnCard();
+    model::CCommentMap* layer = page()->view()->editor().comments();
+    ASSERT_NE(layer, nullptr);
+    // Edit > Comment with the text, then the box white, moved to (x, 2) and sized w x h.
+    const auto addBox = [&](const std::string& text, int x, int w, int h) {
+        dialogs.commentText = text;
+        ASSERT_TRUE(frame().trigger(cmd::EditComment));
+        int slot = -1;
+        for (int s = 0; s < model::kLayerSlots; ++s)
+            if (layer->used(s) && layer->record(s).textView() == text) slot = s;
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(layer->SetText(slot, text, 0x00FFFFFF));  // white, as the dialog's colour
+        ASSERT_TRUE(layer->SetRect(slot, x, 2, w, h));
+    };
+    addBox(std::string(255, 'W'), 2, 25, 10);
+    addBox("Line A\r\nLine B\r\nLine C\r\nLine D", 30, 12, 4);
+    addBox("Line A\r\nLine B\r\nLine C", 44, 12, 4);
+    addBox("Line A\r\nLine B", 58, 12, 4);
+    page()->view()->editor().comments()->RemoveAll();
+    QImage image(1200, 400, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        page()->view()->render(painter, image.size());
+    }
+    // A box's pixels with the two its text is shifted by (the view is not scrolled).
+    const auto box = [&](int x, int w, int h) { return QRect(QPoint(x * 16, 2 * 16), QSize(w * 16 + 4, h * 16 + 4)); };
+    int lowerInk = 0;
+    const QRect word = box(2, 25, 10);
+    for (int y = word.top() + 16 * 6; y < word.bottom() - 6; ++y)
+        for (int x = word.left() + 2; x < word.left() + 16 * 25 - 2; ++x)
+            if (qGray(image.pixel(x, y)) < 128) ++lowerInk;
+    EXPECT_GT(lowerInk, 0) << "the letters past the first line";
+    EXPECT_TRUE(image.copy(box(30, 12, 4)) == image.copy(box(44, 12, 4))) << "the fourth line is drawn";
+    EXPECT_FALSE(image.copy(box(44, 12, 4)) == image.copy(box(58, 12, 4)));
+}
+
+// A full layer of junction dots refuses the 101st from the context menu without a word,
+// in Japanese as in English.
+TEST_F(AnaTanPageTest, AHundredFirstJunctionDotIsRefusedSilently)
+{
+    {
+        QSettings pre(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
+        pre.setValue(QStringLiteral("KRAVin/LANGUAGE"), QStringLiteral("ja"));
+    }
+    start();
+    saveFixtureProject();
+    openOnCard();
+    model::CFigureMap* dots = page()->view()->editor().figures();
+    ASSERT_NE(dots, nullptr);
+    for (int i = 0; i < model::kLayerSlots; ++i) ASSERT_TRUE(dots->AddFigure(2 + i % 50, 2 + 2 * (i / 50), 0));
+    const auto file = work() / model::figureFileName(0, 1);
+    const std::vector<char> before = test::fileBytes(file);
+    ASSERT_EQ(before.size(), model::kFigureBlockBytes);
+    prompt.clearLog();
+
+    QWidget* vp = viewport();
+    const QPoint at = cell(40, 30) + QPoint(8, 8);
+    QString entry;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == wiring::anacmd::DrawJunction) {
+                entry = a->text();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
+    QApplication::sendEvent(vp, &menu);
+    EXPECT_EQ(entry, QString::fromUtf8("接続点の描画"));
+    EXPECT_TRUE(prompt.ids().empty());
+    EXPECT_EQ(test::fileBytes(file), before);
+    EXPECT_FALSE(dots->HitTest(40, 30));
+}
+
+// Another version of the card keeps its analog diagram as it was drawn: by Select
+// version and by Synchronize version against a unit of that version, the blocks stay
+// where they stood, the line still meets them through its bends, and the junction dot
+// and the comment stay. Change device to another kind with the same blocks keeps them
+// where they stood too.
+TEST_F(AnaTanPageTest, AVersionChangeKeepsTheBlocksWithTheirLines)
+{
+    qvsim::SimCard unit;
+    unit.model = "QV200";
+    unit.baudIndex = 1;
+    unit.bank0[0] = {{0, "0"}, {52, "0001"}, {96, "03"}, {99, "1.10"}};
+    qvsim::PtyServer server({unit});
+    std::string error;
+    ASSERT_TRUE(server.start(error)) << error;
+
+    start();
+    placeStation(0, "63NW");  // a station whose slots take QV cards
+    placeCard(0, 1, "QV200");
+    saveProject();
+    openOnCard();
+    dialogs.groups = {30, 31};
+    dropItem("ADS", cell(20, 20));  // block 30 at (12, 17)
+    dropItem("LAG", cell(20, 50));  // block 31 at (12, 47)
+    QWidget* vp = viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
+    hover(vp, cell(30, 25) + QPoint(0, 2));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
+    hover(vp, cell(30, 40));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    ASSERT_TRUE(page()->view()->editor().diagram().input(31, 11)->connected);
+    dialogs.commentText = "pump";
+    ASSERT_TRUE(frame().trigger(cmd::EditComment));
+    ASSERT_TRUE(page()->view()->editor().figures()->AddFigure(30, 33, 0));
+    ASSERT_TRUE(frame().frame(ViewKind::AnaTan)->close());
+    ASSERT_TRUE(frame().trigger(cmd::ViewSystem) || frame().views().frameExists(ViewKind::System));
+    ShellSystemView* system = app->systemView();
+    ASSERT_NE(system, nullptr);
+    model::SystemConfigTables& t = app->systemTables();
+    const int qv200 = app->masters().card.find("QV200   ");
+
+    // The diagram as the view shows it when it opens again.
+    const auto expectDiagramKept = [&](const char* what, bool layers) {
+        SCOPED_TRACE(what);
+        app->unitSelection().select(0, 1);
+        ASSERT_TRUE(frame().trigger(cmd::ViewAnaTan));
+        page()->view()->setDialogs(&dialogs);
+        const wiring::AnalogDiagram& d = page()->view()->editor().diagram();
+        ASSERT_TRUE(d.blocks[30].drawn && d.blocks[31].drawn);
+        EXPECT_EQ(std::make_pair(d.blocks[30].x, d.blocks[30].y), std::make_pair(12, 17));
+        EXPECT_EQ(std::make_pair(d.blocks[31].x, d.blocks[31].y), std::make_pair(12, 47));
+        const wiring::DiagramInput* in = d.input(31, 11);
+        ASSERT_NE(in, nullptr);
+        EXPECT_TRUE(in->connected);
+        EXPECT_EQ(in->sourceBlock, 30);
+        ASSERT_EQ(in->line.kind, 2);
+        EXPECT_EQ(std::make_pair(in->line.px[0], in->line.py[0]), std::make_pair(30, 40));
+        EXPECT_EQ(std::make_pair(in->line.px[1], in->line.py[1]), std::make_pair(30, 25));
+        if (layers) {
+            EXPECT_TRUE(page()->view()->editor().comments()->used(0));
+            EXPECT_TRUE(page()->view()->editor().figures()->HitTest(30, 33));
+        }
+        ASSERT_TRUE(frame().frame(ViewKind::AnaTan)->close());
+        ASSERT_TRUE(frame().trigger(cmd::ViewSystem) || frame().views().frameExists(ViewKind::System));
+    };
+
+    // Select version 1.00 -> 1.20.
+    test::answerNextDialog<editors::SelectVersionDialog>([](editors::SelectVersionDialog* d) {
+        const auto rows = d->list()->findItems(QStringLiteral("1.20"), Qt::MatchStartsWith);
+        ASSERT_FALSE(rows.isEmpty());
+        d->list()->setCurrentItem(rows.front());
+        d->accept();
+    });
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::SelectVersion));
+    ASSERT_EQ(t.cardVersion[0][0], app->masters().card.findVersion(qv200, "1.20")) << ::testing::PrintToString(prompt.ids());
+    expectDiagramKept("Select version", true);
+
+    // Synchronize version with a unit of 1.10 on the port.
+    app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), "QVxxx(JOV-US)", 0};
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::SynchronizeVersion));
+    ASSERT_EQ(t.cardVersion[0][0], app->masters().card.findVersion(qv200, "1.10"));
+    expectDiagramKept("Synchronize version", true);
+
+    // Change device to a QV210, whose groups 30 and 31 take the same blocks.
+    test::chooseModel("QV210", "1.00");
+    prompt.answer(8100, model::Answer::Ok);
+    ASSERT_TRUE(test::chooseSystemCommand(*app->systemView(), 0, 1, editors::syscmd::ChangeDevice));
+    ASSERT_EQ(app->unitContext().unitKindName(0, 1), "QV210   ");
+    expectDiagramKept("Change device", false);
+    server.stop();
 }
 
 TEST_F(AnaTanPageTest, OpenMarksAskBeforeTheViewIsLeft)

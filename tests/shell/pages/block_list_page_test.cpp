@@ -326,6 +326,79 @@ TEST_F(BlockListPageTest, BlockSettingStaysOnTheCellARefusalNames)
     EXPECT_EQ(fileItem(1, 45, kTqrcCard), "01TQC/00");
 }
 
+// A value typed into a cell is stored in the form its type's rule gives, the one the
+// check of OK accepted: a number as "%d", a station in upper case. Opened again, OK
+// accepts it as it is.
+TEST_F(BlockListPageTest, BlockSettingStoresWhatItChecked)
+{
+    start();
+    saveProject();
+    ShellBlockListView* view = openFromSystemView();
+    ASSERT_NE(view, nullptr);
+    for (const auto& [group, function] : {std::pair{1, "CTL"}, std::pair{31, "DCN"}, std::pair{11, "CAI"}}) {
+        chooseFunction(function);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(group));
+        ASSERT_FALSE(code(group).empty()) << group;
+    }
+    struct Case {
+        int group, item;
+        const char* typed;
+        const char* stored;  // the file's value afterwards
+        int refusal;         // the message OK shows, 0 none
+    } cases[] = {
+        {1, 6, "00000000000000000015", "15", 0},  // INT2, range 1;3;10_20
+        {1, 6, "015", "15", 0},
+        {1, 6, "2", "15", 8118},
+        {1, 18, "-0", "0", 0},  // INT7, range 0_9999999
+        {31, 6, "00000000000000000015", "15", 0},  // INT8
+        {11, 11, "3f", "3F", 0},  // STATION, range 00_3F;FE;FF
+        {11, 11, "fe", "FE", 0},
+        {11, 11, "40", "FE", 8118},
+    };
+    // Types text into an item's cell as a hand does: the cell, its keys, Return, then OK.
+    const auto typeAndOk = [](editors::blocks::BlockSettingDialog* d, int item, const QString& text) {
+        const auto& rows = d->editor().rows();
+        int row = -1;
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (rows[r].index == item) row = static_cast<int>(r);
+        ASSERT_GE(row, 0);
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        d->grid()->setFocus();
+        d->grid()->setCurrentIndex(d->gridModel()->index(row, 3));
+        QTest::keyClicks(d->grid(), text.left(1));
+        ASSERT_TRUE(d->grid()->editing());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();  // the closed editor goes before the next click
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.group) + "/" + std::to_string(c.item) + " " + c.typed);
+        prompt.clearLog();
+        bool stayed = false;
+        test::onNextDialog<editors::blocks::BlockSettingDialog>([&](editors::blocks::BlockSettingDialog* d) {
+            typeAndOk(d, c.item, QString::fromLatin1(c.typed));
+            stayed = d->isVisible();
+            if (stayed) d->done(QDialog::Rejected);
+        });
+        prompt.answerAlways(9505, model::Answer::Ok);  // Cancel after a refusal discards
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(c.group));
+        EXPECT_EQ(stayed, c.refusal != 0);
+        EXPECT_EQ(prompt.ids(), c.refusal ? std::vector<int>{c.refusal} : std::vector<int>{});
+        EXPECT_EQ(fileItem(c.group, c.item), code(c.group) + "/" + c.stored);
+        // What is stored passes the check again.
+        prompt.clearLog();
+        test::onNextDialog<editors::blocks::BlockSettingDialog>([](editors::blocks::BlockSettingDialog* d) {
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            if (d->isVisible()) d->done(QDialog::Rejected);
+        });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(c.group));
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    }
+}
+
 TEST_F(BlockListPageTest, BankButtonSwitchesThePwzList)
 {
     start();

@@ -1,6 +1,7 @@
 // The communication terminal connection view through the real main frame:
 // blocks dropped from its palette on two cards, the two terminals connected
 // with the mouse through a bend, saved and opened again with the same diagram.
+#include "KRAVinA.h"
 #include "block_setting_dialog.h"
 #include "block_state.h"
 #include "child_frame.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 namespace kravin::shell {
@@ -225,7 +227,7 @@ TEST_F(DenTanPageTest, ConnectTwoCardsSaveAndReopenGiveTheSameDiagram)
 
     // From the CDO up, across, and down into the CDI.
     QWidget* vp = viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 17));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 15));
     ASSERT_EQ(page()->view()->editor().linkMode(), 4);
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(4, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(60, 12));
@@ -250,6 +252,88 @@ TEST_F(DenTanPageTest, ConnectTwoCardsSaveAndReopenGiveTheSameDiagram)
     EXPECT_EQ(bytesOf(work() / model::dconPath(0, 2)), dconBytes);
     open();
     EXPECT_TRUE(page()->view()->editor().table() == *before);
+}
+
+// Every kind's terminal takes the click where its symbol is drawn, at half zoom and
+// scrolled: a send terminal's symbol stands above or below the box, and a line drawn
+// from it starts at its tip.
+TEST_F(DenTanPageTest, LinesStartAndEndOnEachKindsDrawnSymbolAtHalfZoomScrolled)
+{
+    start();
+    saveFixtureProject();
+    // Card 0 (slot 1, at (2, 20)) sends, card 1 (slot 2, at (30, 20)) receives, on both rows.
+    std::map<int, std::string> senders{{0, "00SYS"}}, receivers{{0, "00SYS"}};
+    for (int t : {11, 13, 19, 21}) {
+        senders[t] = "32CDO", senders[t + 1] = "34CAO";
+        receivers[t] = "31CDI", receivers[t + 1] = "33CAI";
+    }
+    writeUnitFile(0, 0, senders);
+    writeUnitFile(0, 1, receivers);
+    open();
+    frame().applyZoomText(QStringLiteral("50%"));
+    ASSERT_EQ(page()->view()->pitch(), 8);
+    page()->view()->setScroll(3 * 8, 5 * 8);
+    QCoreApplication::processEvents();
+    const int sx = page()->view()->scrollX(), sy = page()->view()->scrollY();
+    ASSERT_GT(sy, 0);
+    const auto at = [&](double a, double b) { return QPoint(static_cast<int>(a * 8) - sx, static_cast<int>(b * 8) - sy); };
+    // A point well inside the symbol of terminal number n of the box at x: its column's middle, and a
+    // row inside what the kind draws (a send kind's outside the box).
+    const auto symbol = [&](int boxX, int n) {
+        const int t = n - 11;
+        const bool bottom = t > 7;
+        static const double top[5] = {0, -3, -5, -2.5, -5.5}, low[5] = {0, 4, 6, 3.5, 6.5};
+        const int kind = (boxX == 2 ? (t % 2 ? 4 : 2) : (t % 2 ? 3 : 1));
+        return at(boxX + 3 * (t % 8) + 2, 20 + (bottom ? low[kind] : top[kind]));
+    };
+    const auto& table = page()->view()->editor().table();
+    ASSERT_EQ(table.terminal(0, 0, 12)->kind, 4);
+    ASSERT_EQ(table.terminal(0, 1, 20)->kind, 3);
+    struct Case {
+        int from, to;       // terminal numbers; the same number on the other card
+        bool fromSender;    // the line starts at the send terminal
+    };
+    QWidget* vp = viewport();
+    for (const Case c : {Case{11, 11, false}, Case{12, 12, false}, Case{19, 19, false}, Case{20, 20, false},
+                         Case{13, 13, true}, Case{14, 14, true}, Case{21, 21, true}, Case{22, 22, true}}) {
+        SCOPED_TRACE(c.from);
+        const int startX = c.fromSender ? 2 : 30, endX = c.fromSender ? 30 : 2;
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, symbol(startX, c.from));
+        ASSERT_NE(page()->view()->editor().linkMode(), 0);
+        if (c.fromSender) {
+            // The rubber line leaves the tip: two rows beyond the box for a CDO, three for a CAO.
+            const int t = c.from - 11;
+            const double tip = t > 7 ? 20 + (t % 2 ? 8 : 7) : 20 - (t % 2 ? 7 : 6);
+            QMouseEvent move(QEvent::MouseMove, QPointF(at(startX + 3 * (t % 8) + 12, tip)),
+                             vp->mapToGlobal(QPointF(at(startX + 3 * (t % 8) + 12, tip))), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(vp, &move);
+            QImage image(vp->size(), QImage::Format_RGB32);
+            QPainter painter(&image);
+            page()->view()->render(painter, image.size());
+            painter.end();
+            const QPoint probe = at(startX + 3 * (t % 8) + 7, tip);
+            EXPECT_EQ(image.pixelColor(probe), QColor(0, 255, 0)) << "rubber line at row " << tip;
+        }
+        // A bend on the way, then the far end's drawn symbol ends the line.
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(20, 40));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, symbol(endX, c.to));
+        EXPECT_EQ(page()->view()->editor().linkMode(), 0);
+        const int received = c.fromSender ? c.to : c.from;
+        const model::CommLinkTerminal& r = *table.terminal(0, 1, received);
+        EXPECT_EQ(r.link, 1);
+        EXPECT_EQ(r.sourceCard, 0);
+        EXPECT_EQ(r.sourceTerminal, c.fromSender ? c.from : c.to);
+        EXPECT_EQ(r.points, 1);
+        // In the receiving card's files; then undone, so the next line crosses none.
+        EXPECT_EQ(model::readDcon(0, 2, received, work().string()).pointCount, 1);
+        char head[500] = {}, source[20] = {};
+        KRAVinA_Data_Get(0, 1, head, work().string().c_str());
+        KRAVinA_Data_Item_Get(received, 13, source);
+        EXPECT_EQ(std::string(source), std::to_string(c.fromSender ? c.from : c.to));
+        ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+        EXPECT_EQ(table.terminal(0, 1, received)->link, 0);
+    }
 }
 
 TEST_F(DenTanPageTest, DoubleClickOnABoxOpensItsFunctionBlockList)
@@ -280,7 +364,7 @@ TEST_F(DenTanPageTest, DoubleClickOnATerminalOpensAPrintableBlockSetting)
         printable = d->findChild<QPushButton*>(QStringLiteral("print"))->isEnabled();
         d->reject();
     });
-    QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, cell(3.5, 17));
+    QTest::mouseDClick(viewport(), Qt::LeftButton, Qt::NoModifier, cell(3.5, 15));
     EXPECT_TRUE(opened);
     EXPECT_TRUE(printable);
 }
@@ -374,7 +458,7 @@ TEST_F(DenTanPageTest, AReceiverReTransmitsToAnotherCardAndUndoTakesItBack)
     ASSERT_EQ(table.terminal(0, 1, 19)->kind, 3);
     ASSERT_EQ(table.terminal(0, 0, 20)->kind, 3);
     // Card 1's CAI receives from card 0's CAO.
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 17));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 15));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(4, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(60, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(31.5, 24));
@@ -463,8 +547,8 @@ TEST_F(DenTanPageTest, AReTransmissionKeepsBothDrawnRoutes)
     const auto clicks = [vp](std::initializer_list<QPoint> points) {
         for (const QPoint& at : points) QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at);
     };
-    // RNH6 11 up, left and down into station 3's CDI.
-    clicks({cell(31.5, 7), cell(32, 3), cell(4, 3), cell(3.5, 37)});
+    // RNH6 11 (its symbol above the box) up, left and down into station 3's CDI.
+    clicks({cell(31.5, 5), cell(32, 3), cell(4, 3), cell(3.5, 37)});
     // From there up, right and down into station 4's CDI: a re-transmission.
     clicks({cell(3.5, 37), cell(4, 32), cell(62, 32), cell(61.5, 37)});
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
@@ -534,7 +618,7 @@ TEST_F(DenTanPageTest, FreeTerminalOpensTheBlockSelectionAndABreakPointDragsWith
 
     // Connect through two bends, select the line, drag its first bend down.
     QWidget* vp = viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 17));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 15));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(4, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(60, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(31.5, 24));
@@ -572,7 +656,7 @@ TEST_F(DenTanPageTest, AWaitingJumpLabelIsSelectedByAClickAndDeletedWithUndo)
     open();
     dropItem("CDO", cell(3.5, 17));
     dialogs.jump = "J1";
-    page()->view()->runCommand(wiring::comm::dencmd::AddJump, cell(3.5, 17));
+    page()->view()->runCommand(wiring::comm::dencmd::AddJump, cell(3.5, 15));
     const wiring::comm::DenTanEditor& e = page()->view()->editor();
     ASSERT_EQ(e.pendingJumps().size(), 1u);
     // The label stands above the top-row terminal (anchor 4, 16).
@@ -612,7 +696,7 @@ TEST_F(DenTanPageTest, BarClosesAfterAskingAboutPendingJumpsAndTheInfoBarShowsTh
 
     dropItem("CDO", cell(3.5, 17));
     dialogs.jump = "J1";
-    page()->view()->runCommand(wiring::comm::dencmd::AddJump, cell(3.5, 17));
+    page()->view()->runCommand(wiring::comm::dencmd::AddJump, cell(3.5, 15));
     prompt.answer(8102, model::Answer::Cancel);
     ASSERT_TRUE(bar->click(barid::DenTanClose));
     EXPECT_TRUE(frame().views().frameExists(ViewKind::DenTan));
@@ -622,10 +706,13 @@ TEST_F(DenTanPageTest, BarClosesAfterAskingAboutPendingJumpsAndTheInfoBarShowsTh
     ASSERT_TRUE(bar->click(barid::DenTanSystem));
     EXPECT_EQ(frame().activeKind(), ViewKind::System);
     EXPECT_EQ(prompt.ids().back(), 8102);
-    prompt.answer(8102, model::Answer::Ok);
+    // OK discarded the jump it named: it is drawn no more, and leaving again asks nothing.
+    EXPECT_TRUE(page()->view()->editor().pendingJumps().empty());
+    prompt.clearLog();
     ASSERT_TRUE(bar->click(barid::DenTanClose));
     QApplication::processEvents();
     EXPECT_FALSE(frame().views().frameExists(ViewKind::DenTan));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
 TEST_F(DenTanPageTest, PitchSheetAndLineFormatComeFromTheSettings)
@@ -715,6 +802,49 @@ TEST_F(DenTanPageTest, MenuFollowsTheModelAndLayersAndLineFormatReachTheirFiles)
     EXPECT_EQ(view->editor().table().slot(0, 0)->x, 24 * 64 - 27);
 }
 
+// The 101st junction dot of a full layer is refused without a word; a comment's four
+// lines in a box with room for three show as the first three alone.
+TEST_F(DenTanPageTest, AFullDotLayerRefusesSilentlyAndACommentShowsOnlyWholeLines)
+{
+    start();
+    saveFixtureProject();
+    open();
+    wiring::comm::DenTanView* view = page()->view();
+    for (int i = 0; i < model::kLayerSlots; ++i)
+        ASSERT_TRUE(view->editor().figures()->AddFigure(60 + i % 50, 40 + 2 * (i / 50), 0));
+    const std::vector<char> dots = bytesOf(work() / model::kCommFigureFile);
+    prompt.clearLog();
+    view->runCommand(wiring::comm::dencmd::DrawJunction, cell(70, 60));
+    EXPECT_TRUE(prompt.ids().empty());
+    EXPECT_EQ(bytesOf(work() / model::kCommFigureFile), dots);
+
+    // Three boxes of 12 x 4 cells side by side: four, three and two lines.
+    model::CCommentMap* layer = view->editor().comments();
+    const char* const texts[] = {"COMM box\r\nLine B\r\nLine C\r\nLine D", "COMM box\r\nLine B\r\nLine C",
+                                 "COMM box\r\nLine B"};
+    for (int k = 0; k < 3; ++k) {
+        dialogs.comments.text = texts[k];
+        ASSERT_TRUE(frame().trigger(cmd::EditComment));
+        int slot = -1;
+        for (int s = 0; s < model::kLayerSlots; ++s)
+            if (layer->used(s) && layer->record(s).textView() == texts[k]) slot = s;
+        ASSERT_GE(slot, 0);
+        ASSERT_TRUE(layer->SetRect(slot, 2 + 14 * k, 44, 12, 4));
+    }
+    layer->RemoveAll();
+    const int p = view->pitch();
+    QImage image(viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        view->render(painter, image.size());
+    }
+    const auto box = [&](int k) {
+        return image.copy(QRect(QPoint((2 + 14 * k) * p, 44 * p), QSize(12 * p + 4, 4 * p + 4)));
+    };
+    EXPECT_TRUE(box(0) == box(1)) << "the fourth line is drawn";
+    EXPECT_FALSE(box(1) == box(2));
+}
+
 // The used boxes of a link table with their models and versions, and where each
 // connected terminal takes its value from ("00/1 QV200 1.00 11<00/0.11").
 std::vector<std::string> drawnUnits(const model::CommLinkTable& table)
@@ -769,15 +899,14 @@ TEST_F(DenTanPageTest, AnOpenViewAndItsPrintFollowEveryChangeOfTheUnits)
     ASSERT_EQ(e.addJump("JL1", at(1, 0, 12)), 1);
     ASSERT_EQ(e.addJump("JL2", at(2, -1, 11)), 2);
     ASSERT_EQ(e.addJump("JL2", at(1, 0, 13)), 1);
-    // A label waiting on card 00/0, whose box is selected too.
-    ASSERT_EQ(e.addJump("JL3", at(0, 0, 14)), 2);
-    e.selectBox({0, 0}, false);
     // Back with the view's "System Configuration" button.
     auto* bar = frame().frame(ViewKind::DenTan)->findChild<ViewBar*>();
     ASSERT_NE(bar, nullptr);
-    prompt.answer(8102, model::Answer::Ok);
     ASSERT_TRUE(bar->click(barid::DenTanSystem));
     ASSERT_EQ(frame().activeKind(), ViewKind::System);
+    // A label waiting on card 00/0, whose box is selected too (as the view behind holds them).
+    ASSERT_EQ(e.addJump("JL3", at(0, 0, 14)), 2);
+    e.selectBox({0, 0}, false);
     ASSERT_EQ(e.pendingJumps().size(), 1u);
     ShellSystemView* system = app->systemView();
     ASSERT_NE(system, nullptr);

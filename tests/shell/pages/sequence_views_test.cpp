@@ -119,6 +119,7 @@ protected:
     void enterMnemonic(const std::vector<std::string>& codes)
     {
         prompt.answerAlways(ladder::kMsgSeqConnectionAsk, model::Answer::Ok);
+        prompt.answerAlways(9501, model::Answer::Ok);  // Block Setting's own question on OK
         sequence::SeqBlkView* view = seqPage();
         ASSERT_NE(view, nullptr);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
@@ -799,7 +800,8 @@ TEST_F(LadderRefusalUndoTest, EachRefusalLeavesTheRungsTheUserDidNotEditAsTheyWe
     const Edit insert1{1, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier};
     const std::vector<Case> cases{
         {ladder::kErrNotConnected, {insert1, {8, 0, Qt::Key_A, "3001"}}},
-        {ladder::kErrFirstElement, {insert1, {8, 3, Qt::Key_A, "3001"}}},
+        // A line down from the empty run of row 3 (the contact 3003's row) to the STEP01 row.
+        {ladder::kErrFirstElement, {insert1, {4, 5, Qt::Key_U}}},
         {ladder::kErrNoOutputInOutputRung, {insert1, {7, 0, Qt::Key_Y}, {7, 1, Qt::Key_J, "0002"}}},
         {ladder::kErrBeforeStep,
          {{0, 0, Qt::Key_Insert, nullptr, Qt::ControlModifier},
@@ -1051,6 +1053,139 @@ TEST_F(SequenceViewsTest, PaletteElementsDroppedOntoLadderCellsAreConfirmedIntoT
         steps += std::string(v) + " ";
     }
     EXPECT_EQ(steps, "130000 011115 071115 000000 ");
+}
+
+// The rows keyed in and dropped onto group 81's ladder: gaps between a row's
+// elements close up as the row is confirmed, a coil dropped on the coil column
+// connects as a keyed one, and an output rung joined to a step row is refused by the
+// output rung's own rule first.
+TEST_F(SequenceViewsTest, GapsBetweenARowsElementsCloseAndADroppedCoilConnects)
+{
+    makeProject();
+    ASSERT_NO_FATAL_FAILURE(openLadderOn81());
+    prompt.answerAlways(ladder::kMsgSeqConnectionAsk, model::Answer::Ok);
+    ladder::LadderView* view = ladderPage();
+    ToolBoxDock* dock = frame().frame(ViewKind::Ladder)->findChild<ToolBoxDock*>(QStringLiteral("ladderToolbox"));
+    ASSERT_NE(dock, nullptr);
+    PaletteItem setCoil;
+    for (const PaletteItem& i : dock->categories()[0].items)
+        if (i.name == "SET\nCoil") setCoil = i;
+    ASSERT_FALSE(setCoil.name.empty());
+
+    // Row 1: a 1115 at column 0, a 1116 at column 3, o 1117 (the coil fills columns 4..7 only).
+    moveTo(1, 0);
+    answerDialog(QStringLiteral("1115"));
+    key('a');
+    moveTo(1, 3);
+    answerDialog(QStringLiteral("1116"));
+    key('a');
+    answerDialog(QStringLiteral("1117"));
+    key('o');
+    EXPECT_EQ(ladderPage()->ladder().Cell(1, 1), ladder::kCellEmpty);
+    // Row 2: a 1115, then SET Coil dragged onto the coil column, 1202: columns 1..7 stay empty.
+    moveTo(2, 0);
+    answerDialog(QStringLiteral("1115"));
+    key('a');
+    answerDialog(QStringLiteral("1202"));
+    ASSERT_TRUE(dropOnLadder(*dock, view, setCoil, 2, 8));
+    EXPECT_EQ(ladderPage()->ladder().Cell(2, 1), ladder::kCellEmpty);
+
+    prompt.clearLog();
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+    // Nothing but notes of terminals the unit does not hold.
+    for (int id : prompt.ids()) EXPECT_TRUE(id == ladder::kMsgSeqConnectionReport || id == ladder::kMsgSeqConnectionAsk) << id;
+    const auto codes = [this] {
+        std::vector<std::string> out;
+        for (const auto& c : *app->sequenceViews()->session().steps.g_stepTable.Row(81)) {
+            out.emplace_back(c.data(), 6);
+            if (out.back() == "000000") break;
+        }
+        return out;
+    };
+    EXPECT_EQ(codes(), (std::vector<std::string>{"130000", "011115", "031116", "071117", "011115", "091202", "000000"}));
+    // The view shows the closed-up rows.
+    EXPECT_EQ(ladderPage()->ladder().Cell(1, 1), ladder::MakeValue(1, 11, 16));
+    EXPECT_EQ(ladderPage()->ladder().Cell(2, 1), ladder::kCellWire);
+
+    // Row 3 O 0301, row 4 STEP02 joined to it by U on (4, 1): the output rung's rule on lines comes first.
+    moveTo(3, 0);
+    answerDialog(QStringLiteral("0301"));
+    key('o');
+    moveTo(4, 0);
+    answerDialog(QStringLiteral("02"));
+    key('p');
+    moveTo(4, 1);
+    key('u');
+    prompt.clearLog();
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{ladder::LadderErrorMessageId(ladder::kErrOrInOutputRung)});
+    EXPECT_EQ(ladderPage()->ladder().g_ladderCursor, (ladder::GridPos{3, 0}));
+}
+
+// T, 100 and Enter on the ladder: the Step Timer dialog opens with its seconds selected,
+// so the timer is 0:100.
+TEST_F(SequenceViewsTest, StepTimerTypedAfterTTakesTheTypedSeconds)
+{
+    makeProject();
+    ASSERT_NO_FATAL_FAILURE(openLadderOn81());
+    moveTo(1, 0);
+    test::ModalScript script;
+    script.then("IDD_152", [](QWidget* d) {
+        QWidget* focused = d->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QStringLiteral("1000"));
+        QTest::keyClicks(focused, QStringLiteral("100"));
+        QTest::keyClick(focused, Qt::Key_Return);
+    });
+    key('t');
+    EXPECT_TRUE(script.done());
+    EXPECT_EQ(ladderPage()->ladder().Cell(1, 0), 140100);
+}
+
+// Setting Data typed into Mnemonic's grid with Down after each code: every code lands
+// on its own item, one row under the other.
+TEST_F(SequenceViewsTest, MnemonicCodesTypedWithDownBetweenThemLandOnTheirItems)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    sequence::SeqBlkView* view = seqPage();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
+    view->runCommand(sequence::seqcmd::EnableSetting);
+    prompt.answerAlways(9501, model::Answer::Ok);
+    std::vector<std::string> typed;
+    QTimer::singleShot(0, [&typed] {
+        auto* d = qobject_cast<editors::blocks::BlockSettingDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        editors::blocks::BlockSettingGrid* grid = d->grid();
+        int row = -1;
+        for (std::size_t r = 0; r < d->editor().rows().size(); ++r)
+            if (d->editor().rows()[r].index == 20) row = static_cast<int>(r);
+        ASSERT_GE(row, 0);
+        grid->setFocus();
+        grid->setCurrentIndex(d->gridModel()->index(row, 3));
+        for (const std::string code : {"******", "011115", "071115"}) {
+            QTest::keyClick(grid, code[0]);  // the first key opens the editor with itself
+            auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("cellEditor"));
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, QString::fromStdString(code.substr(1)));
+            QTest::keyClick(edit, Qt::Key_Down);
+            QCoreApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        for (int item = 20; item <= 23; ++item)
+            for (const auto& r : d->editor().rows())
+                if (r.index == item) typed.push_back(r.cells[3]);
+        typed.push_back(std::to_string(grid->currentIndex().row() - row));
+        d->reject();
+    });
+    prompt.answerAlways(9505, model::Answer::Ok);
+    view->runCommand(sequence::seqcmd::Mnemonic);
+    ASSERT_EQ(typed.size(), 5u);
+    EXPECT_EQ(typed[0], "******");
+    EXPECT_EQ(typed[1], "011115");
+    EXPECT_EQ(typed[2], "071115");
+    EXPECT_EQ(typed[4], "3");  // three rows down
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ protected:
             ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
             DenTanPage* page = app->denTanPage();
             page->view()->setDialogs(&comm);
-            page->view()->runCommand(wiring::comm::dencmd::AddJump, {56, 17 * 16});
+            page->view()->runCommand(wiring::comm::dencmd::AddJump, {56, 15 * 16});  // on the CDO's symbol
             ASSERT_EQ(page->view()->editor().pendingJumps().size(), 1u);
         }
         if (c.withoutSystem) frame().destroyFrame(ViewKind::System);
@@ -187,6 +187,13 @@ TEST_F(WiringLeaveRoadTest, EveryWayOutAsksAboutTheOpenJumpAndCancelStays)
         EXPECT_EQ(frame().views().frameExists(c.from), !c.closes);
         if (c.goes) {
             EXPECT_EQ(frame().activeKind(), *c.goes);
+        }
+        // OK discarded the jump it named: the view that stays draws it no more.
+        if (!c.closes && c.from == ViewKind::AnaTan) {
+            EXPECT_TRUE(app->anaTanPage()->view()->editor().openJumps().empty());
+        }
+        if (!c.closes && c.from == ViewKind::DenTan) {
+            EXPECT_TRUE(app->denTanPage()->view()->editor().pendingJumps().empty());
         }
     }
     EXPECT_TRUE(prompt.scriptDone());

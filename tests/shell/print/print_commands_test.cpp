@@ -5,6 +5,7 @@
 #include "block_setting_dialog.h"
 #include "child_frame.h"
 #include "command_ids.h"
+#include "file_size_limit.h"
 #include "frame_bars.h"
 #include "pdf_chooser.h"
 #include "print_service.h"
@@ -554,6 +555,45 @@ TEST_F(PrintCommandsTest, StoppedBulkPrintLeavesTheEarlierFileAsItWas)
               std::filesystem::perms::owner_read);
 }
 
+// A print that cannot be written whole (here past the file-size limit) says why, as
+// Save does; neither the chosen file nor a part of it is left, and nothing says completed.
+TEST_F(PrintCommandsTest, APrintThatCannotBeWrittenSaysWhy)
+{
+    const std::string chosen = dir.str() + "/plant.pdf";
+    pdf->fixedName = chosen;
+    const auto folder = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.str())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = folder();
+    frame().frame(ViewKind::System)->setFocus();
+    ASSERT_EQ(frame().activeKind(), ViewKind::System);
+    QString status;
+    prompt.clearLog();
+    {
+        test::FileSizeLimit limit(2048);
+        startWhenBulkDialog(status);
+        ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
+        frame().frame(ViewKind::System)->setFocus();
+        ASSERT_TRUE(frame().trigger(cmd::FilePrint));
+    }
+    EXPECT_EQ(status.toStdString(), "Printing failed.");
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{9732, 9732}));
+    for (const auto& shown : prompt.shown) {
+        EXPECT_EQ(shown.detail.id, 7060);
+        EXPECT_EQ(shown.detail.args, (model::MessageArgs{chosen}));
+    }
+    EXPECT_EQ(folder(), before);
+
+    // With room, the same print is written whole.
+    prompt.clearLog();
+    ASSERT_TRUE(frame().trigger(cmd::FilePrint));
+    EXPECT_TRUE(prompt.ids().empty());
+    EXPECT_EQ(pdfPages(chosen).size(), 1u);
+}
+
 // A PDF chosen under the name of a link goes into the file the link names, written
 // beside that file; the link stays.
 TEST(StagedPdf, APdfChosenThroughALinkGoesIntoTheFileItNames)
@@ -567,10 +607,34 @@ TEST(StagedPdf, APdfChosenThroughALinkGoesIntoTheFileItNames)
     printer.setOutputFileName(QString::fromStdString(dir / "plant.pdf"));
     print::StagedOutput output(printer);
     EXPECT_EQ(std::filesystem::path(output.stagingName().toStdString()).parent_path(), dir.path() / "shared");
-    test::writeBytes(output.stagingName().toStdString(), {'%', 'P', 'D', 'F'});
+    const std::string whole = "%PDF-1.4\n%%EOF\n";
+    test::writeBytes(output.stagingName().toStdString(), std::vector<unsigned char>(whole.begin(), whole.end()));
     ASSERT_TRUE(output.commit());
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "plant.pdf"));
-    EXPECT_EQ(test::readBytes(dir / "shared/plant.pdf"), (std::vector<unsigned char>{'%', 'P', 'D', 'F'}));
+    EXPECT_EQ(test::readBytes(dir / "shared/plant.pdf"), std::vector<unsigned char>(whole.begin(), whole.end()));
+}
+
+// The printer does not report a write that failed: a PDF without its end is not put in
+// the chosen file's place, and the earlier file stays.
+TEST(StagedPdf, APdfCutShortIsNotPutInPlace)
+{
+    test::qtApp();
+    test::TempDir dir;
+    const std::string earlier = "%PDF-1.4 earlier\n%%EOF\n";
+    test::writeBytes(dir / "plant.pdf", std::vector<unsigned char>(earlier.begin(), earlier.end()));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir / "plant.pdf"));
+    print::StagedOutput output(printer);
+    const std::string staged = output.stagingName().toStdString();
+    test::writeBytes(staged, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', '1', ' ', '0'});
+    EXPECT_FALSE(output.commit());
+    EXPECT_FALSE(std::filesystem::exists(staged));
+    EXPECT_EQ(test::readBytes(dir / "plant.pdf"), std::vector<unsigned char>(earlier.begin(), earlier.end()));
+    const auto cause = output.cause();
+    ASSERT_TRUE(cause.has_value());
+    EXPECT_EQ(cause->id, 7056);
+    EXPECT_EQ(cause->args.front(), model::MessageArg{dir / "plant.pdf"});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "KRAVinA.h"
 #include "anatan_page.h"
 #include "child_frame.h"
+#include "dentan_view.h"
+#include "dentan_page.h"
 #include "command_ids.h"
 #include "model_select.h"
 #include "pdf_chooser.h"
@@ -14,6 +16,8 @@
 #include "text_codec.h"
 #include "wiring_road.h"
 #include "unit_files.h"
+#include "wiring_tiles.h"
+#include "print_pages.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -277,6 +281,75 @@ TEST_F(WiringPrintTest, CardsOfOneSlotInThreeStationsPrintAsThreeBoxesAtTheirSlo
     const double column = b.xMin - a.xMin;
     EXPECT_GT(column, a.xMax - a.xMin);
     EXPECT_NEAR(e.xMin - a.xMin, 4 * column, 0.02 * column);
+}
+
+// A jump label "JB" from Station:03 Card:1 terminal 12 (CAO) to Station:00 Card:3
+// terminal 20 (CAI), the lowest item of the diagram, printed at 72 %: both labels,
+// names and all, are on the pages.
+TEST_F(WiringPrintTest, AScaledPrintHoldsEveryJumpLabelWhole)
+{
+    // The tile a page holds at 72 %, from a first print of the diagram.
+    fit = false;
+    scale = 72;
+    ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
+    frame().mdiArea()->setActiveSubWindow(frame().frame(ViewKind::DenTan));
+    ASSERT_TRUE(frame().trigger(cmd::FilePrint));
+    ASSERT_EQ(pdf->asked.size(), 1u);
+    const int tile = pdf->asked[0].first.tileHeight, pitch = print::printPitch(72, print::kLogicalDpi);
+    frame().views().closeAllViews();
+    pdf->asked.clear();
+    pdf->files.clear();
+    // The CAI's card so low that the rows down to its label's line (Y + 9) just fill the tiles
+    // down, and the label's name (Y + 10) would be the next tile's.
+    const int lowest = tile / pitch - 9;
+    ASSERT_GT(lowest, 19 + 12);
+    placeCard(0, 3, "QV200", 4, lowest);
+    placeCard(3, 1, "QV200", 3 * 24 + 4, 13 + 6);
+    writeUnitFile(0, 2, {{0, "00SYS"}, {20, "33CAI"}});
+    writeUnitFile(3, 0, {{0, "00SYS"}, {12, "34CAO"}});
+    ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
+    DenTanPage* page = app->denTanPage();
+    ASSERT_NE(page, nullptr);
+    frame().mdiArea()->setActiveSubWindow(frame().frame(ViewKind::DenTan));
+    struct Jump final : wiring::comm::DenTanDialogs {
+        std::optional<wiring::comm::DevicePlace> deviceLayout(const std::string&, const std::string&) override
+        {
+            return std::nullopt;
+        }
+        std::optional<std::string> jumpName() override { return std::string("JB"); }
+        std::optional<std::pair<int, std::uint32_t>> lineFormat(int, std::uint32_t) override { return std::nullopt; }
+    } jump;
+    page->view()->setDialogs(&jump);
+    const auto& table = page->view()->editor().table();
+    const model::CommLinkSlot* from = table.slot(3, 0);
+    const model::CommLinkSlot* to = table.slot(0, 2);
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(from->terminals[1].kind, 4);
+    ASSERT_EQ(to->terminals[9].kind, 3);
+    // The label is added on each terminal's symbol (the view unscrolled, at its own pitch).
+    const int p = page->view()->pitch();
+    page->view()->setScroll(0, 0);
+    page->view()->runCommand(wiring::comm::dencmd::AddJump, QPoint((from->x + 5) * p, (from->y - 5) * p));
+    page->view()->runCommand(wiring::comm::dencmd::AddJump, QPoint((to->x + 5) * p, (to->y + 4) * p));
+    ASSERT_EQ(std::string(table.terminal(0, 2, 20)->text.data()), "JB");
+    for (int st = 0; st < model::kStations; ++st)
+        for (int k = 0; k <= 16; ++k)
+            if (table.slots[st][k].used) {
+                EXPECT_LE(table.slots[st][k].y, to->y) << "the CAI's box is the lowest";
+            }
+
+    ASSERT_TRUE(frame().trigger(cmd::FilePrint));
+    ASSERT_EQ(pdf->files.size(), 1u);
+    const auto pages = test::pdfPageWords(pdf->files[0]);
+    ASSERT_EQ(static_cast<int>(pages.size()), pdf->asked.at(0).first.total);
+    // A name counts where it stands whole inside a page's tile (the tile clips what lies beyond).
+    const double toPoints = 72.0 / print::kLogicalDpi, height = tile * 100.0 / 85;
+    const double top = height * 10 / 100 * toPoints, bottom = (height * 10 / 100 + tile) * toPoints;
+    int labels = 0;
+    for (const auto& words : pages)
+        for (const test::PdfWord& w : words)
+            if (w.text == "JB" && w.yMin >= top - 1 && w.yMax <= bottom + 1) ++labels;
+    EXPECT_EQ(labels, 2);
 }
 
 TEST_F(WiringPrintTest, NumberOfPrintPagesDialog)

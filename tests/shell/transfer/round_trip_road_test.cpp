@@ -18,6 +18,7 @@
 #include "services.h"
 #include "sequence_views.h"
 #include "pty_server.h"
+#include "modal_script.h"
 #include "model_select.h"
 #include "simulator_fixture.h"
 #include "system_view_logic.h"
@@ -38,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace kravin::shell {
@@ -457,6 +459,87 @@ TEST_F(RoundTripRoad, DefaultSimulatorCardIsUploadedComparedAndSynchronized)
     EXPECT_EQ(app->unitSelection().current().version, "1.00");
 }
 
+// A QV200BX 1.30 reports a QV200B's card type code and a QV200X 1.60 a QV200's: a blank card
+// of either, as a card file gives it ("card QV200BX 0001 blank", "00.99 = 1.30"), takes the
+// download of its placed kind without a card type question, and the upload names it back.
+TEST_F(RoundTripRoad, BlankCardsOfVersionsThatReportTheirBaseModelPassTheCardTypeCheck)
+{
+    ASSERT_NO_FATAL_FAILURE(serve({qvsim::DefaultCard()}));
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    for (const auto& [kind, version, code] : {std::tuple<std::string, std::string, std::string>{"QV200BX", "1.30", "04"},
+                                              {"QV200X", "1.60", "03"}}) {
+        SCOPED_TRACE(kind + " " + version);
+        const qvsim::ConfigResult device = qvsim::ParseCardConfig("card " + kind + " 0001 blank\n00.99 = " + version + "\n");
+        ASSERT_TRUE(device.ok()) << device.error;
+        server->withController([&device](qvsim::Controller& sim) { sim = qvsim::Controller(device.cards); });
+        prompt.answer(7001, model::Answer::No);
+        ASSERT_TRUE(frame().trigger(cmd::FileNew));
+        ASSERT_NO_FATAL_FAILURE(placeCard(kind, version));
+        prompt.clearLog();
+        const std::size_t mark = server->receivedLines().size();
+        EXPECT_EQ(runTransfer(editors::syscmd::Download), online::TransferOutcome::Finished)
+            << ::testing::PrintToString(prompt.ids()) << ::testing::PrintToString(questions);
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+        EXPECT_TRUE(questions.empty()) << ::testing::PrintToString(questions);
+        // The type was read, and the groups written after it.
+        std::vector<std::string> lines = server->receivedLines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(mark));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "I96\r"), lines.end());
+        server->withController([&](qvsim::Controller& sim) { EXPECT_EQ(sim.value(0, 0, 0, 96), code); });
+        const std::vector<Write> writes = writesOf(lines);
+        ASSERT_GT(writes.size(), 2u);
+        EXPECT_EQ(writes.back(), (Write{0, 1, "0"}));
+
+        shownWhileRunning = {};
+        const auto uploaded = uploadIntoNewProject();
+        std::string padded = kind;
+        padded.resize(8, ' ');
+        EXPECT_EQ(app->unitContext().unitKindName(tripStation, tripCard), padded);
+        EXPECT_EQ(shownWhileRunning.second.toStdString(), version);
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    }
+}
+
+TEST_F(RoundTripRoad, SynchronizeVersionWithAnUnlistedRomVersionAsksCheckUploadVersion)
+{
+    // The simulator's card reports a ROM version the tables do not list for a QV200.
+    qvsim::SimCard card = qvsim::DefaultCard();
+    card.bank0[0][99] = "9.99";
+    ASSERT_NO_FATAL_FAILURE(serve({card}));
+    ASSERT_NO_FATAL_FAILURE(startTool());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    const std::string first = app->masters().card.versions[app->masters().card.find("QV200   ")][0];
+    ASSERT_NE(first, "1.20");
+
+    // Dialog 163 as the version check asks it: Cancel leaves the slot as it was, Forced Execute
+    // places the kind's first listed version.
+    for (const bool forced : {false, true}) {
+        SCOPED_TRACE(forced ? "Forced Execute" : "Cancel");
+        prompt.answer(7001, model::Answer::No);
+        ASSERT_TRUE(frame().trigger(cmd::FileNew));
+        ASSERT_NO_FATAL_FAILURE(placeCard("QV200", "1.20"));
+        prompt.clearLog();
+        if (forced) prompt.answer(8100, model::Answer::Ok);
+        QString caption, lines, buttons;
+        test::ModalScript script;
+        script.then("IDD_163", [&](QWidget* d) {
+            caption = d->windowTitle();
+            for (QLabel* l : d->findChildren<QLabel*>()) lines += l->text();
+            for (const char* name : {"IDOK", "IDCANCEL"}) buttons += d->findChild<QPushButton*>(name)->text() + "|";
+            d->findChild<QPushButton*>(forced ? "IDOK" : "IDCANCEL")->click();
+        });
+        choose(editors::syscmd::SynchronizeVersion);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(caption, QStringLiteral("Check Upload Version "));
+        EXPECT_EQ(lines, QStringLiteral("This ROM version is not supported. \nDo you want to upload the latest version?"));
+        EXPECT_EQ(buttons, QStringLiteral("Forced Execute|Cancel|"));
+        EXPECT_EQ(app->unitSelection().current().version, forced ? first : std::string("1.20"));
+        EXPECT_EQ(prompt.ids(), forced ? std::vector<int>{8100} : std::vector<int>{});
+    }
+}
+
 TEST_F(RoundTripRoad, EveryBlockKindDroppedIntoAnEmptyGroupGoesToTheDefaultSimulatorAndBack)
 {
     // The simulator as run.sh starts it: no options.
@@ -598,25 +681,22 @@ protected:
     }
 
     // The device the trip goes to: the default card, or blank cards of the kind at its speed
-    // that answer its version (a QV200X 1.6 and a QV200BX 1.3 report their base model's
-    // code), one a unit.
+    // and of its version, one a unit, as a card file gives them.
     std::vector<qvsim::SimCard> deviceOf(const TripCase& c, int units)
     {
         if (c.kind == "QV200" && c.version == "1.00" && !c.station) return {qvsim::DefaultCard()};
         const model::CardKindMaster& master = app->masters().card;
         const int kind = master.find(c.kind);
-        std::vector<qvsim::SimCard> cards;
+        std::string file;
         for (int u = 0; u < units; ++u) {
             const bool ir = c.kind == "TJK5" || c.kind == "TJW";
-            qvsim::SimCard card = qvsim::BlankCard(c.kind, ir ? "0042" : "000" + std::to_string(u + 1));
-            card.baudIndex = master.speedCode[static_cast<std::size_t>(kind)];
-            card.selector = std::string(1, "0123456789ABCDEF"[u & 15]);
-            card.bank0[0][99] = c.version;
-            if (c.kind == "QV200X" && c.version.rfind("1.6", 0) == 0) card.bank0[0][96] = qvsim::TypeCodeOfModel("QV200");
-            if (c.kind == "QV200BX" && c.version.rfind("1.3", 0) == 0) card.bank0[0][96] = qvsim::TypeCodeOfModel("QV200B");
-            cards.push_back(card);
+            file += "card " + c.kind + " " + (ir ? "0042" : "000" + std::to_string(u + 1)) + " blank baud=" +
+                    std::to_string(master.speedCode[static_cast<std::size_t>(kind)]) + " select=" +
+                    "0123456789ABCDEF"[u & 15] + "\n00.99 = " + c.version + "\n";
         }
-        return cards;
+        qvsim::ConfigResult cards = qvsim::ParseCardConfig(file);
+        EXPECT_TRUE(cards.ok()) << cards.error << "\n" << file;
+        return cards.cards;
     }
 
     // Places the kind at the trip's slot with the placement's questions answered.

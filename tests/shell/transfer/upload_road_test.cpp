@@ -18,6 +18,7 @@
 #include "upload_dialog.h"
 #include "upload_shell.h"
 #include "transfer_unit.h"
+#include "unit_files.h"
 #include "upload_devices.h"
 
 #include "KRAVinA.h"
@@ -730,6 +731,40 @@ TEST_F(UploadRoad, TqrcCardsUsedPortsBecomeItsSlotCards)
     EXPECT_EQ(t.cardKind[1][8], 0);
     EXPECT_NE(t.cardX[1][6], 0);
     EXPECT_EQ(fileItem(1, 5, 1, 28), "34");
+}
+
+// A TQRC's used ports take the slots above it only where they are free: where a card
+// holds one, the upload writes nothing and says so.
+TEST_F(UploadRoad, TqrcUploadWhosePortsMeetACardWritesNothing)
+{
+    const model::CardKindMaster& cards = app->masters().card;
+    const int tqrc = cards.find("TQRC");
+    ASSERT_GT(tqrc, 0);
+    qvsim::SimCard device = qvsim::BlankCard("TQRC", "0001");
+    device.baudIndex = cards.speedCode[static_cast<std::size_t>(tqrc)];
+    device.bank0[1] = {{10, "01"}, {11, "33"}, {28, "34"}};
+    ASSERT_NO_FATAL_FAILURE(serve({device}));
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    // The slot after the next holds a QV200.
+    model::SystemConfigTables& t = app->systemTables();
+    t.cardKind[1][7] = cards.find("QV200");
+    const std::string work = session().projectRecord.workFolder;
+    char head[500] = {};
+    KRAVinA_Data_Get(1, 7, head, work.c_str());
+    std::memset(head, 0, sizeof head);
+    std::memcpy(head, "00SYS", 5);
+    std::memcpy(head + 5, "01CTL", 5);
+    ASSERT_EQ(KRAVinA_Data_Write(1, 7, head, work.c_str()), 0);
+    const std::vector<unsigned char> qv200 = test::readBytes(work + "/" + model::unitDataPath(1, 8));
+    app->unitSelection().select(1, 6);
+    prompt.clearLog();
+    upload(uploadcmd::Upload);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{online::kMsgCannotUpload});
+    EXPECT_EQ(t.cardKind[1][5], 0);
+    EXPECT_EQ(t.cardKind[1][6], 0);
+    EXPECT_EQ(t.cardKind[1][7], cards.find("QV200"));
+    EXPECT_EQ(test::readBytes(work + "/" + model::unitDataPath(1, 8)), qv200);
+    EXPECT_FALSE(std::filesystem::exists(work + "/" + model::unitDataPath(1, 6)));
 }
 
 // The block list's Upload on an empty group reads that one group from the device into the

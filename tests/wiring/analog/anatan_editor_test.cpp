@@ -1,4 +1,5 @@
 #include "anatan_fixture.h"
+#include "connections.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,26 @@ TEST_F(AnaTanFixture, ReferencesOutsideTheRangeMeanNotConnected)
     unit->LoadUnitBlocks(1);
     editor->reload();
     EXPECT_EQ(editor->diagram().input(31, 11)->line.kind, 30);
+}
+
+TEST_F(AnaTanFixture, ABlockShownAtItsDefaultPositionKeepsItInTheUnitFile)
+{
+    // Block 33 holds a code but was never placed: (0, 0) in the unit file.
+    char head[500];
+    KRAVinA_Data_Get(0, 0, head, work.str().c_str());
+    std::memcpy(head + 5 * 33, "51ADS", 5);
+    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, work.str().c_str()), 0);
+    ASSERT_EQ(position(33), std::make_pair(0, 0));
+    unit->LoadUnitBlocks(1);
+    editor->reload();
+    int col = 0, row = 0;
+    model::GetBlockCellPosition(*unit, 33, &col, &row);
+    ASSERT_NE(std::make_pair(col, row), std::make_pair(0, 0));
+    EXPECT_EQ(std::make_pair(editor->diagram().blocks[33].x, editor->diagram().blocks[33].y), std::make_pair(col, row));
+    EXPECT_EQ(position(33), std::make_pair(col, row));
+    // The blocks placed before stay where they were.
+    EXPECT_EQ(position(30), std::make_pair(20, 10));
+    EXPECT_EQ(position(31), std::make_pair(20, 40));
 }
 
 TEST_F(AnaTanFixture, DropPlacesTheBlockLeftOfAndAboveTheCell)
@@ -213,6 +234,11 @@ TEST_F(AnaTanFixture, LeavingWithOpenMarksAsks)
               "Jump to A, B,  is not completed. \n\nAre you sure to discard?");
     prompt.answer(wiring::kMsgJumpsOpen, model::Answer::Ok);
     EXPECT_TRUE(editor->ConfirmOpenJumps());
+    // OK discarded the marks it named: asking again finds none.
+    EXPECT_TRUE(editor->openJumps().empty());
+    prompt.clearLog();
+    EXPECT_TRUE(editor->ConfirmOpenJumps());
+    EXPECT_TRUE(prompt.ids().empty());
 }
 
 TEST_F(AnaTanFixture, GroupMoveIsOneUndoStep)

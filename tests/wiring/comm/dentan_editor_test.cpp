@@ -166,6 +166,59 @@ TEST(DenTanDiagramTest, CaptionsLabelRowsAnchorsAndClamps)
     EXPECT_EQ(FarEndY(16, 3, 3, 11), 16);
 }
 
+TEST(DenTanDiagramTest, TerminalsTakeClicksWhereTheirKindsSymbolIsDrawn)
+{
+    // A card at (10, 20): terminal t stands in the columns 10 + 3 (t mod 8) .. 3 further.
+    auto table = std::make_unique<model::CommLinkTable>();
+    model::CommLinkSlot& slot = *table->slot(5, 2);
+    slot.used = 1;
+    std::memcpy(slot.kind.data(), "QV200   ", 8);
+    slot.x = 10, slot.y = 20;
+    const int kinds[16] = {1, 2, 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0};
+    for (int t = 0; t < 16; ++t) slot.terminals[static_cast<std::size_t>(t)].kind = static_cast<std::uint8_t>(kinds[t]);
+    struct Probe {
+        double a, b;
+        int index;   // -1: no terminal
+    };
+    const Probe probes[] = {
+        // CDI above: Y-4..Y-2, inside the box.
+        {11.5, 16, 0}, {11.5, 18, 0}, {11.5, 18.5, -1}, {11.5, 15.5, -1},
+        // CDO above: its symbol Y-6..Y-4 outside the box; the box below it is no terminal.
+        {14.5, 14, 1}, {14.5, 15, 1}, {14.5, 16, 1}, {14.5, 17, -1}, {14.5, 13.5, -1},
+        // CAI above: Y-5..Y-1, down to its point inside the box.
+        {17.5, 15, 2}, {17.5, 19, 2}, {17.5, 14.5, -1},
+        // CAO above: Y-7..Y-4, up to its point.
+        {20.5, 13, 3}, {20.5, 16, 3}, {20.5, 12.5, -1}, {20.5, 17, -1},
+        // Below: CDI Y+3..Y+5, CDO Y+5..Y+7, CAI Y+2..Y+6, CAO Y+5..Y+8.
+        {11.5, 23, 8}, {11.5, 25, 8}, {14.5, 27, 9}, {14.5, 24, -1}, {17.5, 22, 10}, {17.5, 26, 10},
+        {20.5, 28, 11}, {20.5, 28.5, -1},
+        // A free terminal takes a click on its part of the box's edge only.
+        {23.5, 17, 4}, {23.5, 15, -1}, {34.5, 24, 15}, {34.5, 20, -1},
+        // Columns share their edges: the left terminal has them.
+        {13, 14, 1}, {13, 17, 0},
+    };
+    for (const Probe& p : probes) {
+        const TerminalRef t = TerminalAtCell(*table, p.a, p.b);
+        if (p.index < 0) {
+            EXPECT_FALSE(t.valid()) << p.a << "," << p.b << " gave " << t.index;
+        } else {
+            EXPECT_EQ(t.unit, (UnitRef{5, 2})) << p.a << "," << p.b;
+            EXPECT_EQ(t.index, p.index) << p.a << "," << p.b;
+        }
+    }
+    // A line starts at the tip of the symbol: Y-4, Y-6, Y-4, Y-7 above; Y+5, Y+7, Y+5, Y+8 below.
+    struct Tip {
+        int index, kind, x, y;
+    };
+    for (const Tip& tip : {Tip{0, 1, 12, 16}, Tip{1, 2, 15, 14}, Tip{2, 3, 18, 16}, Tip{3, 4, 21, 13},
+                           Tip{8, 1, 12, 25}, Tip{9, 2, 15, 27}, Tip{10, 3, 18, 25}, Tip{11, 4, 21, 28},
+                           Tip{4, 0, 24, 16}}) {
+        int x = 0, y = 0;
+        TerminalTip(10, 20, tip.index, tip.kind, &x, &y);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(tip.x, tip.y)) << tip.index;
+    }
+}
+
 TEST(DenTanDiagramTest, NamedEndsAtOnePointCountInTableOrder)
 {
     auto table = std::make_unique<model::CommLinkTable>();
@@ -256,15 +309,37 @@ TEST_F(DenTanEditorTest, PcSettingTwiceReturnsToIdleAndFromAReceiverLinksThePc)
     EXPECT_TRUE(undo->CanUndo());
 }
 
-TEST_F(DenTanEditorTest, WrongPairsAreRefusedWith8122AndLeaveNoStep)
+TEST_F(DenTanEditorTest, WrongPairsAreRefusedAndLeaveNoStep)
 {
+    struct Pair {
+        int start, end;   // terminal numbers: card 1 sends CDO 11, CAO 13; card 2 receives CDI 11, CAI 13
+        int startCard, endCard;
+        bool spoken;      // 8122 and the line cancelled; else refused silently and the line goes on
+    };
+    const Pair pairs[] = {
+        {11, 13, 0, 0, true},    // CDO to an analog sender: output to output
+        {11, 13, 0, 1, false},   // CDO to CAI: digital to analog
+        {13, 11, 0, 1, false},   // CAO to CDI
+        {13, 11, 1, 0, false},   // CAI to CDO
+        {11, 13, 1, 0, false},   // CDI to CAO
+    };
     const std::string before = state();
-    editor->clickTerminal(term(0, 0, 11));  // CDO
-    EXPECT_FALSE(editor->clickTerminal(term(0, 0, 13)));  // to an analog sender
-    ASSERT_EQ(prompt.ids(), std::vector<int>{denmsg::InputToInput});
-    EXPECT_EQ(editor->linkMode(), 0);
-    editor->clickTerminal(term(0, 0, 13));  // CAO
-    EXPECT_FALSE(editor->clickTerminal(term(0, 1, 11)));  // to a digital receiver
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.start) + " to " + std::to_string(p.end));
+        prompt.clearLog();
+        editor->clickTerminal(term(0, p.startCard, p.start));
+        const int mode = editor->linkMode();
+        ASSERT_NE(mode, 0);
+        EXPECT_FALSE(editor->clickTerminal(term(0, p.endCard, p.end)));
+        if (p.spoken) {
+            EXPECT_EQ(prompt.ids(), std::vector<int>{denmsg::InputToInput});
+            EXPECT_EQ(editor->linkMode(), 0);
+        } else {
+            EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+            EXPECT_EQ(editor->linkMode(), mode);
+            editor->cancelLine();
+        }
+    }
     EXPECT_EQ(firstDifference(state(), before), "same");
     EXPECT_FALSE(undo->CanUndo());
 }
@@ -364,6 +439,18 @@ TEST_F(DenTanEditorTest, JumpNamesPairUpAndANameInUseGives8121)
     EXPECT_EQ(editor->addJump("J2", term(0, 1, 13)), 2);
     EXPECT_EQ(editor->addJump("J2", term(0, 1, 19)), 0);
     EXPECT_EQ(prompt.ids().back(), denmsg::InputToInput);
+    // A sender and a receiver of the other kind: refused, but not as two inputs or two outputs.
+    EXPECT_EQ(editor->addJump("J3", term(0, 0, 11)), 2);   // CDO
+    EXPECT_EQ(editor->addJump("J3", term(0, 1, 13)), 0);   // CAI
+    EXPECT_EQ(prompt.ids().back(), denmsg::CannotApply);
+    EXPECT_EQ(at(0, 1, 13).link, 0);
+    // OK on 8102 discards the waiting jumps (the view asks; the editor forgets them).
+    EXPECT_EQ(editor->openJumpNames(), "J2, J3, ");
+    editor->toggleJump(0);
+    editor->discardOpenJumps();
+    EXPECT_TRUE(editor->pendingJumps().empty());
+    EXPECT_TRUE(editor->selectedJumps().empty());
+    EXPECT_EQ(editor->openJumpNames(), "");
 }
 
 TEST_F(DenTanEditorTest, BlockDropsSetTheTerminalAndRefuseSilently)
@@ -499,9 +586,20 @@ TEST_F(DenTanEditorTest, DeleteTerminalClearsItsBlockAndConnectionAsOneStep)
 {
     editor->clickTerminal(term(0, 0, 11));
     ASSERT_TRUE(editor->clickTerminal(term(0, 1, 11)));
+    ASSERT_EQ(unitItem(0, 1, 11, 13), "11");   // the link's items are in the unit file
+    ASSERT_EQ(unitItem(0, 1, 11, 18), "10.0");
     const std::string before = state();
     ASSERT_TRUE(editor->deleteTerminal(term(0, 1, 11)));
     EXPECT_EQ(unitCode(0, 1, 11), "");
+    // The block goes whole in the unit file: every item and every terminal entry.
+    char head[500];
+    KRAVinA_Data_Get(0, 1, head, work.str().c_str());
+    for (int i = 0; i < model::kItems; ++i) EXPECT_EQ(test::readItemText(11, i), "") << "item " << i;
+    for (int j = 0; j < model::kTerminals; ++j) {
+        char entry[24] = {};
+        KRAVinA_Data_Term_Get(11, j, entry);
+        EXPECT_EQ(std::string(entry, strnlen(entry, 20)), "") << "terminal " << j;
+    }
     EXPECT_EQ(at(0, 1, 11).kind, 0);
     EXPECT_EQ(at(0, 1, 11).link, 0);
     EXPECT_EQ(unitCode(0, 1, 13), "33CAI");  // the others stay

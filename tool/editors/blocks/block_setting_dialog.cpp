@@ -88,8 +88,8 @@ Qt::ItemFlags BlockSettingModel::flags(const QModelIndex& index) const
 bool BlockSettingModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !editor_.cellEditable(index.row(), index.column())) return false;
-    const std::string bytes = model::qstringToCp932(fitted(value.toString(), editor_.valueLimit()));
-    editor_.setValue(index.row(), bytes);
+    if (!editor_.setTypedValue(index.row(), fitted(value.toString(), editor_.valueLimit()).toStdString()))
+        return false;
     Q_EMIT dataChanged(index, index);
     return true;
 }
@@ -138,13 +138,18 @@ void Cp932CellDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 
 bool Cp932CellDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    // Up and Down end the edit, then move as on the grid.
+    // Up and Down end the edit, then go to the grid as there: the current cell moves up or down.
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             auto* editor = qobject_cast<QWidget*>(object);
             Q_EMIT commitData(editor);
-            Q_EMIT closeEditor(editor, key == Qt::Key_Up ? EditPreviousItem : EditNextItem);
+            Q_EMIT closeEditor(editor, NoHint);
+            if (auto* grid = qobject_cast<QAbstractItemView*>(parent())) {
+                QKeyEvent again(QEvent::KeyPress, key, press->modifiers());
+                QCoreApplication::sendEvent(grid, &again);
+            }
             return true;
         }
     }

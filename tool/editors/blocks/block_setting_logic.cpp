@@ -3,11 +3,13 @@
 #include "KRAVinA.h"
 #include "system_config.h"
 #include "text_codec.h"
+#include "typed_text.h"
 #include "validation.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace kravin::editors::blocks {
 
@@ -210,20 +212,22 @@ void BlockSettingEditor::setValue(int row, std::string value)
     rows_[static_cast<std::size_t>(row)].cells[kValueColumn] = std::move(value);
 }
 
+bool BlockSettingEditor::setTypedValue(int row, std::string_view utf8)
+{
+    if (!cellEditable(row, kValueColumn)) return false;
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, utf8);
+    if (!typed) return false;
+    setValue(row, *typed);
+    return true;
+}
+
 int BlockSettingEditor::validate(int* badRow)
 {
     if (mode() != 0) return 0;
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         SettingRow& row = rows_[r];
-        std::string value = row.cells[kValueColumn].substr(0, kItemInputMax);
-        // CARD and FLOAT values are kept in the form the device gives back ("1.5" as "1.500").
-        if (model::startsWith(itemType(row.index), "CARD") || model::startsWith(itemType(row.index), "FLOAT")) {
-            std::string normalised = value;
-            if (model::ValidateItemInput(unit_, prompt_, 1, row.index, normalised) == 0 && normalised != value) {
-                row.cells[kValueColumn] = normalised;
-                value = normalised;
-            }
-        }
+        // The whole cell is checked: a text longer than an item takes is refused, not cut.
+        const std::string value = row.cells[kValueColumn];
         std::string checked = value;
         if (model::ValidateItemInput(unit_, prompt_, 1, row.index, checked) != 0) {
             if (badRow) *badRow = static_cast<int>(r);
@@ -231,6 +235,9 @@ int BlockSettingEditor::validate(int* badRow)
             model::ValidateItemInput(unit_, prompt_, 0, row.index, checked);
             return -1;
         }
+        // What was checked is what is stored: the form the item's type gives ("015" as
+        // "15", "3f" as "3F", "1.5" as "1.500").
+        row.cells[kValueColumn] = checked;
     }
     return 0;
 }

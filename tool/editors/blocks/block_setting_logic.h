@@ -17,7 +17,7 @@ namespace kravin::editors::blocks {
 
 constexpr int kSettingColumns = 6;
 constexpr int kValueColumn = 3;
-constexpr std::size_t kItemInputMax = 32;   // what the value cell is read with
+constexpr std::size_t kItemInputMax = 32;   // what the value cell takes
 constexpr std::size_t kTermCommentBytes = 20;
 
 // Column widths in twips, as the grid lays them out.
@@ -72,6 +72,9 @@ public:
     bool cellEditable(int row, int column) const;
     // The value cell of a row (bytes as typed; the terminal comment is cut to its 20 bytes).
     void setValue(int row, std::string value);
+    // A value typed into a cell (UTF-8): kept as its CP932 bytes; false, with the user
+    // told which character, when the unit file could not hold it (the cell keeps its text).
+    bool setTypedValue(int row, std::string_view utf8);
     std::size_t valueLimit() const { return mode() == 1 ? kTermCommentBytes : kItemInputMax; }
 
     // Checks every value cell; -1 and the row of the refused item (messages shown).

@@ -12,6 +12,11 @@ namespace kravin::editors {
 // icon and the buttons of the title bar included).
 int titleBarWidth(const QString& title);
 
+// Makes every dialog of the application at least titleBarWidth of its title wide
+// when it shows or its title changes (message boxes size themselves). Installed
+// once on the running application; later calls do nothing.
+void FitDialogsToTitles();
+
 // A swatch that paints its whole area in one colour.
 class ColorSwatch : public QWidget {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "shared_dialogs.h"
 
 #include "text_codec.h"
+#include "typed_text.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
@@ -194,9 +195,25 @@ ListSelectDialog::ListSelectDialog(Kind kind, std::vector<std::string> lines, in
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(caption, this));
     layout->addWidget(list_);
-    if (kind == Kind::CardName)
-        layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL"), res::qtext(l, "Fix", "確定")));
-    else
+    if (kind == Kind::CardName) {
+        // Fix at (10, client height - 35) and Cancel at (120, ...), both 100 x 30.
+        layout->setContentsMargins(10, layout->contentsMargins().top(), layout->contentsMargins().right(), 5);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* ok = new QPushButton(res::qtext(l, "Fix", "確定"), this);
+        auto* cancel = new QPushButton(cancelText(l), this);
+        ok->setObjectName(QStringLiteral("IDOK"));
+        cancel->setObjectName(QStringLiteral("IDCANCEL"));
+        for (QPushButton* b : {ok, cancel}) {
+            b->setFixedSize(100, 30);
+            row->addWidget(b);
+        }
+        row->addStretch();
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        layout->addLayout(row);
+    } else
         layout->addLayout(buttonRow(this, l, QStringLiteral("1098"), QStringLiteral("1066")));
     fillList(list_, lines_);
     if (kind != Kind::Function) initial = 0;
@@ -297,7 +314,9 @@ IdInputDialog::IdInputDialog(DialogExchange& exchange, model::Prompt& prompt, re
 
 void IdInputDialog::accept()
 {
-    if (const int id = checkIdEntry(model::utf8ToCp932(edit_->text().toStdString()), ex_.unitIdBuffer)) {
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, edit_->text().toStdString());
+    if (!typed) return;
+    if (const int id = checkIdEntry(*typed, ex_.unitIdBuffer)) {
         showMessage(prompt_, id);
         return;
     }
@@ -365,6 +384,9 @@ StepTimerDialog::StepTimerDialog(int cellValue, res::Language l, QWidget* parent
     row->addWidget(new QLabel(res::qtext(l, "Sec.", "秒"), this));
     layout->addLayout(row);
     layout->addLayout(buttonRow(this, l, QStringLiteral("IDOK"), QStringLiteral("IDCANCEL")));
+    // The seconds have the focus and open selected, as the other operands do: what is typed replaces them.
+    spin_->setFocus();
+    spin_->selectAll();
 }
 
 void StepTimerDialog::accept()
@@ -376,8 +398,9 @@ void StepTimerDialog::accept()
 
 // ---- Enter Comment ----
 
-EnterCommentDialog::EnterCommentDialog(const std::string& cp932, res::Language l, QWidget* parent)
-    : QDialog(parent), edit_(new QLineEdit(this))
+EnterCommentDialog::EnterCommentDialog(const std::string& cp932, model::Prompt& prompt, res::Language l,
+                                       QWidget* parent)
+    : QDialog(parent), prompt_(prompt), edit_(new QLineEdit(this))
 {
     setObjectName(QStringLiteral("IDD_153"));
     setWindowTitle(res::qtext(l, "Enter Comment", "コメント入力"));
@@ -394,7 +417,9 @@ EnterCommentDialog::EnterCommentDialog(const std::string& cp932, res::Language l
 
 void EnterCommentDialog::accept()
 {
-    comment_ = fitComment(model::qstringToCp932(edit_->text()));
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, edit_->text().toStdString());
+    if (!typed) return;
+    comment_ = fitComment(*typed);
     QDialog::accept();
 }
 

@@ -186,12 +186,15 @@ private:
 class EnterCommentDialog : public QDialog {
     Q_OBJECT
 public:
-    EnterCommentDialog(const std::string& cp932, res::Language language, QWidget* parent = nullptr);
+    // OK refuses a character the unit file cannot hold (told through prompt).
+    EnterCommentDialog(const std::string& cp932, model::Prompt& prompt, res::Language language,
+                       QWidget* parent = nullptr);
     std::string comment() const { return comment_; }  // CP932, at most 20 bytes
     QLineEdit* edit() const { return edit_; }
     void accept() override;
 
 private:
+    model::Prompt& prompt_;
     QLineEdit* edit_;
     std::string comment_;
 };

@@ -1,6 +1,7 @@
 #include "small_dialogs.h"
 
 #include "text_codec.h"
+#include "typed_text.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -271,8 +272,9 @@ void JumpLabelDialog::accept()
 
 // ---- Comment ----
 
-CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& colour, Language l, QWidget* parent)
-    : QDialog(parent), edit_(new QPlainTextEdit(this)), swatch_(new ColorSwatch(this)),
+CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& colour, model::Prompt& prompt,
+                             Language l, QWidget* parent)
+    : QDialog(parent), prompt_(prompt), edit_(new QPlainTextEdit(this)), swatch_(new ColorSwatch(this)),
       delete_(button(this, res::qtext(l, "Delete", "削除"), QStringLiteral("3")))
 {
     setObjectName(QStringLiteral("IDD_267"));
@@ -330,16 +332,19 @@ void CommentDialog::accept()
 {
     QStringList lines = edit_->toPlainText().split(QLatin1Char('\n'));
     if (lines.size() > kCommentLines) lines = lines.mid(0, kCommentLines);
+    const std::optional<std::string> typed =
+        model::TypedCp932(prompt_, lines.join(QStringLiteral("\r\n")).toStdString());
+    if (!typed) return;
     // The layer keeps the text with its NUL in a fixed field.
-    text_ = cutCp932(model::qstringToCp932(lines.join(QStringLiteral("\r\n"))), model::kCommentTextBytes - 1);
+    text_ = cutCp932(*typed, model::kCommentTextBytes - 1);
     QDialog::accept();
 }
 
 bool QtCommentDialog::run(model::CommentDialogData& data)
 {
     const auto c = static_cast<std::uint32_t>(data.colour);
-    editors::CommentDialog d(data.mode, data.text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), language_,
-                             parent_);
+    editors::CommentDialog d(data.mode, data.text, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF), prompt_,
+                             language_, parent_);
     if (d.exec() != QDialog::Accepted) return false;
     data.text = d.text();
     const QColor chosen = d.colour();

@@ -134,8 +134,9 @@ class CommentDialog : public QDialog {
     Q_OBJECT
 public:
     // mode 0 a new comment (default colour, no Delete), 1 an existing one.
-    CommentDialog(int mode, const std::string& cp932, const QColor& colour, res::Language language,
-                  QWidget* parent = nullptr);
+    // OK refuses a character the layer file cannot hold (told through prompt).
+    CommentDialog(int mode, const std::string& cp932, const QColor& colour, model::Prompt& prompt,
+                  res::Language language, QWidget* parent = nullptr);
     std::string text() const { return text_; }  // CP932
     QColor colour() const { return colour_; }
     bool deleted() const { return deleted_; }
@@ -147,6 +148,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    model::Prompt& prompt_;
     QPlainTextEdit* edit_;
     ColorSwatch* swatch_;
     QPushButton* delete_;
@@ -158,10 +160,14 @@ private:
 // The comment layer's dialog as a window (COLORREF colours, 0x00BBGGRR).
 class QtCommentDialog final : public model::CommentDialog {
 public:
-    explicit QtCommentDialog(res::Language language, QWidget* parent = nullptr) : language_(language), parent_(parent) {}
+    QtCommentDialog(model::Prompt& prompt, res::Language language, QWidget* parent = nullptr)
+        : prompt_(prompt), language_(language), parent_(parent)
+    {
+    }
     bool run(model::CommentDialogData& data) override;
 
 private:
+    model::Prompt& prompt_;
     res::Language language_;
     QWidget* parent_;
 };

@@ -70,7 +70,7 @@ public:
     }
     std::optional<std::string> askComment(const std::string& current) override
     {
-        editors::EnterCommentDialog d(current, language(), &view_);
+        editors::EnterCommentDialog d(current, prompt(), language(), &view_);
         if (d.exec() != QDialog::Accepted) return std::nullopt;
         return d.comment();
     }

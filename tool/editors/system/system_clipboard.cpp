@@ -4,6 +4,7 @@
 #include "comment_layer.h"
 #include "connections.h"
 #include "figure_layer.h"
+#include "system_commands.h"
 #include "system_view_logic.h"
 #include "unit_files.h"
 
@@ -24,6 +25,8 @@ std::string fieldText(const unsigned char* at, std::size_t width)
 }
 
 bool isRightHalf(const std::string& text) { return !text.empty() && text[0] == 1; }
+
+bool isVirtualCard(std::string_view model) { return modelIs(model, "TQRQ$") || modelIs(model, "TQRC$"); }
 
 }  // namespace
 
@@ -283,6 +286,8 @@ SystemClipboard::Result SystemClipboard::Paste()
 {
     const int s = unit_.g_curStation, card = unit_.g_curCard;
     if (s < 0 || s >= model::kStations || card < 1 || card > model::kCardSlots) return Result::Nothing;
+    // A virtual card's slot belongs to its communication card: nothing is placed there.
+    if (isVirtualCard(unit_.unitKindName(s, card))) return notice(clipmsg::CannotApply, Result::Refused);
     if (port_.has(kClipQv200wFormat)) return pastePair(kClipQv200wFormat);
     if (port_.has(kClipQv210wFormat)) return pastePair(kClipQv210wFormat);
     if (!port_.has(kClipCardFormat)) return Result::Nothing;
@@ -319,6 +324,9 @@ SystemClipboard::Result SystemClipboard::pasteCard(const UnitImage& u)
     }
     const bool virtualCards = modelIs(kind, "TQRQ ") || modelIs(kind, "TQRC ");
     const int virtualKind = virtualCards ? unit_.masters.card.find(modelIs(kind, "TQRQ") ? "TQRQ$" : "TQRC$") : 0;
+    // The slots its virtual cards take must be free, as for a placed one.
+    if (virtualCards && !VirtualSlotsFree(unit_, s, card, u.unitText))
+        return notice(clipmsg::CannotApply, Result::Refused);
 
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, card);
@@ -428,10 +436,11 @@ SystemClipboard::Result SystemClipboard::BulkPasteStation()
     for (const auto& entry : image->cards)
         if (entry && entry->kind > 0 && cardKindName(entry->kind).empty())
             return notice(clipmsg::ClipboardUnreadable, Result::Refused);
-    // The station must be allowed here as if the slot were empty.
+    // The station must be allowed here as if its own slot were empty; the cards of the
+    // row stay in the check, so a remote station is refused beside other cards as placing
+    // one is.
     model::SystemConfigTables trial = t;
     trial.stationKind[s] = 0;
-    for (auto& k : trial.cardKind[s]) k = 0;
     if (model::CheckKindPlacement(unit_.masters, trial, s, 0, stationKind, true) != 0)
         return notice(clipmsg::CannotApplySetting, Result::Refused);
 

@@ -5,6 +5,7 @@
 #include "unit_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kravin::editors {
@@ -41,6 +42,14 @@ SlotRef slotRef(model::SystemConfigTables& t, int s, int c)
 }
 
 std::string hexDigit(int n) { return std::string(1, model::hexDigitChar(n)); }
+
+// The virtual-card pattern of a TQRQ or TQRC card with count virtual cards ("11100" for 3).
+std::string virtualPattern(int count)
+{
+    std::string pattern(5, '0');
+    for (int k = 0; k < count && k < 5; ++k) pattern[static_cast<std::size_t>(k)] = '1';
+    return pattern;
+}
 
 // The card count a V8RTU station's unit text holds: 0..16, or -1 when the text holds none.
 int stationCardCount(const std::string& text)
@@ -126,6 +135,23 @@ constexpr std::array<const char*, 17> kRnh6Types{"A1", "A2", "C1", "C2", "C3", "
 
 }  // namespace
 
+bool IsIdCardKind(const model::UnitContext& unit, std::string_view model)
+{
+    if (model.empty()) return false;
+    return modelIs(model, "TJK5") ||
+           KRAVinA_IRCardName_Comp(pad8(model).c_str(), unit.tableFolder.c_str()) == 1;
+}
+
+bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std::string_view pattern)
+{
+    for (int k = 0; k < 5 && k < static_cast<int>(pattern.size()) && card + 1 + k <= kCardSlots; ++k) {
+        if (pattern[static_cast<std::size_t>(k)] != '1') continue;
+        const std::string name = unit.unitKindName(station, card + 1 + k);
+        if (!name.empty() && !modelIs(name, "TQRQ$") && !modelIs(name, "TQRC$")) return false;
+    }
+    return true;
+}
+
 SystemCommands::SystemCommands(model::UnitContext& unit, model::CStationUndo& undo, model::Prompt& prompt,
                                SystemDialogs& dialogs, SystemCommandHooks hooks)
     : unit_(unit), undo_(undo), prompt_(prompt), dialogs_(dialogs), hooks_(std::move(hooks))
@@ -135,11 +161,6 @@ SystemCommands::SystemCommands(model::UnitContext& unit, model::CStationUndo& un
 void SystemCommands::defaultPosition(int station, int card, int* x, int* y) const
 {
     grid_.GridCellToPixel(station, card, x, y);
-}
-
-bool SystemCommands::isIrCard(const std::string& model) const
-{
-    return KRAVinA_IRCardName_Comp(pad8(model).c_str(), unit_.tableFolder.c_str()) == 1;
 }
 
 void SystemCommands::select(int station, int card)
@@ -164,12 +185,12 @@ void SystemCommands::finish(bool ok)
     if (hooks_.rebuildDisplayData) hooks_.rebuildDisplayData();
 }
 
-void SystemCommands::clearSlot(int station, int card)
+void SystemCommands::clearSlot(int station, int card, bool keepLayout)
 {
     select(station, card);
     model::UnitHead head;
     model::loadUnit(station, card, unit_.workFolder, head);
-    unit_.ClearUnit(0);
+    unit_.ClearUnit(keepLayout ? 1 : 0);
 }
 
 bool SystemCommands::writeCurrentUnit(int station, int card)
@@ -222,8 +243,8 @@ bool SystemCommands::writeDefaultData(int station, int card, int rnh6Type, const
     for (int g = 0; g < model::kUnitBlocks; ++g)
         if (codes[static_cast<std::size_t>(g)][0] != 0) unit_.WriteItemDefaults(g);
 
-    const bool irCard = isIrCard(m);
-    if (irCard && !id.empty()) setItem(0, 52, id);
+    const bool irCard = KRAVinA_IRCardName_Comp(pad8(m).c_str(), unit_.tableFolder.c_str()) == 1;
+    if (IsIdCardKind(unit_, m) && !id.empty()) setItem(0, 52, id);
     // The card's number, for the kinds the download also ends a card with it.
     if (card > 0 && model::HoldsCardNumber(irCard, m, v)) {
         // The card's number as shown in the view, one upper-case hex digit as paste writes it.
@@ -238,15 +259,6 @@ bool SystemCommands::writeDefaultData(int station, int card, int rnh6Type, const
     return writeCurrentUnit(station, card);
 }
 
-bool SystemCommands::virtualSlotsFree(int station, int card, int count) const
-{
-    for (int k = 0; k < count && card + 1 + k <= kCardSlots; ++k) {
-        const std::string name = unit_.unitKindName(station, card + 1 + k);
-        if (!name.empty() && !modelIs(name, "TQRQ$") && !modelIs(name, "TQRC$")) return false;
-    }
-    return true;
-}
-
 bool SystemCommands::applyVirtualCards(int station, int card, int count)
 {
     model::SystemConfigTables& t = unit_.tables;
@@ -254,8 +266,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
     const bool tqrc = modelIs(owner, "TQRC");
     const int virtualKind = unit_.masters.card.find(tqrc ? "TQRC$" : "TQRQ$");
     const int version = t.cardVersion[station][card - 1];
-    std::string pattern(5, '0');
-    for (int k = 0; k < count && k < 5; ++k) pattern[static_cast<std::size_t>(k)] = '1';
+    const std::string pattern = virtualPattern(count);
 
     std::vector<int> gone, added;
     for (int k = 0; k < 5 && card + 1 + k <= kCardSlots; ++k) {
@@ -359,7 +370,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     }
     // 7. The ID of a TJK5, and of every other IR card kind, whose block 0 holds it.
     std::string id;
-    if (modelIs(m, "TJK5") || isIrCard(m)) {
+    if (IsIdCardKind(unit_, m)) {
         const auto typed = dialogs_.inputId({});
         if (!typed) return Result::Cancelled;
         id = *typed;
@@ -393,10 +404,11 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 10. The virtual cards of a communication card.
     int virtualCards = -1;
     if (card > 0 && (modelIs(m, "TQRQ ") || modelIs(m, "TQRC "))) {
-        const auto h = dialogs_.cardCount(cardCountRange(0, card, m, currentText, 0));
+        // The proposal follows the card the slot holds now: its virtual cards, else the most the slot allows.
+        const auto h = dialogs_.cardCount(cardCountRange(0, card, current, currentText, 0));
         if (!h) return Result::Cancelled;
         virtualCards = *h;
-        if (!virtualSlotsFree(station, card, virtualCards)) {
+        if (!VirtualSlotsFree(unit_, station, card, virtualPattern(virtualCards))) {
             notice(sysmsg::CannotApply);
             return Result::Refused;
         }
@@ -408,12 +420,20 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     undo_.Record(card == 0 ? model::kStationWhole + 1 : model::kStationUnit + 1);
     bool ok = true;
 
-    // 6. The old unit's groups for the terminal rebuild.
+    // 6. The old unit's groups for the terminal rebuild, and where its blocks stand.
+    std::array<model::BlockCode, model::kGroups> oldCodes{};
+    std::array<std::pair<int, int>, model::kGroups> oldPlaces{};
     if (occupied) {
         select(station, card);
         unit_.LoadUnitBlocks(1);
         model::SaveGroupRecords(unit_, model::savedGroupRecords()[0]);
+        oldCodes = unit_.g_unitBlocks;
+        for (int g = 0; g < model::kGroups; ++g)
+            KRAVinA_Data_XY_Get(g, &oldPlaces[static_cast<std::size_t>(g)].first,
+                                &oldPlaces[static_cast<std::size_t>(g)].second);
     }
+    // Another version of the same kind: the diagram stays as it was drawn.
+    const bool versionChange = occupied && pad8(current) == m;
     // 8. A new remote I/O station starts with its registered slots empty.
     if (stationCards >= 0)
         for (int c = 1; c <= stationCards; ++c)
@@ -422,7 +442,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 12. The slot itself.
     SlotRef slot = slotRef(t, station, card);
     int x = slot.x, y = slot.y;
-    if (occupied) clearSlot(station, card);
+    if (occupied) clearSlot(station, card, versionChange);
     if (drop_) {
         x = drop_->first;
         y = drop_->second;
@@ -458,9 +478,16 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
 
     // 13, 14. The unit's default data.
     ok = writeDefaultData(station, card, rnh6Type, id) && ok;
-    // The old unit's items and terminals, where the new kind still has their blocks.
-    if (occupied && hooks_.rebuildBlockTerminals) {
-        hooks_.rebuildBlockTerminals();
+    // The old unit's items and terminals, where the new kind still has their blocks; each
+    // block kept stays where it stood, so the lines drawn to it still meet it.
+    if (occupied) {
+        if (hooks_.rebuildBlockTerminals) hooks_.rebuildBlockTerminals();
+        for (int g = 0; g < model::kGroups; ++g) {
+            const auto& [x0, y0] = oldPlaces[static_cast<std::size_t>(g)];
+            if (oldCodes[static_cast<std::size_t>(g)][0] != 0 && unit_.g_unitBlocks[static_cast<std::size_t>(g)][0] != 0 &&
+                (x0 != 0 || y0 != 0))
+                KRAVinA_Data_XY_Set(g, x0, y0);
+        }
         ok = writeCurrentUnit(station, card) && ok;
     }
     select(station, card);
@@ -549,7 +576,7 @@ SystemCommands::Result SystemCommands::RemoveDevice(bool ask)
 SystemCommands::Result SystemCommands::ChangeIdNo()
 {
     const int station = unit_.g_curStation, card = unit_.g_curCard;
-    if (!validUnit(station, card) || !modelIs(unit_.unitKindName(station, card), "TJK5")) return Result::Cancelled;
+    if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
     select(station, card);
     unit_.LoadUnitBlocks(1);
     char item[model::kItemBytes + 2] = {};
@@ -636,7 +663,7 @@ SystemCommands::Result SystemCommands::changeVirtualCards()
     const auto h = dialogs_.cardCount(
         cardCountRange(0, card, name, unit_.tables.cardUnitText[station][card - 1], 0));
     if (!h) return Result::Cancelled;
-    if (!virtualSlotsFree(station, card, *h)) {
+    if (!VirtualSlotsFree(unit_, station, card, virtualPattern(*h))) {
         notice(sysmsg::CannotApply);
         return Result::Refused;
     }

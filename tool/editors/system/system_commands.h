@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kravin::editors {
 
@@ -63,6 +64,16 @@ struct SystemCommandHooks {
     std::function<void()> rebuildBlockTerminals;
 };
 
+// A kind of the IR card table: block 0 item 52 holds its unit ID, the address of its
+// framed serial commands; placement asks for it and "Change ID_No." changes it.
+bool IsIdCardKind(const model::UnitContext& unit, std::string_view model);
+
+// The slots that the virtual cards of a TQRQ or TQRC card placed at card would
+// take (pattern character k '1': slot card + 1 + k, up to the last slot) hold no
+// other card. A virtual card there belongs to the card in that slot, which the
+// placement replaces.
+bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std::string_view pattern);
+
 class SystemCommands {
 public:
     enum class Result { Done, Cancelled, Refused, Failed };
@@ -102,15 +113,12 @@ private:
     Result afterUndoStep(model::StepResult result);
 
     void select(int station, int card);
-    // A kind of the IR card table.
-    bool isIrCard(const std::string& model) const;
     // Clears one slot as ClearUnit does, its own image loaded first.
-    void clearSlot(int station, int card);
+    // ClearUnit of a slot; keepLayout keeps its block places, its communication lines'
+    // bends and its diagram layers (a new version of the same kind).
+    void clearSlot(int station, int card, bool keepLayout = false);
     // Empties the current unit's 100 blocks and writes its default data.
     bool writeDefaultData(int station, int card, int rnh6Type, const std::string& id);
-    // The virtual slots after a TQRQ or TQRC card for count h; false when a slot
-    // that should take a virtual card holds another card.
-    bool virtualSlotsFree(int station, int card, int count) const;
     bool applyVirtualCards(int station, int card, int count);
     bool writeCurrentUnit(int station, int card);
     void finish(bool ok);

@@ -1,6 +1,7 @@
 #include "new_project_dialog.h"
 
 #include "text_codec.h"
+#include "typed_text.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -74,8 +75,19 @@ void NewProjectDialog::accept()
         prompt_.message(7014, {}, model::Buttons::Ok, model::Icon::Warning);
         return;
     }
-    data_.name = model::qstringToCp932(name_->text());
-    data_.comment = model::qstringToCp932(comment_->text());
+    // Both texts go into the project header as CP932; nothing is taken before both can be.
+    const std::optional<std::string> name = model::TypedCp932(prompt_, name_->text().toStdString());
+    if (!name) {
+        name_->setFocus();
+        return;
+    }
+    const std::optional<std::string> comment = model::TypedCp932(prompt_, comment_->text().toStdString());
+    if (!comment) {
+        comment_->setFocus();
+        return;
+    }
+    data_.name = *name;
+    data_.comment = *comment;
     data_.location = location_->text().toStdString();
     QDialog::accept();
 }

@@ -6,6 +6,7 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "current_unit.h"
+#include "dialog_parts.h"
 #include "dentan_page.h"
 #include "ht9_shell.h"
 #include "layer_undo_router.h"
@@ -169,6 +170,8 @@ ShellApplication::ShellApplication(ShellOptions options)
       systemCommandTable_(std::make_unique<SystemCommandTable>()),
       fieldNames_(std::make_unique<FieldNameTable>())
 {
+    // No dialog is narrower than its title bar needs, in either language.
+    editors::FitDialogsToTitles();
     unit_ = std::make_unique<model::UnitContext>(*masters_, *tables_, options_.folders.tblDir, std::string());
     unit_->g_curStation = -1;
     unit_->g_curCard = -1;

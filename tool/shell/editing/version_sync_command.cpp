@@ -4,6 +4,7 @@
 #include "online_commands.h"
 #include "services.h"
 #include "shared_dialogs.h"
+#include "small_dialogs.h"
 #include "version_sync.h"
 
 #include <QEventLoop>
@@ -36,9 +37,12 @@ std::vector<std::string> groupNames(const FieldNameTable& table, int number)
     return names;
 }
 
-// The exchange on a worker while a busy box with Cancel shows; the wait for
-// the worker after Cancel is bounded by the link's reply time.
-online::SyncResult runBehindBusyBox(VersionSyncContext& c, const std::shared_ptr<online::SerialLink>& link, bool framed)
+using DialogueHalf = online::SyncResult (*)(online::SerialLink&, bool, const std::function<bool()>&);
+
+// One half of the exchange on a worker while a busy box with Cancel shows; the
+// wait for the worker after Cancel is bounded by the link's reply time.
+online::SyncResult runBehindBusyBox(VersionSyncContext& c, const std::shared_ptr<online::SerialLink>& link, bool framed,
+                                    DialogueHalf half)
 {
     // Shared with the worker, which may outlive this call when its link hangs.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -49,8 +53,8 @@ online::SyncResult runBehindBusyBox(VersionSyncContext& c, const std::shared_ptr
         std::atomic<bool> done{false};
     };
     auto result = std::make_shared<Outcome>();
-    QThread* worker = QThread::create([link, framed, result, cancel] {
-        result->value = online::ReadUnitIdentity(*link, framed, [cancel] { return cancel->load(); });
+    QThread* worker = QThread::create([link, framed, half, result, cancel] {
+        result->value = half(*link, framed, [cancel] { return cancel->load(); });
         result->done.store(true, std::memory_order_release);
     });
     QProgressDialog busy(res::qmessage(40479, c.language), res::qmessage(16301, c.language), 0, 0,
@@ -117,31 +121,40 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         return 9291;
     }
     const bool framed = KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
-    const online::SyncResult r = runBehindBusyBox(c, link, framed);
+    // The model first: a unit of another model ends the dialogue before its version is asked.
+    online::SyncResult r = runBehindBusyBox(c, link, framed, &online::ReadUnitModel);
+    if (r.status == online::SyncStatus::Ok) {
+        const auto names = groupNames(*c.fieldNames, r.unit.modelNumber);
+        const int check = online::CheckUnitModel(
+            r.unit, model, names, [&](const std::vector<std::string>& list) -> std::optional<std::string> {
+                const auto lines = editors::ListSelectDialog::cardNames(list, r.unit.modelNumber);
+                editors::ListSelectDialog dlg(editors::ListSelectDialog::Kind::CardName, lines, 0, c.language,
+                                              c.parent ? c.parent() : nullptr);
+                if (dlg.exec() != QDialog::Accepted || dlg.index() < 0) return std::nullopt;
+                return lines[static_cast<std::size_t>(dlg.index())];
+            });
+        if (check != 0) {
+            link->CloseComPort();
+            hold.reset();
+            return show(c, check);
+        }
+        const online::SyncResult v = runBehindBusyBox(c, link, framed, &online::ReadUnitVersion);
+        r.status = v.status;
+        r.unit.version = v.unit.version;
+    }
     link->CloseComPort();
     hold.reset();
     if (r.status == online::SyncStatus::Cancelled) return -1;
     if (r.status != online::SyncStatus::Ok) return show(c, 8300);
-
-    const auto names = groupNames(*c.fieldNames, r.unit.modelNumber);
-    const int check = online::CheckUnitModel(
-        r.unit, model, names, [&](const std::vector<std::string>& list) -> std::optional<std::string> {
-            const auto lines = editors::ListSelectDialog::cardNames(list, r.unit.modelNumber);
-            editors::ListSelectDialog dlg(editors::ListSelectDialog::Kind::CardName, lines, 0, c.language,
-                                          c.parent ? c.parent() : nullptr);
-            if (dlg.exec() != QDialog::Accepted || dlg.index() < 0) return std::nullopt;
-            return lines[static_cast<std::size_t>(dlg.index())];
-        });
-    if (check != 0) return show(c, check);
 
     if (r.unit.version == unit.version().substr(0, 4)) return 0;
     const model::CardKindMaster& master = unit.g_curCard == 0 ? unit.masters.station : unit.masters.card;
     const int kind = unit.unitKind(unit.g_curStation, unit.g_curCard);
     int v = master.findVersion(kind, r.unit.version);
     if (v < 0) {
-        // "Check Upload Version": Forced Execute places the kind's first version.
-        if (c.prompt->message(16300, {}, model::Buttons::OkCancel, model::Icon::Question) != model::Answer::Ok)
-            return -1;
+        // "Check Upload Version " (163): Forced Execute places the kind's first version.
+        editors::UploadVersionCheckDialog check(c.language, c.parent ? c.parent() : nullptr);
+        if (check.exec() != QDialog::Accepted) return -1;
         v = 0;
     }
     if (c.placeVersion) c.placeVersion(unit.unitKindName(unit.g_curStation, unit.g_curCard), master.versions[kind][v]);

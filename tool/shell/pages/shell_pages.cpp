@@ -192,6 +192,7 @@ QWidget* ShellPages::makeView(ViewKind kind)
     c.canUndo = [this] { return s_.stationUndo->CanUndo(); };
     c.canRedo = [this] { return s_.stationUndo->CanRedo(); };
     c.workRecordHasCard = [this] { return s_.clipboard && s_.clipboard->clipboard().workRecordHasCard(); };
+    c.idCard = [this](const std::string& model) { return s_.unit && editors::IsIdCardKind(*s_.unit, model); };
     c.displayNames = ModuleDisplayNames();
     auto* view = new ShellSystemView(std::move(c), s_.systemCommandTable);
     // The frames' titles are the trimmed view names.

@@ -8,6 +8,7 @@
 #include "main_frame.h"
 #include "project.h"
 #include "settings.h"
+#include "system_commands.h"
 #include "system_config.h"
 #include "online_monitor.h"
 #include "system_view_page.h"
@@ -226,6 +227,16 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
     const std::string folder = s_.session->projectRecord.workFolder;
     const int st = setup.station;
     const auto s = static_cast<std::size_t>(st);
+    // A TQRC's ports take the slots after it: where another card holds one, nothing is
+    // written, as a TQRC is not placed there either.
+    for (const online::UploadStaging& staging : units) {
+        if (staging.card <= 0 || !online::ModelBeginsWith(staging.model, "TQRC ")) continue;
+        const std::string ports(static_cast<std::size_t>(std::clamp(online::UploadTqrcPorts(staging), 0, 5)), '1');
+        if (!editors::VirtualSlotsFree(unit, st, staging.card, ports)) {
+            s_.prompt.message(online::kMsgCannotUpload, {}, model::Buttons::Ok, model::Icon::Warning);
+            return false;
+        }
+    }
     bool ok = true;
     if (setup.v8rtu && cardCount) {
         // The station's new card count: the cards past it go, its unit text takes the digit.

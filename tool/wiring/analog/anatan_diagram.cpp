@@ -116,7 +116,7 @@ void ReadAnalogDiagram(model::UnitContext& unit, AnalogDiagram& out, bool placeD
         KRAVinA_Data_XY_Get(b, &x, &y);
         if (x == 0 && y == 0 && d.drawn) {
             model::GetBlockCellPosition(unit, b, &x, &y);
-            if (placeDefaults) KRAVinA_Data_XY_Set(b, x, y);
+            if (placeDefaults && KRAVinA_Data_XY_Set(b, x, y) == 0) out.placedDefaults = true;
         }
         d.x = x;
         d.y = y;

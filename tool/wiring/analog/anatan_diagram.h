@@ -70,6 +70,7 @@ SourceRef ParseSourceRef(const char* text16);
 struct AnalogDiagram {
     std::array<DiagramBlock, kLayoutBlocks> blocks;
     bool hitBlockZero = false;  // block 0 takes part in selections (QV210W)
+    bool placedDefaults = false;  // a block at (0, 0) took its default position in the unit image
 
     // The layout the hit tests and the selection use.
     UnitLayout layout() const;

@@ -3,6 +3,7 @@
 #include "tan_draw.h"
 #include "small_dialogs.h"
 #include "text_codec.h"
+#include "typed_text.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -88,7 +89,8 @@ LineFormatChoice LineFormatDialog::choice() const
     return {type_->currentIndex(), width_->currentIndex(), colourRef_};
 }
 
-JumpLabelDialog::JumpLabelDialog(res::Language l, QWidget* parent) : QDialog(parent), edit_(new QLineEdit(this))
+JumpLabelDialog::JumpLabelDialog(model::Prompt& prompt, res::Language l, QWidget* parent)
+    : QDialog(parent), prompt_(prompt), edit_(new QLineEdit(this))
 {
     setWindowTitle(res::qtext(l, "Jump to Label", "ジャンプ先ラベル"));
     edit_->setObjectName(QStringLiteral("label"));
@@ -96,6 +98,14 @@ JumpLabelDialog::JumpLabelDialog(res::Language l, QWidget* parent) : QDialog(par
     auto* form = new QFormLayout(this);
     form->addRow(res::qtext(l, "Label Name :", "ラベル名 :"), edit_);
     form->addRow(okCancel(this, l));
+}
+
+void JumpLabelDialog::accept()
+{
+    const std::optional<std::string> typed = model::TypedCp932(prompt_, edit_->text().toStdString());
+    if (!typed) return;
+    label_ = *typed;
+    QDialog::accept();
 }
 
 std::optional<int> QtAnaTanDialogs::selectGroup(const model::UnitContext& unit, const std::string& code5)
@@ -107,9 +117,9 @@ std::optional<int> QtAnaTanDialogs::selectGroup(const model::UnitContext& unit, 
 
 std::optional<std::string> QtAnaTanDialogs::jumpLabel()
 {
-    JumpLabelDialog d(language_, parent_);
+    JumpLabelDialog d(prompt_, language_, parent_);
     if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return model::qstringToCp932(d.edit()->text());
+    return d.label();
 }
 
 std::optional<LineFormatChoice> QtAnaTanDialogs::lineFormat(const LineFormatChoice& current)
@@ -122,7 +132,7 @@ std::optional<LineFormatChoice> QtAnaTanDialogs::lineFormat(const LineFormatChoi
 bool QtAnaTanDialogs::run(model::CommentDialogData& data)
 {
     // The comment layer's one dialog, shared with the other views.
-    editors::QtCommentDialog dialog(language_, parent_);
+    editors::QtCommentDialog dialog(prompt_, language_, parent_);
     return dialog.run(data);
 }
 

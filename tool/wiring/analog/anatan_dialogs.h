@@ -50,21 +50,29 @@ private:
     std::int32_t colourRef_ = 0;
 };
 
-// Jump to Label (266): at most 7 characters.
+// Jump to Label (266): at most 7 characters. OK refuses a character the connection
+// files cannot hold (told through prompt).
 class JumpLabelDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit JumpLabelDialog(res::Language language, QWidget* parent = nullptr);
+    JumpLabelDialog(model::Prompt& prompt, res::Language language, QWidget* parent = nullptr);
     QLineEdit* edit() const { return edit_; }
+    const std::string& label() const { return label_; }  // CP932
+    void accept() override;
 
 private:
+    model::Prompt& prompt_;
     QLineEdit* edit_;
+    std::string label_;
 };
 
 // The real dialogs, modal over a parent.
 class QtAnaTanDialogs final : public AnaTanDialogs, public model::CommentDialog {
 public:
-    QtAnaTanDialogs(res::Language language, QWidget* parent) : language_(language), parent_(parent) {}
+    QtAnaTanDialogs(model::Prompt& prompt, res::Language language, QWidget* parent)
+        : prompt_(prompt), language_(language), parent_(parent)
+    {
+    }
     std::optional<int> selectGroup(const model::UnitContext& unit, const std::string& code5) override;
     std::optional<std::string> jumpLabel() override;
     std::optional<LineFormatChoice> lineFormat(const LineFormatChoice& current) override;
@@ -72,6 +80,7 @@ public:
     bool run(model::CommentDialogData& data) override;
 
 private:
+    model::Prompt& prompt_;
     res::Language language_;
     QWidget* parent_;
 };

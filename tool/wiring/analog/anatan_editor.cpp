@@ -64,16 +64,18 @@ void AnaTanEditor::open()
     reload();
 }
 
-void AnaTanEditor::loadImage()
+int AnaTanEditor::loadImage()
 {
     std::array<char, model::kUnitHeadSize> head;
-    unit_.ReadUnitImage(head);
+    return unit_.ReadUnitImage(head);
 }
 
 void AnaTanEditor::reload()
 {
-    loadImage();
+    const bool whole = loadImage() == 0;
     ReadAnalogDiagram(unit_, diagram_);
+    // A block shown at its default position keeps it in the unit file (a damaged file is left as it is).
+    if (whole && diagram_.placedDefaults && !host_.online()) writeHead();
 }
 
 void AnaTanEditor::setView(int pitch, int scrollX, int scrollY)
@@ -470,8 +472,13 @@ bool AnaTanEditor::AddJumpAt(int block, int side, int terminal)
 bool AnaTanEditor::ConfirmOpenJumps()
 {
     if (openJumps_.empty()) return true;
-    return host_.prompt().message(kMsgJumpsOpen, {OpenJumpNames(openJumps_)}, model::Buttons::OkCancel,
-                                  model::Icon::Question) == model::Answer::Ok;
+    if (host_.prompt().message(kMsgJumpsOpen, {OpenJumpNames(openJumps_)}, model::Buttons::OkCancel,
+                               model::Icon::Question) != model::Answer::Ok)
+        return false;
+    // OK discards the marks it named.
+    openJumps_.clear();
+    selectedJumps_.clear();
+    return true;
 }
 
 int AnaTanEditor::findJumpAt(int x, int y) const

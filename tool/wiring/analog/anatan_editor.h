@@ -192,7 +192,8 @@ public:
 
 private:
     bool refuseOnline();
-    void loadImage();
+    // The unit's file into the library's image: 0 when it was read whole.
+    int loadImage();
     bool writeHead();
     void afterBlockChange();
     void deselectLine();

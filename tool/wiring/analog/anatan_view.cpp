@@ -25,7 +25,7 @@ AnaTanView::AnaTanView(AnaTanServices services, QWidget* parent)
     setObjectName(QStringLiteral("anaTanView"));
     setFocusPolicy(Qt::StrongFocus);
     setWindowTitle(res::qmessage(6001, services_.language).trimmed());
-    qtDialogs_ = std::make_unique<QtAnaTanDialogs>(services_.language, this);
+    qtDialogs_ = std::make_unique<QtAnaTanDialogs>(*services_.prompt, services_.language, this);
     dialogs_ = qtDialogs_.get();
     editor_ = std::make_unique<AnaTanEditor>(*services_.unit, *this);
     const int unit = services_.settings ? services_.settings->AC_UNIT : kBasePitch;
@@ -144,7 +144,12 @@ bool AnaTanView::AddCommentAtCenter()
     return changed;
 }
 
-bool AnaTanView::ConfirmOpenJumps() { return editor_->ConfirmOpenJumps(); }
+bool AnaTanView::ConfirmOpenJumps()
+{
+    if (!editor_->ConfirmOpenJumps()) return false;
+    viewport()->update();
+    return true;
+}
 
 bool AnaTanView::canUndo() const
 {

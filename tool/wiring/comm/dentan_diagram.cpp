@@ -1,5 +1,8 @@
 #include "dentan_diagram.h"
 
+#include "layout_editor.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cmath>
@@ -70,6 +73,26 @@ int CountSharedEnds(const model::CommLinkTable& table, int station, int card, in
                 if (r.endX == x && r.endY == y) ++n;
             }
     return n;
+}
+
+int FarLabelIndex(const model::CommLinkSlot& far, const model::CommLinkTerminal& link)
+{
+    const int number = model::CommTerminalAt(far.x, far.y, link.endX, link.endY);
+    return number ? number - 11 : (link.endY > far.y ? 8 : 0);
+}
+
+int NamedLinkLabelsBottom(const model::CommLinkTable& table, int station, int card, int index)
+{
+    const model::CommLinkSlot* own = table.slot(station, card);
+    if (!own || index < 0 || index > 15) return 0;
+    const model::CommLinkTerminal& r = own->terminals[static_cast<std::size_t>(index)];
+    if (r.kind == 0 || r.link != 1 || !named(r)) return 0;
+    int bottom = LabelBottomRow(own->y, index, CountSharedEnds(table, station, card, index, r.startX, r.startY));
+    if (const model::CommLinkSlot* far = table.slot(r.sourceStation, r.sourceCard)) {
+        const int farStack = CountSharedEnds(table, station, card, index, r.endX, r.endY);
+        bottom = std::max(bottom, LabelBottomRow(far->y, FarLabelIndex(*far, r), farStack));
+    }
+    return bottom;
 }
 
 int FarEndY(int endY, int nearKind, int farKind, int farNumber)
@@ -146,18 +169,33 @@ TerminalRef TerminalAtCell(const model::CommLinkTable& table, double a, double b
         for (int k = 0; k <= 16; ++k) {
             const model::CommLinkSlot& slot = table.slots[s][k];
             if (slot.kind[0] == 0) continue;
+            for (int t = 0; t < 16; ++t) {
+                const int kind = slot.terminals[static_cast<std::size_t>(t)].kind;
+                const int column = TerminalColumn(slot.x, t);
+                if (kind == 0 || a < column || a > column + 3) continue;
+                const model::TerminalRows rows = model::TerminalHitRows(kind, t);
+                if (b >= slot.y + rows.from && b <= slot.y + rows.to) return {{s, k - 1}, t};
+            }
+            if (a < slot.x || a > slot.x + kBoxWidth || b < slot.y + kBoxTop || b > slot.y + kBoxBottom) continue;
+            // Inside the box: a free terminal's part of its edge, else the box itself.
             const double rel = a - slot.x - 0.5;
-            if (rel < 0 || a > slot.x + kBoxWidth) continue;
             int row = -1;
             if (b >= slot.y - 4 && b <= slot.y - 2) row = 0;
             else if (b >= slot.y + 3 && b <= slot.y + 5) row = 1;
-            if (row < 0) continue;
-            int column = static_cast<int>(rel / 3);
+            int column = rel < 0 ? -1 : static_cast<int>(rel / 3);
             if (column == 8) column = 7;
-            if (column > 7) continue;
-            return {{s, k - 1}, column + 8 * row};
+            if (row < 0 || column < 0 || column > 7) return {};
+            const int index = column + 8 * row;
+            if (slot.terminals[static_cast<std::size_t>(index)].kind != 0) return {};
+            return {{s, k - 1}, index};
         }
     return {};
+}
+
+void TerminalTip(int boxX, int boxY, int index, int kind, int* x, int* y)
+{
+    TerminalAnchor(boxX, boxY, index, x, y);
+    if (const int row = model::TerminalTipRow(kind, index)) *y = boxY + row;
 }
 
 TerminalRef LineAtCell(const model::CommLinkTable& table, double a, double b, double tolerance)

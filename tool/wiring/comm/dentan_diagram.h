@@ -47,6 +47,21 @@ int DenTanLabelOffset(int kind, int index, int y, int c, int d, int e, int f);
 // order (stations, then cards 0..15, then terminals); card -1 counts the whole table.
 int CountSharedEnds(const model::CommLinkTable& table, int station, int card, int index, int x, int y);
 
+// The row just below a jump label drawn at a terminal of a box at row boxY, stacked
+// stack places out: a bottom terminal's label (index > 7) reaches boxY + 10 + stack
+// with its line and arrow and is one row high there with its name; a top terminal's
+// label grows upward, so boxY.
+inline int LabelBottomRow(int boxY, int index, int stack) { return index > 7 ? boxY + 11 + stack : boxY; }
+
+// The far end of a connection drawn as two labels: the index (0..15) of the source
+// terminal found from the drawn end point on the source box, else the source box's
+// top (0) or bottom (8) row by where the end lies.
+int FarLabelIndex(const model::CommLinkSlot& far, const model::CommLinkTerminal& link);
+
+// The row just below both labels of the named connection received at terminal index
+// of (station, card); 0 when the terminal holds none.
+int NamedLinkLabelsBottom(const model::CommLinkTable& table, int station, int card, int index);
+
 // The y a connection's last segment ends at: moved toward the far box by the
 // far terminal's protrusion when the two kinds differ.
 int FarEndY(int endY, int nearKind, int farKind, int farNumber);
@@ -76,9 +91,16 @@ struct TerminalRef {
 TerminalRef BlockDropTarget(const model::CommLinkTable& table, int px, int py, int pitch, int scrollX, int scrollY,
                             std::string_view block);
 
-// The terminal whose zone holds a grid cell: column (a - X - 1/2) / 3, top
-// row Y-4..Y-2, bottom row Y+3..Y+5. Invalid for none.
+// The terminal under grid point (a, b), as the layout editor tests it, unit by
+// unit in table order: a terminal with a kind takes the rows its kind's symbol
+// reaches (a send terminal's stand above or below the box), its column from
+// X + 3 (t mod 8) to 3 further; a free terminal takes a click inside the box, in
+// the column (a - X - 1/2) / 3, on the top rows Y-4..Y-2 or the bottom rows
+// Y+3..Y+5. Invalid for none, and for a box hit off its terminals.
 TerminalRef TerminalAtCell(const model::CommLinkTable& table, double a, double b);
+
+// The tip of a terminal's symbol, where a line drawn from it starts.
+void TerminalTip(int boxX, int boxY, int index, int kind, int* x, int* y);
 
 // Connections' segments near a grid point (within tolerance grid units): the
 // receiving terminal of the nearest unnamed linked connection.

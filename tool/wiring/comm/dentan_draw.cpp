@@ -180,7 +180,7 @@ void DrawTerminalLink(QPainter& painter, const model::CommLinkTable& table, std:
     const model::CommLinkSlot* far = table.slot(r.sourceStation, r.sourceCard);
     if (!far) return;
     const int farNumber = model::CommTerminalAt(far->x, far->y, r.endX, r.endY);
-    const int farIndex = farNumber ? farNumber - 11 : (r.endY > far->y ? 8 : 0);
+    const int farIndex = FarLabelIndex(*far, r);
     int farKind = farNumber ? far->terminals[static_cast<std::size_t>(farIndex)].kind : 0;
     if (farKind == 0) farKind = r.kind == 1 ? 2 : r.kind == 3 ? 4 : r.kind;
     const int farY = DenTanLabelOffset(farKind, farIndex, boxRowOf(table, r.sourceStation, r.sourceCard), 4, 2, 3, 1);

@@ -234,6 +234,8 @@ bool DenTanEditor::clickTerminal(const TerminalRef& t)
     // A receiving terminal to another of its kind: the start re-transmits what it received.
     if ((linkMode_ == 1 || linkMode_ == 3) && kind == kindAt(start_)) return retransmit(t);
     if (kind != kFarKind[linkMode_]) {
+        // A digital terminal to an analog one, or back, is not taken: the line goes on.
+        if (receives(kind) == receives(kFarKind[linkMode_])) return false;
         prompt_.message(denmsg::InputToInput, {}, model::Buttons::Ok, model::Icon::Warning);
         cancelLine();
         return false;
@@ -363,12 +365,19 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
         // Back to the card it started from, whatever happened.
         select(station, card);
     }
+    // The block goes whole: its code, its 100 items and its 100 terminals, written
+    // from this unit's image as it is now.
     unit_.LoadUnitBlocks(1);
+    model::UnitHead head;
+    unit_.ReadUnitImage(head);
     unit_.g_unitBlocks[static_cast<std::size_t>(group)] = {};
     const char zeros[24] = {};
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, zeros);
     for (int j = 0; j < model::kTerminals; ++j) KRAVinA_Data_Term_Set(group, j, zeros);
-    ok = editors::blocks::WriteCurrentUnitHead(unit_) && ok;
+    for (int g = 0; g < model::kGroups; ++g)
+        std::memcpy(head.data() + model::kCodeBytes * g, unit_.g_unitBlocks[static_cast<std::size_t>(g)].data(),
+                    model::kCodeBytes);
+    ok = model::writeUnit(station, card, head, unit_.workFolder) && ok;
     model::CommLinkEditState edit;
     edit.b = endOf(t);
     edit.defaultValue = format_;
@@ -460,7 +469,10 @@ int DenTanEditor::addJump(const std::string& raw, const TerminalRef& t)
     static const int kFarKind[] = {0, 2, 1, 4, 3};
     linkMode_ = 0;
     if (first == 0 || second != kFarKind[first]) {
-        prompt_.message(denmsg::InputToInput, {}, model::Buttons::Ok, model::Icon::Warning);
+        // One input and one output of different kinds (digital and analog) cannot be joined either.
+        const bool crossKind = first != 0 && second != 0 && receives(first) != receives(second);
+        prompt_.message(crossKind ? denmsg::CannotApply : denmsg::InputToInput, {}, model::Buttons::Ok,
+                        model::Icon::Warning);
         return 0;
     }
     model::CommLinkEditState edit;

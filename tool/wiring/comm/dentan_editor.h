@@ -158,6 +158,12 @@ public:
     const std::vector<PendingJump>& pendingJumps() const { return pending_; }
     // The text of 8102 when jumps wait; empty when none.
     std::string openJumpNames() const;
+    // The waiting jumps and the selected jump label go (8102 answered OK).
+    void discardOpenJumps()
+    {
+        pending_.clear();
+        selectedJumps_.clear();
+    }
 
     // Palette drops: points in viewport pixels at a pitch and scroll.
     TerminalRef canDropBlockAt(int px, int py, int pitch, int sx, int sy, const std::string& block) const;

@@ -29,7 +29,7 @@ class QtDenTanDialogs final : public DenTanDialogs, public editors::blocks::Bloc
 public:
     QtDenTanDialogs(model::UnitContext& unit, model::Prompt& prompt, const model::CommLinkTable& table,
                     std::function<void()> modified, res::Language language, QWidget* parent)
-        : unit_(unit), prompt_(prompt), table_(table), modified_(std::move(modified)), analog_(language, parent),
+        : unit_(unit), prompt_(prompt), table_(table), modified_(std::move(modified)), analog_(prompt, language, parent),
           language_(language), parent_(parent)
     {
     }
@@ -184,8 +184,13 @@ bool DenTanView::ConfirmOpenJumps()
 {
     const std::string names = editor_->openJumpNames();
     if (names.empty()) return true;
-    return services_.prompt->message(denmsg::JumpOpen, {names}, model::Buttons::OkCancel, model::Icon::Question) ==
-           model::Answer::Ok;
+    if (services_.prompt->message(denmsg::JumpOpen, {names}, model::Buttons::OkCancel, model::Icon::Question) !=
+        model::Answer::Ok)
+        return false;
+    // OK discards the waiting jumps it named.
+    editor_->discardOpenJumps();
+    after();
+    return true;
 }
 
 bool DenTanView::canUndo() const { return !online() && editor_->canUndo(); }
@@ -314,7 +319,7 @@ void DenTanView::drawOverlays(QPainter& painter)
         const TerminalRef s = editor_->lineStart();
         if (const model::CommLinkSlot* slot = table.slot(s.unit.station, s.unit.card)) {
             int ax = 0, ay = 0;
-            TerminalAnchor(slot->x, slot->y, s.index, &ax, &ay);
+            TerminalTip(slot->x, slot->y, s.index, slot->terminals[static_cast<std::size_t>(s.index)].kind, &ax, &ay);
             QPolygon path;
             path << QPoint(px(ax), py(ay));
             for (const auto& q : editor_->breakPoints()) path << QPoint(px(q.first), py(q.second));
@@ -403,9 +408,11 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton) return;
     const TerminalRef t = TerminalAtCell(table, c.x(), c.y());
+    const model::CommLinkTerminal* hit = t.valid() ? table.terminal(t.unit.station, t.unit.card, t.index + 11) : nullptr;
     const int mode = editor_->linkMode();
     if (mode != 0) {
-        if (t.valid()) {
+        // A terminal with a kind ends the line (or is refused); any other click is a break point.
+        if (hit && hit->kind != 0) {
             editor_->clickTerminal(t);
         } else if (mode <= 4) {
             trackTo(point);
@@ -455,9 +462,8 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
     }
     // 4: terminals and boxes.
     if (t.valid()) {
-        const model::CommLinkTerminal* r = table.terminal(t.unit.station, t.unit.card, t.index + 11);
         editor_->clearSelection();
-        if (r && r->kind != 0) {
+        if (hit && hit->kind != 0) {
             editor_->clickTerminal(t);
             trackTo(point);
         } else {
@@ -507,8 +513,9 @@ void DenTanView::trackTo(const QPoint& point)
         last = QPoint(editor_->breakPoints().back().first, editor_->breakPoints().back().second);
     } else if (const model::CommLinkSlot* slot =
                    editor_->table().slot(editor_->lineStart().unit.station, editor_->lineStart().unit.card)) {
+        const int index = editor_->lineStart().index;
         int ax = 0, ay = 0;
-        TerminalAnchor(slot->x, slot->y, editor_->lineStart().index, &ax, &ay);
+        TerminalTip(slot->x, slot->y, index, slot->terminals[static_cast<std::size_t>(index)].kind, &ax, &ay);
         last = QPoint(ax, ay);
     }
     const int a = static_cast<int>(c.x() + 0.5), b = static_cast<int>(c.y() + 0.5);
@@ -756,7 +763,8 @@ void DenTanView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     const model::CommLinkTable& table = editor_->table();
     const TerminalRef t = TerminalAtCell(table, c.x(), c.y());
-    if (t.valid()) {
+    const model::CommLinkTerminal* r = t.valid() ? table.terminal(t.unit.station, t.unit.card, t.index + 11) : nullptr;
+    if (r && r->kind != 0) {
         editor_->cancelLine();
         editor_->blockSetting(t);
         after();
