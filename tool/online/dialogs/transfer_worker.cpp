@@ -44,6 +44,8 @@ bool TransferWorker::start(std::unique_ptr<TransferRun> run, std::shared_ptr<Por
         // Beside another user of the port (the HT-9) the run waits for that one's exchange.
         if (!port || port->Begin(kPortTurnBound, [r] { return r->context().stopRequested(); }))
             r->Run();
+        else if (r->context().stopRequested())
+            r->context().result().Set(TransferOutcome::Stopped);
         else
             r->context().result().Set(TransferOutcome::Failed, kMsgLinkInUse);
         if (port) port->End();
