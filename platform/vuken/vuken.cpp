@@ -197,11 +197,13 @@ const Card* cyclicCard(Bus& b, const CyclicAddress& a)
     return findCard(b, a.station, a.card);
 }
 
-// A cleared card holds no block: item 10 reads "**" (no block), every other item 0.
+// A cleared card holds no block: item 10 of every group reads "**" (no block), every other
+// item it held 0.
 void clearMemory(Card& card)
 {
     for (auto& [key, value] : card.items)
         if (key.first != 0) value = key.second == 10 ? "**" : "0";
+    for (int group = 1; group < 100; ++group) card.items[{group, 10}] = "**";
 }
 
 int serveItems(Bus& b, int operation, int address, BusItemRequest* request, char** reply, std::string& replyText)

@@ -46,15 +46,18 @@ TEST(MonitorAddress, PacksCyclicAndItemAddresses)
     EXPECT_GE(BusItemAddress(-1, -1), 0);
 }
 
-TEST(MonitorValue, DotsRemovedThenLeadingInteger)
+// The views draw a value with two decimals: whatever decimals the device sent, the value
+// is kept in hundredths.
+TEST(MonitorValue, KeptInHundredthsWhateverDecimalsTheDeviceSent)
 {
     struct Case {
         const char* text;
         int value;
     } cases[] = {
-        {"12.5", 125}, {"-3.25", -325}, {"1.2.3", 123}, {"+7", 7},     {"", 0},
-        {"abc", 0},    {"12abc", 12},   {"-", 0},       {".5", 5},     {"99999999999", INT_MAX},
-        {"-99999999999", INT_MIN},
+        {"12.5", 1250},   {"12.50", 1250},  {"50.5", 5050},  {"12", 1200},   {"-3.25", -325},
+        {"0.123", 12},    {"1.2.3", 120},   {"+7", 700},     {"", 0},        {"abc", 0},
+        {"12abc", 1200},  {"-", 0},         {".5", 50},      {"-.5", -50},   {"21474836.47", INT_MAX},
+        {"99999999999", INT_MAX},           {"-99999999999", INT_MIN},       {"-21474836.48", INT_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseMonitorValue(c.text), c.value) << '"' << c.text << '"';
 }
@@ -218,7 +221,7 @@ protected:
     void TearDown() override
     {
         state.reset();
-        link->CloseComPort();
+        if (link) link->CloseComPort();
         if (server) server->stop();
     }
 
@@ -231,8 +234,9 @@ protected:
         SerialLinkSettings s;
         s.replyTimeout = replyTimeout;
         s.programmingUnitId = "PU01";
-        link->setSettings(s);
-        state = std::make_unique<OnlineState>(context, link);
+        links->SetSettings(s);
+        link = links->Serial(server->devicePath());
+        state = std::make_unique<OnlineState>(context, links);
         OnlineState::Waits w;
         w.afterCommandSlow = w.afterValueSlow = 0ms;
         state->SetWaits(w);
@@ -244,7 +248,8 @@ protected:
     std::vector<std::string> Lines() const { return server->receivedLines(); }
 
     std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
+    std::shared_ptr<LinkHub> links = std::make_shared<LinkHub>();
+    std::shared_ptr<SerialLink> link;  // the simulator's port
     std::unique_ptr<qvsim::PtyServer> server;
     std::unique_ptr<OnlineState> state;
     NoticeCounter notices;
@@ -258,10 +263,10 @@ TEST_F(SerialMonitor, AnalogSectionFillsTheValueTable)
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
     const auto values = state->Results().analog;
-    EXPECT_EQ(values->values[1][11], 125);   // "12.5"
+    EXPECT_EQ(values->values[1][11], 1250);  // "12.5"
     EXPECT_EQ(values->values[1][12], -325);  // redirected: group 2 item 10 "-3.25"
     EXPECT_EQ(values->values[1][13], 0);     // no such item: left as it was
-    EXPECT_EQ(values->values[1][14], 42);    // read in block 1 again after the redirection
+    EXPECT_EQ(values->values[1][14], 4200);  // read in block 1 again after the redirection
     EXPECT_EQ(notices.anatan.load(), 1);
 
     // No unit selection for a QV200; plain commands, block 1 selected first.
@@ -325,7 +330,7 @@ TEST_F(SerialMonitor, TwoSlotCardIsSelectedBeforeEachSection)
     context->target = right;
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
-    EXPECT_EQ(state->Results().analog->values[1][11], 100);
+    EXPECT_EQ(state->Results().analog->values[1][11], 10000);
     EXPECT_EQ(state->Results().registry->rows[0].text, "200");
     const auto lines = Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
@@ -342,8 +347,8 @@ TEST_F(SerialMonitor, IrCardItemsGoFramedToItsUnitId)
     context->analog = AnalogPlanOf(0, 0);
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
-    EXPECT_EQ(state->Results().analog->values[1][11], 125);
-    EXPECT_EQ(state->Results().analog->values[1][14], 42);
+    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
+    EXPECT_EQ(state->Results().analog->values[1][14], 4200);
     const auto lines = Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().substr(0, 8), std::string("\x02") + "0012G01");
@@ -463,7 +468,7 @@ protected:
         vuken_sim_set_analog(1, 2, 1, 0, -7);
         vuken_sim_set_analog(1, 2, 1, 1, 300);
 
-        state = std::make_unique<OnlineState>(context, nullptr);
+        state = std::make_unique<OnlineState>(context, std::make_shared<LinkHub>());
         state->SetNotices(&notices);
         state->MonitorThreadAlive = 1;
     }
@@ -507,7 +512,7 @@ TEST_F(BusMonitor, CycleFillsEveryTable)
     const MonitorResults before = state->Results();
 
     state->BusMonitorCycle();
-    EXPECT_EQ(state->Results().analog->values[1][11], 125);  // "12.5"
+    EXPECT_EQ(state->Results().analog->values[1][11], 1250);  // "12.5"
     EXPECT_EQ(state->Results().registry->rows[0].text, "12.5");
     vuken_sim_fail_item(0, 0, 1, 13, VUKEN_ERR_NO_ITEM);
     vuken_sim_fail_item(0, 0, 81, 6, 7);  // any non-zero result is a failure
@@ -522,10 +527,10 @@ TEST_F(BusMonitor, CycleFillsEveryTable)
     EXPECT_EQ(term[1].second, 300);
     EXPECT_EQ(term[2].first, 0);
 
-    EXPECT_EQ(r.analog->values[1][11], 130);
+    EXPECT_EQ(r.analog->values[1][11], 1300);
     EXPECT_EQ(r.analog->values[1][12], -325);
-    EXPECT_EQ(r.analog->values[1][13], 9);  // failed read: value left
-    EXPECT_EQ(r.analog->values[1][14], 42);
+    EXPECT_EQ(r.analog->values[1][13], 900);  // failed read: value left
+    EXPECT_EQ(r.analog->values[1][14], 4200);
 
     ExpectRows(*r.registry,
                {{0, 0, "13.0"},

@@ -94,7 +94,7 @@ protected:
 
         WatchItem0111(*context, Unit(0, 0, "QV200   "));
 
-        state = std::make_shared<OnlineState>(context, link);
+        state = std::make_shared<OnlineState>(context, links);
         OnlineState::Waits w;
         w.cycleFast = 2ms;
         w.cycleSlow = 5ms;
@@ -105,7 +105,7 @@ protected:
     }
     void TearDown() override
     {
-        link->CloseComPort();
+        if (link) link->CloseComPort();
         if (server) server->stop();
         vuken_sim_reset();
     }
@@ -120,11 +120,13 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         SerialLinkSettings s;
         s.replyTimeout = replyTimeout;
-        link->setSettings(s);
+        links->SetSettings(s);
+        link = links->Serial(server->devicePath());
     }
 
     std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
+    std::shared_ptr<LinkHub> links = std::make_shared<LinkHub>();
+    std::shared_ptr<SerialLink> link;  // the simulator's port
     std::shared_ptr<OnlineState> state;
     std::unique_ptr<qvsim::PtyServer> server;
 };
@@ -138,7 +140,7 @@ TEST_F(MonitorWorkerTest, RunOverTheBusEndsWithOneStopNotice)
     ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
 
     ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 3; }));
-    EXPECT_EQ(state->Results().analog->values[1][11], 125);
+    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
     EXPECT_EQ(got.stops, 0);
 
     state->StopMonitorThreadFlags();

@@ -177,6 +177,13 @@ TEST_F(BusTest, ClearingTheMemoryKeepsGroupZero)
     EXPECT_EQ(v, "0");
     read(VUKEN_OP_READ, 1, 2, 0, 52, v);
     EXPECT_EQ(v, "ID01");
+    // Every group reads no block, also one nobody wrote, as a cleared card answers.
+    for (int group : {1, 7, 42, 99}) {
+        v.clear();
+        EXPECT_EQ(read(VUKEN_OP_READ, 1, 2, group, 10, v), 0) << group;
+        EXPECT_EQ(v, "**") << group;
+    }
+    EXPECT_NE(read(VUKEN_OP_READ, 1, 2, 42, 11, v), 0);
 }
 
 // A reply stays valid for its thread until that thread's next call.

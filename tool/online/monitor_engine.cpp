@@ -39,15 +39,6 @@ std::string TwoDigits(char prefix, int n)
     return text;
 }
 
-std::string WithoutDots(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text)
-        if (c != '.') out.push_back(c);
-    return out;
-}
-
 std::int16_t ToInt16(int v)
 {
     return static_cast<std::int16_t>(
@@ -55,12 +46,8 @@ std::int16_t ToInt16(int v)
                    static_cast<int>(std::numeric_limits<std::int16_t>::max())));
 }
 
-// Serial value reply (D, optional tag and colon, value) with its dots removed, as a number.
-int SerialReplyValue(const std::string& reply)
-{
-    const std::string digits = WithoutDots(reply);
-    return ParseReplyNumber(digits.data(), static_cast<int>(digits.size()));
-}
+// Serial value reply (D, optional tag and colon, value) as a monitored value.
+int SerialReplyValue(const std::string& reply) { return ParseMonitorValue(ReplyValueText(reply)); }
 
 }  // namespace
 
@@ -78,7 +65,23 @@ int LeadingInteger(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-int ParseMonitorValue(std::string_view text) { return LeadingInteger(WithoutDots(text)); }
+int ParseMonitorValue(std::string_view text)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
+    long long value = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + (*p - '0'), kLimit * 10);
+    value *= 100;
+    if (p != end && *p == '.') {
+        ++p;
+        for (int place = 10; place > 0 && p != end && *p >= '0' && *p <= '9'; place /= 10, ++p) value += (*p - '0') * place;
+    }
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
 
 RegistryDestination ResolveRegistryRow(const MonitorTargetRow& row, bool projectOpen, const MonitorUnitInfo& target)
 {
@@ -124,8 +127,8 @@ std::optional<std::string> UnitSelectValue(const MonitorUnitInfo& unit, bool reg
     return std::nullopt;
 }
 
-OnlineState::OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<SerialLink> link)
-    : context_(std::move(context)), link_(std::move(link))
+OnlineState::OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<LinkHub> links)
+    : context_(std::move(context)), links_(std::move(links))
 {
     results_.analog = std::make_shared<const AnalogValues>(analog_);
     results_.comm = std::make_shared<const CommValues>(comm_);
@@ -179,17 +182,44 @@ void OnlineState::WaitAfterRun()
     wake_.wait_for(lock, d, [this] { return MonitorThreadAlive.load() != 1 || MonitorActive.load() == 1; });
 }
 
+LinkId OnlineState::Link() const
+{
+    std::lock_guard lock(linkMutex_);
+    return linkId_;
+}
+
+std::shared_ptr<SerialLink> OnlineState::SerialPort() const
+{
+    std::lock_guard lock(linkMutex_);
+    return link_;
+}
+
+std::shared_ptr<ExchangeQueue> OnlineState::Exchanges() const
+{
+    std::lock_guard lock(linkMutex_);
+    return exchanges_;
+}
+
 int OnlineState::StartMonitor(const MonitorStart& start)
 {
-    OnlineDestination = static_cast<int>(start.link);
+    if (!links_) return -1;
+    const LinkId id = start.link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(start.portName);
+    std::shared_ptr<SerialLink> link = start.link == OnlineLink::Bus ? nullptr : links_->Serial(start.portName);
     if (start.link == OnlineLink::Bus) {
         // A bus not ready yet is no failure: the cycles wait for it.
         kilnbus_cycle();
     } else if (start.portShared) {
-        if (!link_ || !link_->isOpen()) return -1;
-    } else if (!link_ || link_->OpenComPort(start.baudIndex, start.portName) != 0) {
+        if (!link->isOpen()) return -1;
+    } else if (link->OpenComPort(start.baudIndex, start.portName) != 0) {
         return -1;
     }
+    {
+        std::lock_guard lock(linkMutex_);
+        linkId_ = id;
+        link_ = std::move(link);
+        exchanges_ = links_->Queue(id);
+    }
+    OnlineDestination = static_cast<int>(start.link);
     MonitorActive = 1;
     OnlineLinkOpen = 1;
     LadderMonitorState = 1;
@@ -213,22 +243,17 @@ void OnlineState::RequestWorkerStop()
 
 void OnlineState::CloseLink()
 {
-    if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus))
+    if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
         kilnbus_close();
-    else if (link_)
-        link_->CloseComPort();
+    } else if (const std::shared_ptr<SerialLink> link = SerialPort()) {
+        link->CloseComPort();
+    }
 }
 
 void OnlineState::OnOnlineStop(bool keepLink)
 {
     if (MonitorActive.load() == 1) return;  // a new run uses the link
-    if (keepLink) {
-        // the other user closes it when it is done
-    } else if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
-        kilnbus_close();
-    } else if (link_ && link_->isOpen() && !(context_ && context_->Views().ht9Open)) {
-        link_->CloseComPort();
-    }
+    if (!keepLink) CloseLink();  // else the other user closes it when it is done
     OnlineLinkOpen = 0;
 }
 
@@ -718,6 +743,8 @@ void OnlineState::PublishComm()
 
 void OnlineState::PublishRegistry(bool framesClosing)
 {
+    // Stopped meanwhile: the dialog is back in edit mode, its rows may show another target.
+    if (RegMonitorOn.load() != 1) return;
     auto copy = std::make_shared<const RegistryValues>(registry_);
     {
         std::lock_guard lock(resultsMutex_);
@@ -737,6 +764,12 @@ MonitorResults OnlineState::Results() const
 {
     std::lock_guard lock(resultsMutex_);
     return results_;
+}
+
+void OnlineState::ClearRegistryTexts()
+{
+    std::lock_guard lock(resultsMutex_);
+    results_.registry = std::make_shared<const RegistryValues>();
 }
 
 // ---------------------------------------------------------------- monitor-target file

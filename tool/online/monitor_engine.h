@@ -4,6 +4,7 @@
 #pragma once
 
 #include "exchange_queue.h"
+#include "link_hub.h"
 #include "monitor_context.h"
 #include "monitor_file.h"
 
@@ -44,11 +45,11 @@ constexpr int BusItemAddress(int station, int card)
 // The leading decimal integer of a text (optional sign; none gives 0; saturating).
 int LeadingInteger(std::string_view text);
 
-// A monitored value text as a number: every "." removed, then the leading decimal integer
-// (optional sign; none gives 0; saturating).
+// A monitored value text as the views draw it, in hundredths: the decimal number it begins
+// with (optional sign, digits, optional point and decimals) times 100, so "50.5" and
+// "50.50" are 5050 and "12" is 1200; decimals past the second are dropped; none gives 0;
+// saturating.
 int ParseMonitorValue(std::string_view text);
-
-enum class OnlineLink { Serial = 0, Bus = 1 };
 
 // Message ids of the texts the monitor produces.
 constexpr int kMsgOutOfRange = 9104;     // "Out of range"
@@ -133,16 +134,17 @@ struct MonitorResults {
 // What the shell's monitor start hands over.
 struct MonitorStart {
     OnlineLink link = OnlineLink::Serial;
-    std::string portName;  // serial: the allocated port
+    std::string portName;  // serial: the monitored unit's own port
     int baudIndex = 1;     // serial: the card kind's baud index
-    // Serial: the port is open already (the HT-9 simulation holds it); the monitor opens
-    // none of its own and shares it.
+    // Serial: that port is open already (the HT-9 simulation holds it); the monitor opens
+    // it not again and shares it.
     bool portShared = false;
 };
 
 class OnlineState {
 public:
-    OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<SerialLink> link);
+    // The monitor runs over one of the links of links: the one its start names.
+    OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<LinkHub> links);
     OnlineState(const OnlineState&) = delete;
     OnlineState& operator=(const OnlineState&) = delete;
 
@@ -166,12 +168,17 @@ public:
     // shared, open already), or cycles the bus, then sets MonitorActive, OnlineLinkOpen and
     // LadderMonitorState. -1, with no flag changed, when the serial port doesn't open (or a
     // shared one is not open); else 0 (a bus not ready yet is waited for by the cycles).
+    // Only while no run holds a link (OnlineLinkOpen 0).
     int StartMonitor(const MonitorStart& start);
+    // The link the last start named.
+    LinkId Link() const;
+    // Its serial link (null before a serial start).
+    std::shared_ptr<SerialLink> SerialPort() const;
     // Stop: MonitorActive := 0, LadderMonitorState := 0.
     void StopMonitorThreadFlags();
-    // The link half of "M Online Stop": closes the bus, or the serial port unless the HT-9
-    // simulation holds it, and clears OnlineLinkOpen. keepLink: another user (the HT-9)
-    // still uses the link, which stays open. Does nothing while a new run is active.
+    // The link half of "M Online Stop": closes the bus or the serial port, and clears
+    // OnlineLinkOpen. keepLink: another user (the HT-9) still uses the link, which stays
+    // open. Does nothing while a new run is active.
     void OnOnlineStop(bool keepLink = false);
     // Program end: clears MonitorActive and MonitorThreadAlive and wakes the worker.
     void RequestWorkerStop();
@@ -196,9 +203,13 @@ public:
     void SetTargets(const MonitorTargets& targets);
 
     MonitorResults Results() const;
+    // The registry rows' data texts go (the target changed while the registry section is
+    // off: the rows read nothing of the new target yet).
+    void ClearRegistryTexts();
 
-    // The link's queue of whole exchanges, which the HT-9 simulation shares.
-    const std::shared_ptr<ExchangeQueue>& Exchanges() const { return exchanges_; }
+    // The queue of whole exchanges of the monitor's link, which the HT-9 simulation shares
+    // when it uses the same link.
+    std::shared_ptr<ExchangeQueue> Exchanges() const;
 
     // Waits of the serial exchanges (fast / slow).
     struct Waits {
@@ -272,6 +283,11 @@ private:
     void SetRowMessage(int row, int messageId);
 
     std::shared_ptr<MonitorContext> context_;
+    std::shared_ptr<LinkHub> links_;
+    // The link of the run: set by StartMonitor before the run begins, while no run holds
+    // one; the worker reads it only while a run goes.
+    mutable std::mutex linkMutex_;
+    LinkId linkId_;
     std::shared_ptr<SerialLink> link_;
     std::shared_ptr<ExchangeQueue> exchanges_ = std::make_shared<ExchangeQueue>();
 

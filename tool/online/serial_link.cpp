@@ -50,6 +50,8 @@ int SerialLink::OpenComPort(int baudIndex, const std::string& portName)
     port_.close();
     resetExchangeLocked();
     baudRate_ = BaudRateOfIndex(baudIndex);
+    baudIndex_ = baudIndex;
+    portName_ = portName;
     if (portName.empty()) {
         error_ = "no port name";
         return -1;
@@ -305,6 +307,18 @@ int SerialLink::baudRate() const
 {
     std::lock_guard lock(mutex_);
     return baudRate_;
+}
+
+int SerialLink::baudIndex() const
+{
+    std::lock_guard lock(mutex_);
+    return baudIndex_;
+}
+
+std::string SerialLink::portName() const
+{
+    std::lock_guard lock(mutex_);
+    return portName_;
 }
 
 int SerialLink::pendingInput() const

@@ -75,6 +75,8 @@ public:
     // Received bytes not yet returned by a read.
     int pendingInput() const;
     int baudRate() const;  // of the last open
+    int baudIndex() const;  // of the last open
+    std::string portName() const;  // of the last open
     std::string lastError() const;
     FrameStatus lastFrameStatus() const;
 
@@ -111,6 +113,8 @@ private:
     SerialPort port_;
     LineAssembler input_;
     int baudRate_ = 0;
+    int baudIndex_ = 0;
+    std::string portName_;
     std::string error_;
     FrameStatus frameStatus_ = FrameStatus::Ok;
     std::string lastCommand_;  // the bytes of the last command written

@@ -262,6 +262,8 @@ const StringEntry kStringTable[] = {
     {9295, "The device's value %s cannot be stored.", "機器の値 %s は格納できません。"},
     {9296, "The download did not complete. Items or groups refused or skipped: %s.",
      "ダウンロードは完了していません。拒否またはスキップされた項目またはグループ: %s 件。"},
+    {9297, "Cannot upload: card %s of the station is not placed. Place the station's V8RTU cards before uploading.",
+     "アップロードできません: ステーションのカード %s が配置されていません。アップロードの前にステーションのV8RTUカードを配置してください。"},
     // Connected devices (product names: the same in both languages)
     {9300, "TQN(JOV-UM)", "TQN(JOV-UM)"},
     {9302, "Duplication of connected devices.", "接続機器が重複しています。"},

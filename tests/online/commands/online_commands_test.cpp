@@ -22,7 +22,7 @@ public:
     model::CardKindMasters kinds;
     MonitorSubject unit{"QV200   ", 1, -1};
     bool ht9 = false;
-    bool ht9Port = false;
+    std::optional<LinkId> ht9Port;  // the port the HT-9 has open
     bool regShown = false;
     std::vector<std::vector<int>> chooserRows;
     int chooserAnswer = -1;
@@ -46,7 +46,7 @@ public:
     MonitorSubject currentUnit() const override { return unit; }
     bool networkHt9Open() const override { return ht9; }
     void closeNetworkHt9() override { ht9 = false; }
-    bool ht9PortOpen() const override { return ht9Port; }
+    bool ht9PortOpen(const LinkId& link) const override { return ht9Port == link; }
     bool registryMonitorShown() const override { return regShown; }
     int chooseConnectionDevice(const std::vector<int>& rows) override
     {
@@ -68,6 +68,7 @@ protected:
         server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{qvsim::DefaultCard()});
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
+        link = links->Serial(server->devicePath());
         vuken_sim_reset();
     }
     void Allocate(int row, std::string port, const char* device, int speed = 0)
@@ -86,8 +87,10 @@ protected:
     std::unique_ptr<qvsim::PtyServer> server;
     FakeHost host;
     std::shared_ptr<test::FakeContext> context = std::make_shared<test::FakeContext>();
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
-    std::unique_ptr<OnlineState> state = std::make_unique<OnlineState>(context, link);
+    std::shared_ptr<LinkHub> links = std::make_shared<LinkHub>();
+    std::unique_ptr<OnlineState> state = std::make_unique<OnlineState>(context, links);
+    // The simulator's port.
+    std::shared_ptr<SerialLink> link;
     LinkOwner owner;
     OnlineCommands commands{host, *state, owner};
 };
@@ -187,7 +190,7 @@ TEST_F(OnlineCommandsTest, ChecksBeforeTheStart)
 TEST_F(OnlineCommandsTest, LinkHeldByAnotherUserIsRefused)
 {
     Allocate(0, server->devicePath(), "QVxxx(JOV-US)");
-    ASSERT_TRUE(owner.Acquire(LinkUser::Clock));
+    ASSERT_TRUE(owner.Acquire(LinkUser::Clock, LinkId::Serial(server->devicePath())));
     EXPECT_FALSE(commands.StartPuOnlineMonitor());
     EXPECT_EQ(host.prompter.ids(), std::vector<int>{kMsgLinkInUse});
     EXPECT_FALSE(link->isOpen());
@@ -264,11 +267,55 @@ TEST_F(OnlineCommandsTest, TransferPortCheckSaysWhenNoPortIsAllocated)
     EXPECT_EQ(port->baudIndex, 2);
     EXPECT_EQ(port->speed, 1);
     EXPECT_EQ(host.prompter.ids().size(), 1u);
-    EXPECT_TRUE(commands.TakeLink(LinkUser::Transfer));
-    EXPECT_FALSE(commands.TakeLink(LinkUser::Clock));
+    EXPECT_TRUE(commands.TakeLink(LinkUser::Transfer, LinkId::Serial("/dev/ttyQ")));
+    EXPECT_FALSE(commands.TakeLink(LinkUser::Clock, LinkId::Serial("ttyQ")));
     EXPECT_EQ(host.prompter.ids().back(), kMsgLinkInUse);
+    // Another port, or the bus, is another link.
+    EXPECT_TRUE(commands.TakeLink(LinkUser::Clock, LinkId::Bus()));
+    owner.Release(LinkUser::Clock);
+    EXPECT_TRUE(commands.TakeLink(LinkUser::Clock, LinkId::Serial("/dev/ttyR")));
+    owner.Release(LinkUser::Clock);
     owner.Release(LinkUser::Transfer);
     EXPECT_TRUE(owner.Free());
+}
+
+// The monitor talks to its unit over the unit's own port. The HT-9 has a port open: the
+// monitor goes beside it over that port only when it is the unit's own; on another port
+// it opens its own and leaves the HT-9's alone, also when it stops.
+TEST_F(OnlineCommandsTest, MonitorGoesOverItsUnitsOwnPortBesideAnHt9)
+{
+    qvsim::PtyServer other({qvsim::DefaultCard()});
+    std::string error;
+    ASSERT_TRUE(other.start(error)) << error;
+    std::shared_ptr<SerialLink> ht9Link = links->Serial(other.devicePath());
+    for (const bool samePort : {false, true}) {
+        SCOPED_TRACE(samePort ? "the HT-9 on the unit's port" : "the HT-9 on another port");
+        const std::string ht9Port = samePort ? server->devicePath() : other.devicePath();
+        std::shared_ptr<SerialLink> held = links->Serial(ht9Port);
+        ASSERT_EQ(held->OpenComPort(0, ht9Port), 0);  // the HT-9 at 1200 baud
+        ASSERT_TRUE(owner.Acquire(LinkUser::Ht9, LinkId::Serial(ht9Port)));
+        host.ht9Port = LinkId::Serial(ht9Port);
+        host.userSettings.PortAllocation = {};
+        Allocate(0, server->devicePath(), "QVxxx(JOV-US)");
+        ASSERT_TRUE(commands.StartPuOnlineMonitor()) << ::testing::PrintToString(host.prompter.ids());
+        EXPECT_TRUE(owner.Holds(LinkUser::Monitor));
+        EXPECT_EQ(state->Link(), LinkId::Serial(server->devicePath()));
+        EXPECT_EQ(state->SerialPort(), link);
+        EXPECT_TRUE(link->isOpen());
+        // Shared, the port stays at the HT-9's speed; the unit's own is opened at the kind's.
+        EXPECT_EQ(link->baudRate(), samePort ? 1200 : 57600);
+        EXPECT_EQ(ht9Link->isOpen(), !samePort);
+
+        commands.StopMonitorThreadFlags();
+        commands.OnOnlineStop();
+        EXPECT_FALSE(owner.Holds(LinkUser::Monitor));
+        EXPECT_TRUE(held->isOpen());  // the HT-9's port stays open for it
+        EXPECT_EQ(link->isOpen(), samePort);
+        owner.Release(LinkUser::Ht9);
+        held->CloseComPort();
+        host.onlineChanges.clear();
+    }
+    other.stop();
 }
 
 TEST_F(OnlineCommandsTest, LaterCommandsRegisterBesideTheOnlineOnes)

@@ -72,8 +72,7 @@ protected:
 
     kravin::test::TempDir dir;
     std::shared_ptr<test::FakeContext> context = std::make_shared<test::FakeContext>();
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
-    OnlineState state{context, link};
+    OnlineState state{context, std::make_shared<LinkHub>()};
     FakeRegistryHost host{state};
     std::unique_ptr<RegistryMonitorDialog> dialog;
 };

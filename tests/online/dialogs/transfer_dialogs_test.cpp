@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(server->start(error)) << error;
         SerialLinkSettings s;
         s.replyTimeout = 300ms;
-        link.setSettings(s);
+        link->setSettings(s);
     }
 
     TransferDialogSetup setup()
@@ -64,7 +64,8 @@ protected:
         TransferDialogSetup s;
         s.devices.rows = {{"QVxxx(JOV-US)", server->devicePath(), 1}};
         s.devices.selected = 0;
-        s.link = &link;
+        std::shared_ptr<SerialLink> port = link;
+        s.takePort = [port](const std::string&) { return PortHold::Alone(port); };
         s.questions = &questions;
         s.prompt = &prompt;
         return s;
@@ -78,7 +79,7 @@ protected:
     }
 
     std::unique_ptr<qvsim::PtyServer> server;
-    SerialLink link;
+    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
     test::ScriptedQuestions questions;
     kravin::test::ScriptedPrompt prompt;
 };
@@ -144,7 +145,7 @@ TEST_F(TransferDialogs, DownloadAbortedAfterNoReplyStaysOpenWithWriteModeOff)
     EXPECT_TRUE(dialog.startButton()->isEnabled());
     EXPECT_TRUE(dialog.cancelButton()->isEnabled());
     EXPECT_EQ(value(0, 1), "0");
-    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link->isOpen());
 }
 
 TEST_F(TransferDialogs, CompareCancelStopsAndJoinsTheWorkerFirst)
@@ -161,7 +162,7 @@ TEST_F(TransferDialogs, CompareCancelStopsAndJoinsTheWorkerFirst)
     EXPECT_FALSE(dialog.running());
     EXPECT_EQ(rejected, 1);
     EXPECT_NE(dialog.lastOutcome(), TransferOutcome::Running);
-    EXPECT_FALSE(link.isOpen());
+    EXPECT_FALSE(link->isOpen());
 }
 
 // The connection device row belongs to the serial compare: the network compare shows
@@ -249,7 +250,7 @@ TEST_F(TransferDialogs, CloseBoxWhileRunningIsRefusedOrStopsTheCompare)
         EXPECT_EQ(dialog->startButton()->text(), res::qmessage(c.startText, res::Language::English));
         EXPECT_NE(dialog->lastOutcome(), TransferOutcome::Running);
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
-        EXPECT_FALSE(link.isOpen());
+        EXPECT_FALSE(link->isOpen());
     }
 }
 

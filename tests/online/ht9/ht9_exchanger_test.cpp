@@ -146,15 +146,15 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     qvsim::PtyServer server({left, right});
     std::string error;
     ASSERT_TRUE(server.start(error)) << error;
-    auto link = std::make_shared<SerialLink>();
     SerialLinkSettings settings;
     settings.replyTimeout = 300ms;
-    link->setSettings(settings);
+    auto links = std::make_shared<LinkHub>(settings);
+    std::shared_ptr<SerialLink> link = links->Serial(server.devicePath());
 
     // The monitor reads item 1.11 of the left half for the analog view.
     auto context = std::make_shared<test::FakeContext>();
     test::WatchItem0111(*context, test::Unit(0, 0, "QV200W  "));
-    OnlineState monitor(context, link);
+    OnlineState monitor(context, links);
     OnlineState::Waits waits;
     waits.afterCommandSlow = waits.afterValueSlow = 0ms;
     monitor.SetWaits(waits);
@@ -182,7 +182,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     });
     for (int cycle = 0; cycle < 15; ++cycle) {
         ASSERT_EQ(monitor.SerialMonitorCycle(), 0) << cycle;
-        EXPECT_EQ(monitor.Results().analog->values[1][11], 1000) << cycle;  // "100.0"
+        EXPECT_EQ(monitor.Results().analog->values[1][11], 10000) << cycle;  // "100.0"
     }
     done = true;
     hand.join();
@@ -198,7 +198,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     server.injectFault(qvsim::Fault::Slow);
     EXPECT_FALSE(send("I11\r", 21).ok);
     ASSERT_EQ(monitor.SerialMonitorCycle(), 0);
-    EXPECT_EQ(monitor.Results().analog->values[1][11], 1000);
+    EXPECT_EQ(monitor.Results().analog->values[1][11], 10000);
     EXPECT_EQ(send("I11\r", 21).bytes, "D77.0\r");
     monitor.StopMonitorThreadFlags();
     link->CloseComPort();

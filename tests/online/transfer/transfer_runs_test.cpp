@@ -486,6 +486,60 @@ TEST_F(SerialRuns, Bank2GroupsFollowBank0UnderTheirNumbers)
     EXPECT_EQ(value(0, 0, 0, 0), "0");     // bank 0 selected again at the end
 }
 
+// A compare of one group reads that group alone, in the bank it lives in: the other bank
+// is not even selected. The whole card still selects both banks.
+TEST_F(SerialRuns, CompareOfOneGroupReadsItInItsBankAlone)
+{
+    qvsim::SimCard card = qvsim::BlankCard("KMQ", "0001");
+    card.bank0[2] = {{10, "21"}, {11, "50.00"}};
+    card.bank2[1] = {{10, "51"}, {11, "1.5"}};  // group 4
+    card.bank2[3] = {{10, "41"}, {11, "6.5"}};  // group 6
+    ASSERT_NO_FATAL_FAILURE(serve({card}));
+    TransferUnit u;
+    u.station = 0;
+    u.startCard = 1;
+    TransferCard c;
+    c.card = 0;
+    c.model = padded("KMQ");
+    c.unitText = std::string(8, '\0');
+    c.groups = {{2, true, {{10, "21"}, {11, "50.00"}}, "21"},
+                {4, true, {{10, "51"}, {11, "1.5"}}, "51"},
+                {6, true, {{10, "41"}, {11, "6.5"}}, "41"}};
+    u.cards.push_back(c);
+    const std::vector<std::string> select0{"G00\r", "I00\r", "D0\r"}, select2{"G00\r", "I00\r", "D2\r"};
+    auto plus = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        int first, last;
+        std::vector<std::string> lines;
+    };
+    const std::vector<std::string> g02{"G02\r", "I10\r", "I11\r"}, g01{"G01\r", "I10\r", "I11\r"},
+        g03{"G03\r", "I10\r", "I11\r"};
+    const Case cases[] = {
+        {"bank 0 group 2", 2, 2, plus(select0, g02)},
+        {"bank 2 group 6 (sent as 3)", 6, 6, plus(plus(select2, g03), select0)},
+        {"the whole card", 0, 99, plus(plus(plus(plus(plus(select0, g02), select2), g01), g03), select0)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::size_t before = lines().size();
+        CompareSetup s = compareSetup();
+        s.firstGroup = k.first;
+        s.lastGroup = k.last;
+        ScriptedQuestions q;
+        q.defaultAnswer = model::AnswerAbort;
+        CompareRun compare(&link, {}, u, s, q, noWaits());
+        compare.Run();
+        EXPECT_EQ(compare.context().result().outcome(), TransferOutcome::Finished);
+        EXPECT_TRUE(q.asked().empty()) << ::testing::PrintToString(q.kinds());
+        const std::vector<std::string> all = lines();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), k.lines);
+    }
+}
+
 TEST(DownloadBounds, AboveNinetyNineDoesNotStart)
 {
     struct Case {

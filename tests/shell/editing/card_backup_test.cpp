@@ -535,19 +535,19 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{8123}));
     EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
-    EXPECT_FALSE(app->versionSync().link->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
 
     // Four refusals of "G00": a communication error, and the port is closed again.
     prompt.clearLog();
     server.setStandingFault(qvsim::Fault::Cng);
     runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{8300}));
-    EXPECT_FALSE(app->versionSync().link->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
 
     // While the monitor holds the link the command is refused.
     prompt.clearLog();
     ASSERT_NE(app->onlineShell(), nullptr);
-    ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Monitor));
+    ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Monitor, online::LinkId::Serial(server.devicePath())));
     app->systemCommandTable().run(syscmd::SynchronizeVersion);
     EXPECT_EQ(prompt.ids(), (std::vector<int>{9290}));
     app->onlineShell()->owner().Release(online::LinkUser::Monitor);
@@ -555,7 +555,7 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     // Cancel in the busy box while the unit does not answer: nothing is shown or changed.
     prompt.clearLog();
     server.setStandingFault(qvsim::Fault::None);
-    app->versionSync().link->setSettings(online::SerialLinkSettings::fromProfile(1, ""));
+    app->links().SetSettings(online::SerialLinkSettings::fromProfile(1, ""));
     server.holdReplies();
     ModalScript cancel;
     cancel.then("syncBusy", [](QWidget* busy) {
@@ -567,7 +567,7 @@ TEST_F(CardBackupTest, SynchronizeVersionPlacesTheVersionOfTheUnitOnThePort)
     EXPECT_TRUE(cancel.done());
     EXPECT_TRUE(prompt.ids().empty());
     EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
-    EXPECT_FALSE(app->versionSync().link->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     server.releaseReplies();
     server.stop();
 }
@@ -600,7 +600,7 @@ TEST_F(CardBackupTest, SynchronizeVersionTakesEachFamilyKindForItself)
         runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
         EXPECT_TRUE(prompt.ids().empty()) << "8123: the query named another kind";
         EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
-        EXPECT_FALSE(app->versionSync().link->isOpen());
+        EXPECT_FALSE(app->links().AnySerialOpen());
         server.stop();
     }
     EXPECT_GE(cases, 2) << "the shipped tables hold TQNW2 and TQGW2";
@@ -639,7 +639,7 @@ TEST_F(CardBackupTest, SynchronizeVersionEndsAtTheModelCheckBeforeTheVersionIsAs
         EXPECT_EQ(std::find(sent.begin(), sent.end(), "I99\r"), sent.end()) << "the version was asked";
         EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
         EXPECT_EQ(t.cardVersion[kBackupStation][4], 0);
-        EXPECT_FALSE(app->versionSync().link->isOpen());
+        EXPECT_FALSE(app->links().AnySerialOpen());
         server.stop();
     }
 }

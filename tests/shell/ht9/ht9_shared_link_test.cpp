@@ -1,5 +1,6 @@
 // The online monitor and the HT-9 simulation on one link, through the real main frame:
-// the serial HT-9 holds the simulator's port and the monitor runs over it; the bus monitor
+// the serial HT-9 holds the port of the unit the monitor watches, and the monitor runs
+// over it; the bus monitor
 // runs and the HT-9 opens beside it, from the system view's menu or the Operation menu;
 // 9202's OK closes the network HT-9 and starts the monitor. Every reply reaches the one
 // that asked for it, also from a slow device.
@@ -155,18 +156,14 @@ TEST_F(SharedLinkRoad, SerialHt9AndTheMonitorShareThePort)
             ctl.setValue(0, 0, 2, 11, "50.00");
         });
 
-        // HT-9 Simulation on the one port row, at the simulator's 9600 baud.
+        // HT-9 Simulation on the card's port row, then "9600Bau", the simulator's speed.
         app->settings().PortAllocation = {};
-        app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
+        app->settings().PortAllocation[0] = {server->devicePath(), "", "QVxxx(JOV-US)", 0};
         app->settings().HT9_COM.clear();
-        app->settings().HT9_BAU = 1;
-        app->onlineShell()->beforeDialog = [](QDialog& d) {
-            ASSERT_NE(qobject_cast<online::ConnectDeviceDialog*>(&d), nullptr);
-            QMetaObject::invokeMethod(&d, "accept", Qt::QueuedConnection);
-        };
         ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
-        app->onlineShell()->beforeDialog = nullptr;
         ASSERT_NE(view(), nullptr);
+        ASSERT_TRUE(test::waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
+        view()->button(online::ht9::PortKindKey(1))->click();
         ASSERT_TRUE(test::waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
         ASSERT_NO_FATAL_FAILURE(type(QStringLiteral("G02")));
         EXPECT_EQ(view()->unit().typeText(), "OK");
@@ -208,19 +205,19 @@ TEST_F(SharedLinkRoad, SerialHt9AndTheMonitorShareThePort)
         if (c.ht9EndsFirst) {
             ASSERT_NO_FATAL_FAILURE(endHt9());
             // The monitor goes on over the port.
-            EXPECT_TRUE(app->serialLink()->isOpen());
+            EXPECT_TRUE(app->serialLink(server->devicePath())->isOpen());
             server->withController([](qvsim::Controller& ctl) { ctl.setValue(0, 0, 1, 11, "99.0"); });
             ASSERT_TRUE(test::waitFor([&] { return registryText() == "99.0"; })) << registryText();
             ASSERT_NO_FATAL_FAILURE(stopMonitor());
         } else {
             ASSERT_NO_FATAL_FAILURE(stopMonitor());
             // The HT-9 goes on over the port.
-            EXPECT_TRUE(app->serialLink()->isOpen());
+            EXPECT_TRUE(app->serialLink(server->devicePath())->isOpen());
             ASSERT_NO_FATAL_FAILURE(enter());
             EXPECT_EQ(view()->unit().dataLine(), shownValue("7"));
             ASSERT_NO_FATAL_FAILURE(endHt9());
         }
-        EXPECT_FALSE(app->serialLink()->isOpen());
+        EXPECT_FALSE(app->serialLink(server->devicePath())->isOpen());
         EXPECT_TRUE(app->onlineShell()->owner().Free());
         EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
         registry()->reject();

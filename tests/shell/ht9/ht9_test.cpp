@@ -132,7 +132,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
         EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
     }
     EXPECT_GT(keys, 20);
-    ASSERT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
     EXPECT_TRUE(app->online().ht9PortOpen);
     EXPECT_EQ(app->onlineShell()->owner().Holder(), online::LinkUser::Ht9);
     EXPECT_FALSE(frame().action(cmd::Ht9Simulation)->isEnabled());
@@ -162,7 +162,7 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
 
     // A port kind key reopens the port at its rate and keeps the setting.
     ASSERT_NO_FATAL_FAILURE(click(online::ht9::PortKindKey(3)));
-    EXPECT_EQ(app->serialLink()->baudRate(), 57600);
+    EXPECT_EQ(app->serialLink(server->devicePath())->baudRate(), 57600);
     EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_BAU")).toInt(), 3);
     EXPECT_TRUE(view()->button(online::ht9::PortKindKey(3))->isChecked());
     EXPECT_FALSE(view()->button(online::ht9::PortKindKey(1))->isChecked());
@@ -171,10 +171,51 @@ TEST_F(Ht9Road, SerialKeysReadAndWriteOnTheSimulator)
     view()->button(key::End)->click();
     ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
     ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_FALSE(app->online().ht9PortOpen);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_TRUE(frame().action(cmd::Ht9Simulation)->isEnabled());
+}
+
+// Against a device that answers after 300 ms, keys typed 60 ms apart while a reply is
+// pending wait for it and go out in order: every command reaches the device, and the
+// display ends on the item typed last.
+TEST_F(Ht9Road, KeysTypedWhileAReplyIsPendingAreSentInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    app->settings().HT9_BAU = 1;
+    app->onlineShell()->beforeDialog = [](QDialog& d) { QMetaObject::invokeMethod(&d, "accept", Qt::QueuedConnection); };
+    ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
+    app->onlineShell()->beforeDialog = nullptr;
+    ASSERT_NE(view(), nullptr);
+    ASSERT_TRUE(waitDeleting([&] { return view()->portOpen() && !view()->busy(); }));
+    qvsim::FaultSettings faults;
+    faults.slowDelay = 300ms;
+    server->setFaultSettings(faults);
+    server->setStandingFault(qvsim::Fault::Slow);
+    const std::size_t before = server->receivedLines().size();
+
+    // GROUP 0 1 ITEM 1 1, then DATA 7 ENTER and UP, each key 60 ms after the one before.
+    for (QChar c : QStringLiteral("g01i11d7")) {
+        QTest::keyClick(view(), c.toLatin1());
+        QTest::qWait(60);
+    }
+    QTest::keyClick(view(), Qt::Key_Return);
+    QTest::qWait(60);
+    QTest::keyClick(view(), Qt::Key_Up);
+    EXPECT_TRUE(view()->busy());
+    ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }, 20000ms));
+    const std::vector<std::string> all = server->receivedLines();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              (std::vector<std::string>{"G01\r", "I11\r", "D7\r", "I12\r"}));
+    EXPECT_EQ(simValue(1, 11), "7");
+    EXPECT_EQ(view()->unit().groupText(), "01");
+    EXPECT_EQ(view()->unit().itemText(), "12");
+    EXPECT_EQ(view()->unit().dataLine(), "D            0.0");
+    server->setStandingFault(qvsim::Fault::None);
+    view()->button(key::End)->click();
+    ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
 // No port row and no remembered port: the Select Connection Device dialog offers
@@ -325,7 +366,7 @@ TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
         }
         EXPECT_TRUE(prompt.ids().empty());
         ASSERT_NE(view(), nullptr);
-        EXPECT_TRUE(waitDeleting([&] { return app->serialLink()->isOpen(); }));
+        EXPECT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
         // The port and kind taken are the HT-9's own from now on.
         EXPECT_EQ(settings.HT9_COM, server->devicePath());
         EXPECT_EQ(settings.HT9_BAU, c.kind);

@@ -1,5 +1,6 @@
 // The analog view online through the real main frame against the controller
 // simulator: the monitor's values stand on the lines, and no edit is taken.
+#include "anatan_draw.h"
 #include "anatan_page.h"
 #include "child_frame.h"
 #include "command_ids.h"
@@ -178,7 +179,13 @@ TEST_F(AnaTanOnlineRoad, AViewOpenedWhileTheMonitorRunsIsMonitored)
     ASSERT_TRUE(waitFor([&] { return state.MonitorCycleRan.load() == 1; }));
     QThread::msleep(100);  // a few cycles without the view
 
-    for (const char* value : {"42.50", "-7.25"}) {
+    // Whatever decimals the card sends, the line shows the value it sent.
+    struct Shown {
+        const char* sent;
+        const char* drawn;
+    };
+    for (const auto& [value, drawn] : {Shown{"42.50", "  42.50"}, Shown{"-7.25", "  -7.25"}, Shown{"50.5", "  50.50"},
+                                       Shown{"12", "  12.00"}}) {
         SCOPED_TRACE(value);
         server->withController([&](qvsim::Controller& c) { c.setValue(0, 0, 30, 20, value); });
         const std::size_t mark = server->receivedLines().size();
@@ -191,6 +198,10 @@ TEST_F(AnaTanOnlineRoad, AViewOpenedWhileTheMonitorRunsIsMonitored)
         ASSERT_NE(app->anaTanPage(), nullptr);
         ASSERT_TRUE(waitFor([&] { return reads() > 0 && app->anaTanPage() && inkAtTheValue() > offline + 20; }))
             << "reads " << reads();
+        ASSERT_TRUE(waitFor([&] {
+            const auto values = state.Results().analog;
+            return values && wiring::MonitorValueText(values->values[30][20]) == drawn;
+        }));
         ASSERT_TRUE(frame().frame(ViewKind::AnaTan)->close());
         ASSERT_TRUE(
             waitFor([&] { return app->anaTanPage() == nullptr && frame().views().frameExists(ViewKind::System); }));

@@ -183,7 +183,7 @@ TEST_F(OnlineCommandsRoad, OptionThenMonitorShowsLiveValuesThenOnlineStop)
     EXPECT_EQ(state().MonitorActive.load(), 0);
     ASSERT_TRUE(waitFor([&] { return !app->online().online; }));
     EXPECT_EQ(state().OnlineLinkOpen.load(), 0);
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_FALSE(registry->monitoring());  // back in edit mode
     EXPECT_TRUE(frame().action(cmd::Option)->isEnabled());
@@ -207,7 +207,7 @@ TEST_F(OnlineCommandsRoad, TwoMatchingRowsAskForTheDeviceAndCancelStaysOffline)
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(app->online().online);
     EXPECT_EQ(state().MonitorActive.load(), 0);
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }
 
@@ -260,7 +260,7 @@ TEST_F(OnlineCommandsRoad, DateSettingWritesTheClock)
     EXPECT_EQ(value(56), "0905");
     EXPECT_EQ(value(57), "07");
     EXPECT_EQ(value(1), "0");
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }
 
@@ -275,7 +275,8 @@ TEST_F(OnlineCommandsRoad, ClockRefusesImpossibleDatesAndAHeldLink)
         clock->start();
         EXPECT_FALSE(clock->running());
         clock->setDateTime({2031, 2, 28, 0, 0, 0});
-        ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Transfer));
+        ASSERT_TRUE(app->onlineShell()->owner().Acquire(online::LinkUser::Transfer,
+                                                        online::LinkId::Serial(server->devicePath())));
         clock->start();
         EXPECT_FALSE(clock->running());
         app->onlineShell()->owner().Release(online::LinkUser::Transfer);
@@ -392,13 +393,14 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
         }
         EXPECT_EQ(serialClock(), c.port && c.online == 0 ? "0203" : "0101");
         EXPECT_EQ(busClock(), c.port && c.online == 1 ? "0203" : "0101");
-        EXPECT_FALSE(app->serialLink()->isOpen());
+        EXPECT_FALSE(app->links().AnySerialOpen());
         EXPECT_TRUE(app->onlineShell()->owner().Free());
     }
 }
 
-// The registry monitor is owned by the main window, so it stays in front of it; shown
-// but out of sight (minimised), View > Registry Monitor brings it back.
+// The registry monitor is a window of its own, which no window manager minimises with the
+// main window (RegistryMonitorUnderOpenbox shows it stays in front); shown but out of sight
+// (minimised), View > Registry Monitor brings it back.
 TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(placeCard());
@@ -408,7 +410,7 @@ TEST_F(OnlineCommandsRoad, RegistryMonitorStaysInFrontAndComesBack)
     ASSERT_TRUE(registry->isVisible());
     EXPECT_EQ(registry->windowType(), Qt::Dialog);
     ASSERT_NE(registry->windowHandle(), nullptr);
-    EXPECT_EQ(registry->windowHandle()->transientParent(), frame().windowHandle());
+    EXPECT_EQ(registry->windowHandle()->transientParent(), nullptr);
     EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
 
     registry->showMinimized();

@@ -112,11 +112,15 @@ TEST_F(RegistryMonitorUnderOpenbox, StaysInFrontOfTheMainWindowAndComesBack)
     }));
     EXPECT_TRUE(registry->isVisible());
 
-    // Minimised on its own, View > Registry Monitor brings it back in front.
+    // Minimised on its own, it leaves the main window as it is; View > Registry Monitor
+    // brings it back in front.
     registry->showMinimized();
+    ASSERT_TRUE(waitFor([&] { return wmState(*registry) == QStringLiteral("Iconic"); }));
+    QTest::qWait(300);
+    EXPECT_EQ(wmState(frame()), QStringLiteral("Normal"));
+    EXPECT_FALSE(frame().isMinimized());
     ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
     ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
-    frame().showMaximized();  // the window manager may have taken the main window along
     ASSERT_TRUE(waitFor([&] {
         return wmState(*registry) == QStringLiteral("Normal") && stackedAbove(*registry, frame());
     }));

@@ -86,7 +86,7 @@ protected:
     {
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(500);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
 
     void allocatePort()

@@ -41,7 +41,7 @@ protected:
         app->onlineShell()->transfers().setTiming({});
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(500);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
 
     // A QV200 card in slot 1 of station 0 with block 1 ("01CTL") and two item values.
@@ -128,7 +128,7 @@ TEST_F(TransferRoad, DownloadFromTheSystemViewThenCompare)
     EXPECT_EQ(value(1, 11), "100.0") << ::testing::PrintToString(server->receivedLines());
     EXPECT_EQ(value(1, 10), "01");
     EXPECT_EQ(value(0, 1), "0");
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_EQ(app->unitContext().g_curCard, 1);
 
@@ -283,6 +283,77 @@ TEST_F(TransferRoad, GroupDownloadFromTheBlockListSendsOnlyThatGroup)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "G01\r");
     for (const std::string& l : lines) EXPECT_TRUE(l == "G01\r" || l == "G00\r" || l[0] == 'I' || l[0] == 'D') << l;
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// A KMQ with BCA in group 2, whose device holds a block in bank 2 group 1 as well: the
+// block list's Download of group 2, then its Compare. The compare reads group 2 in bank 0
+// and nothing else: bank 2 is not even selected, and no difference is shown.
+TEST_F(TransferRoad, CompareOfOneKmqGroupFromTheBlockListReadsThatGroupInItsBank)
+{
+    qvsim::SimCard kmq = qvsim::BlankCard("KMQ", "0001");
+    kmq.bank2[1] = {{10, "51"}};
+    ASSERT_NO_FATAL_FAILURE(serve({kmq}));
+    const int kind = app->masters().card.find("KMQ");
+    ASSERT_GT(kind, 0);
+    app->systemTables().cardKind[0][0] = kind;
+    const std::string folder = session().projectRecord.workFolder;
+    char head[500] = {};
+    KRAVinA_Data_Get(0, 0, head, folder.c_str());
+    std::memset(head, 0, sizeof head);
+    std::memcpy(head, "00SYS", 5);
+    std::memcpy(head + 5 * 2, "21BCA", 5);
+    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, folder.c_str()), 0);
+    app->unitSelection().select(0, 1);
+    app->unitSelection().loadUnitBlocks();
+    app->unitContext().WriteItemDefaults(2);
+    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, folder.c_str()), 0);
+    test::choosePort(*app, server->devicePath(), "TQN(JOV-UM)");
+
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    ChildFrame* f = frame().frame(ViewKind::BlkList);
+    ASSERT_NE(f, nullptr);
+    auto* list = qobject_cast<ShellBlockListView*>(f->view());
+    ASSERT_NE(list, nullptr);
+    list->contextMenuAt(list->cellCentre(2));
+    TransferShell& transfers = app->onlineShell()->transfers();
+    online::TransferOutcome downloaded = online::TransferOutcome::Running;
+    transfers.beforeDialog = [&downloaded](QDialog& d) {
+        auto* dialog = qobject_cast<online::GroupDownloadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &online::GroupDownloadDialog::runEnded, dialog, [&downloaded, dialog](auto o) {
+            downloaded = o;
+            if (o != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    list->runCommand(40426);
+    ASSERT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+
+    const std::size_t before = server->receivedLines().size();
+    std::vector<std::pair<QString, QString>> errors;
+    auto answerer = skipCompareErrors(errors);
+    online::TransferOutcome compared = online::TransferOutcome::Running;
+    transfers.beforeDialog = [&compared](QDialog& d) {
+        auto* dialog = qobject_cast<online::CompareDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->firstGroup()->value(), 2);
+        QObject::connect(dialog, &online::CompareDialog::runEnded, dialog, [&compared, dialog](auto outcome) {
+            compared = outcome;
+            dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    list->runCommand(40473);
+    answerer.reset();
+    EXPECT_EQ(compared, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+    EXPECT_TRUE(errors.empty()) << errors.front().first.toStdString() << " / " << errors.front().second.toStdString();
+    const std::vector<std::string> all = server->receivedLines();
+    const std::vector<std::string> lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"G00\r", "I00\r", "D0\r", "G02\r"}));
+    for (std::size_t i = 4; i < lines.size(); ++i) EXPECT_EQ(lines[i][0], 'I') << lines[i];
     EXPECT_TRUE(app->onlineShell()->owner().Free());
 }
 

@@ -59,7 +59,7 @@ protected:
         app->onlineShell()->transfers().setTiming({});
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(300);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
     void TearDown() override
     {
@@ -73,7 +73,7 @@ protected:
         // The Option dialog's OK took the reply time-out from the settings: short again.
         online::SerialLinkSettings s;
         s.replyTimeout = std::chrono::milliseconds(300);
-        app->serialLink()->setSettings(s);
+        app->links().SetSettings(s);
     }
 
     // The simulator serves a V8RTU device of cards cards that count count, at the speed of
@@ -291,7 +291,7 @@ TEST_F(UploadRoad, UploadIntoAnEmptySlotOfANewProjectThenCompare)
     EXPECT_EQ(session().projectRecord.modified, 1);
     EXPECT_EQ(app->unitContext().g_curCard, 1);
     EXPECT_TRUE(app->onlineShell()->owner().Free());
-    EXPECT_FALSE(app->serialLink()->isOpen());
+    EXPECT_FALSE(app->links().AnySerialOpen());
 
     // The compare finds the device as the project holds it.
     EXPECT_EQ(compare(transfercmd::Compare), 0) << ::testing::PrintToString(compareErrors);
@@ -637,6 +637,69 @@ TEST_F(UploadRoad, V8rtuStationIsUploadedCardByCardAndGainsACard)
     EXPECT_EQ(fileItem(4, 2, 11, 0), "102");
     EXPECT_EQ(fileItem(4, 0, 0, 52), "3");
     EXPECT_EQ(app->unitContext().g_curCard, 2);
+}
+
+// A V8RTU 2.00 station placed with three cards holds none of them yet: its Network Upload
+// says which card is missing and reads nothing from the bus. With the station's cards
+// placed, the same bus uploads into them.
+TEST_F(UploadRoad, NetworkUploadOfAV8rtuStationWhoseCardsAreNotPlacedSaysWhy)
+{
+    for (int c = 0; c < 3; ++c) vuken_sim_add_card(0, c);
+    vuken_sim_set_rtu_station(0);
+    vuken_sim_set_item(0, 0, 0, 96, "13");
+    vuken_sim_set_item(0, 0, 0, 99, "2.00");
+    model::SystemConfigTables& t = app->systemTables();
+    const model::CardKindMasters& masters = app->masters();
+    t.stationKind[0] = masters.station.find("V8RTU");
+    ASSERT_GT(t.stationKind[0], 0);
+    t.stationVersion[0] = masters.station.findVersion(t.stationKind[0], "2.00");
+    ASSERT_GE(t.stationVersion[0], 0);
+    t.stationUnitText[0] = "3";
+    app->unitSelection().select(0, 0);
+
+    app->onlineShell()->uploads().beforeDialog = [](QDialog& d) {
+        auto* dialog = qobject_cast<online::UploadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, [dialog] {
+            dialog->startStop();
+            EXPECT_FALSE(dialog->running());
+            dialog->reject();
+        }, Qt::QueuedConnection);
+    };
+    const long before = vuken_sim_journal_size();
+    EXPECT_TRUE(app->onlineShell()->runCommand(uploadcmd::NetUpload));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{online::kMsgStationCardNotPlaced});
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    ASSERT_EQ(prompt.shown[0].args.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(prompt.shown[0].args[0]), "0");
+    EXPECT_EQ(vuken_sim_journal_size(), before);
+    EXPECT_EQ(t.cardKind[0][0], 0);
+    EXPECT_EQ(app->unitContext().g_curCard, 0);
+    prompt.clearLog();
+
+    const int kind = masters.card.find("V8RTU");
+    const int version = masters.card.findVersion(kind, "2.00");
+    ASSERT_GE(version, 0);
+    const std::string work = session().projectRecord.workFolder;
+    for (int c = 0; c < 3; ++c) {
+        t.cardKind[0][c] = kind;
+        t.cardVersion[0][c] = version;
+        char head[500] = {};
+        KRAVinA_Data_Get(0, c, head, work.c_str());
+        std::memset(head, 0, sizeof head);
+        std::memcpy(head, "00SYS", 5);
+        ASSERT_EQ(KRAVinA_Data_Write(0, c, head, work.c_str()), 0);
+    }
+    app->unitSelection().select(0, 0);
+    ASSERT_EQ(upload(uploadcmd::NetUpload), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(t.cardKind[0][c], kind) << c;
+    EXPECT_EQ(t.stationUnitText[0].substr(0, 1), "3");
+    // Each card was read at its own address.
+    const std::vector<std::string> requests = busRequests();
+    for (const char* card : {"R 0:", "R 1:", "R 2:"})
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                                [card](const std::string& r) { return r.rfind(card, 0) == 0; }))
+            << card;
 }
 
 // An uploaded TQRC card's used ports take the slots above it as its slot cards.

@@ -88,6 +88,9 @@ TEST_F(AnaTanViewTest, ShowsMonitoredValuesOnlyWhileOnline)
     EXPECT_GT(inkIn(picture(), label), offline + 20);
     EXPECT_EQ(wiring::MonitorValueText(12345), " 123.45");
     EXPECT_EQ(wiring::MonitorValueText(5), "   0.05");
+    EXPECT_EQ(wiring::MonitorValueText(-5), "  -0.05");
+    EXPECT_EQ(wiring::MonitorValueText(5050), "  50.50");
+    EXPECT_EQ(wiring::MonitorValueText(1234567), "12345.67");
 }
 
 TEST_F(AnaTanViewTest, WheelScrollsOnePitchWithinTheScaledDiagram)

@@ -1,15 +1,18 @@
-// The bus library calls the online commands make, as a table that tests can replace.
+// The bus library calls the online commands make, as a table that tests can replace and
+// the shell can narrow (a close that leaves the bus to its other users).
 #pragma once
 
 #include "vuken.h"
 
+#include <functional>
+
 namespace kravin::online {
 
 struct BusApi {
-    void (*cycle)() = nullptr;
-    void (*close)() = nullptr;
-    int (*status)() = nullptr;
-    int (*items)(int operation, int address, BusItemRequest* request, char** reply) = nullptr;
+    std::function<void()> cycle;
+    std::function<void()> close;
+    std::function<int()> status;
+    std::function<int(int operation, int address, BusItemRequest* request, char** reply)> items;
 
     // The library's own functions.
     static BusApi Vuken() { return {&kilnbus_cycle, &kilnbus_close, &get_kilnbus_status, &rw_dcs_items}; }

@@ -18,12 +18,14 @@ namespace {
 constexpr LinkUser kLinkUsers[] = {LinkUser::Monitor, LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9};
 }
 
-bool LinkOwner::Acquire(LinkUser user, OnlineLink link)
+bool LinkOwner::Acquire(LinkUser user, const LinkId& link)
 {
     if (user == LinkUser::None) return false;
     std::lock_guard lock(mutex_);
-    for (LinkUser other : kLinkUsers)
-        if (other != user && held_[static_cast<int>(other)] && !(Shares(user) && Shares(other))) return false;
+    for (LinkUser other : kLinkUsers) {
+        const std::optional<LinkId>& held = held_[static_cast<int>(other)];
+        if (other != user && held && *held == link && !Beside(user, other)) return false;
+    }
     held_[static_cast<int>(user)] = link;
     return true;
 }
@@ -48,12 +50,53 @@ bool LinkOwner::Holds(LinkUser user) const
     return user != LinkUser::None && held_[static_cast<int>(user)].has_value();
 }
 
-bool LinkOwner::UsedBesides(LinkUser user, OnlineLink link) const
+std::optional<LinkId> LinkOwner::LinkOf(LinkUser user) const
+{
+    std::lock_guard lock(mutex_);
+    if (user == LinkUser::None) return std::nullopt;
+    return held_[static_cast<int>(user)];
+}
+
+bool LinkOwner::UsedBesides(LinkUser user, const LinkId& link) const
 {
     std::lock_guard lock(mutex_);
     for (LinkUser other : kLinkUsers)
         if (other != user && held_[static_cast<int>(other)] == link) return true;
     return false;
 }
+
+std::shared_ptr<PortHold> PortHold::Take(LinkOwner& owner, LinkHub& links, LinkUser user, const std::string& portName)
+{
+    const LinkId id = LinkId::Serial(portName);
+    if (!owner.Acquire(user, id)) return nullptr;
+    return std::shared_ptr<PortHold>(new PortHold(links.Serial(portName), links.Queue(id), &owner, user, id));
+}
+
+std::shared_ptr<PortHold> PortHold::Alone(std::shared_ptr<SerialLink> link)
+{
+    return std::shared_ptr<PortHold>(new PortHold(std::move(link), nullptr, nullptr, LinkUser::None, {}));
+}
+
+PortHold::PortHold(std::shared_ptr<SerialLink> link, std::shared_ptr<ExchangeQueue> queue, LinkOwner* owner,
+                   LinkUser user, LinkId id)
+    : link_(link), run_(std::move(link), std::move(queue)), owner_(owner), user_(user), id_(std::move(id))
+{
+}
+
+PortHold::~PortHold()
+{
+    run_.End();
+    if (!owner_) return;
+    owner_->Release(user_);
+    // The other user left while the run went: the port it had open is closed after all.
+    if (!owner_->UsedBesides(user_, id_) && link_->isOpen()) link_->CloseComPort();
+}
+
+bool PortHold::Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp)
+{
+    return run_.Begin(bound, giveUp);
+}
+
+void PortHold::End() { run_.End(); }
 
 }  // namespace kravin::online

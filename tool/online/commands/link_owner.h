@@ -1,13 +1,19 @@
-// Who uses the serial port or the field bus. A transfer and the clock setting hold the
-// link alone; the monitor and the HT-9 simulation, which run together, share it (their
-// exchanges take turns on the link's queue, exchange_queue.h). Each user takes the link
-// before it opens it and gives it back after it is done; the last user of a link closes it.
+// Who uses which link: each serial port (by its device path) and the bus has its own
+// owner. Two functions on different links never stand in each other's way. On one link the
+// HT-9 simulation goes beside any other function (their exchanges take turns on the link's
+// queue, link_hub.h); the monitor, a transfer and the clock setting each need the link alone
+// otherwise. Each user takes the link before it opens it and gives it back after it is
+// done; the last user of a link closes it.
 #pragma once
 
-#include "monitor_engine.h"
+#include "link_hub.h"
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace kravin::online {
 
@@ -17,32 +23,36 @@ const char* LinkUserName(LinkUser user);
 
 class LinkOwner {
 public:
-    // True when user now holds the link (also when it held it already); false while
-    // another user holds it alone, or user would hold it alone beside others. A user that
-    // shares (the monitor, the HT-9) names the link it uses: the serial port or the bus.
-    bool Acquire(LinkUser user, OnlineLink link = OnlineLink::Serial);
-    // Gives the link back; nothing when user does not hold it.
+    // True when user now holds link (also when it held it already); false while another
+    // user that can't go beside it holds the same link. A user holds one link at a time:
+    // taking another gives the first back.
+    bool Acquire(LinkUser user, const LinkId& link);
+    // Gives the link back; nothing when user does not hold one.
     void Release(LinkUser user);
     // The first holder (in the order monitor, transfer, clock, HT-9); None when free.
     LinkUser Holder() const;
     bool Holds(LinkUser user) const;
-    // A user other than user holds this link (the serial port or the bus): it stays open
-    // when user is done.
-    bool UsedBesides(LinkUser user, OnlineLink link) const;
+    // The link user holds.
+    std::optional<LinkId> LinkOf(LinkUser user) const;
+    // A user other than user holds this link: it stays open when user is done.
+    bool UsedBesides(LinkUser user, const LinkId& link) const;
     bool Free() const { return Holder() == LinkUser::None; }
 
 private:
-    static bool Shares(LinkUser user) { return user == LinkUser::Monitor || user == LinkUser::Ht9; }
+    static bool Beside(LinkUser a, LinkUser b) { return a == LinkUser::Ht9 || b == LinkUser::Ht9; }
 
     mutable std::mutex mutex_;
     // The link each user holds, by LinkUser.
-    std::optional<OnlineLink> held_[5];
+    std::optional<LinkId> held_[5];
 };
 
-// Takes the link for one scope; Release() early or let the destructor give it back.
+// Takes a link for one scope; Release() early or let the destructor give it back.
 class LinkLease {
 public:
-    LinkLease(LinkOwner& owner, LinkUser user) : owner_(owner), user_(user), held_(owner.Acquire(user)) {}
+    LinkLease(LinkOwner& owner, LinkUser user, const LinkId& link)
+        : owner_(owner), user_(user), held_(owner.Acquire(user, link))
+    {
+    }
     ~LinkLease() { Release(); }
     LinkLease(const LinkLease&) = delete;
     LinkLease& operator=(const LinkLease&) = delete;
@@ -59,6 +69,36 @@ private:
     LinkOwner& owner_;
     LinkUser user_;
     bool held_;
+};
+
+// A function's hold on a serial port for its runs: the port's link taken from the owner
+// (beside the HT-9 on the same port), and what each run holds while it goes (PortRun: the
+// port's queue, and the port given back as the run found it). When the hold goes, the
+// link is given back, and a port nobody else uses any more is closed.
+class PortHold {
+public:
+    // Takes the port for user; null while another function holds it alone.
+    static std::shared_ptr<PortHold> Take(LinkOwner& owner, LinkHub& links, LinkUser user, const std::string& portName);
+    // A port of the run's alone (tests): no owner, no queue.
+    static std::shared_ptr<PortHold> Alone(std::shared_ptr<SerialLink> link);
+    ~PortHold();
+    PortHold(const PortHold&) = delete;
+    PortHold& operator=(const PortHold&) = delete;
+
+    SerialLink& link() { return *link_; }
+    // On the run's thread, around the run (PortRun::Begin and End).
+    bool Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});
+    void End();
+
+private:
+    PortHold(std::shared_ptr<SerialLink> link, std::shared_ptr<ExchangeQueue> queue, LinkOwner* owner, LinkUser user,
+             LinkId id);
+
+    std::shared_ptr<SerialLink> link_;
+    PortRun run_;
+    LinkOwner* owner_;
+    LinkUser user_;
+    LinkId id_;
 };
 
 }  // namespace kravin::online

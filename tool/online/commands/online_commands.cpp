@@ -100,7 +100,7 @@ bool OnlineCommands::Run(int id)
     return true;
 }
 
-bool OnlineCommands::TakeLink(LinkUser user, OnlineLink link)
+bool OnlineCommands::TakeLink(LinkUser user, const LinkId& link)
 {
     if (owner_.Acquire(user, link)) return true;
     host_.prompt().message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
@@ -142,32 +142,30 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
             prompt.message(kMsgSelectDevice, {}, model::Buttons::Ok, model::Icon::Warning);
             return false;
         }
-        // The HT-9 simulation holds the port open: the monitor runs over it and opens none
-        // of its own, so no port of the allocation is needed or chosen.
-        start.portShared = owner_.UsedBesides(LinkUser::Monitor, OnlineLink::Serial) && host_.ht9PortOpen();
+        // The unit's own port: the allocation row of its model.
         std::optional<AllocatedPort> port = FindAllocatedPort(host_.masters(), settings, subject.model);
-        if (!port && !start.portShared) {
+        if (!port) {
             prompt.message(kMsgConfigurePortAllocation, {}, model::Buttons::Ok, model::Icon::Warning);
             return false;
         }
-        if (port && !start.portShared) {
-            if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return false;
-            if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return false;
-        }
+        if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return false;
+        if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return false;
         if (isTjk5(subject.model) && host_.registryMonitorShown()) {
             const std::optional<std::string> id = host_.askUnitId();
             if (!id) return false;
             host_.setSessionUnitId(subject, *id);
         }
-        if (port) {
-            settings.MON_SPEED = port->speed;
-            start.portName = port->port;
-            start.baudIndex = port->baudIndex;
-        }
+        settings.MON_SPEED = port->speed;
+        start.portName = port->port;
+        start.baudIndex = port->baudIndex;
         start.link = OnlineLink::Serial;
+        // The HT-9 simulation has this very port open: the monitor goes beside it over it.
+        const LinkId id = LinkId::Serial(port->port);
+        start.portShared = owner_.UsedBesides(LinkUser::Monitor, id) && host_.ht9PortOpen(id);
     }
 
-    if (!TakeLink(LinkUser::Monitor, start.link)) return false;
+    const LinkId link = start.link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(start.portName);
+    if (!TakeLink(LinkUser::Monitor, link)) return false;
     state_.MonitorSpeed = settings.MON_SPEED;
     host_.refreshMonitorSnapshot();
     if (state_.StartMonitor(start) != 0) {
@@ -188,8 +186,8 @@ void OnlineCommands::OnOnlineStop()
 {
     host_.refreshMonitorSnapshot();  // the HT-9 window may hold the port
     // The HT-9 simulation on the same link goes on with it; it closes the link when it ends.
-    const auto link = static_cast<OnlineLink>(state_.OnlineDestination.load());
-    state_.OnOnlineStop(owner_.UsedBesides(LinkUser::Monitor, link));
+    const std::optional<LinkId> link = owner_.LinkOf(LinkUser::Monitor);
+    state_.OnOnlineStop(link && owner_.UsedBesides(LinkUser::Monitor, *link));
     if (state_.OnlineLinkOpen.load() != 0) return;  // a new run holds the link
     owner_.Release(LinkUser::Monitor);
     host_.onlineChanged(false);

@@ -74,6 +74,7 @@ struct DateSettingRequest {
     OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the link the clock is set over
     AllocatedPort port;                    // the allocated port (serial: the one opened)
     LinkOwner* owner = nullptr;
+    LinkHub* links = nullptr;              // serial: where the port's link comes from
 };
 
 // The monitor start's subject: the current unit, or the registry monitor's target.
@@ -94,8 +95,8 @@ public:
     virtual bool networkHt9Open() const = 0;
     // Closes the network HT-9 window and waits (bounded) for it to let go of the bus.
     virtual void closeNetworkHt9() = 0;
-    // The HT-9 simulation has its serial port open.
-    virtual bool ht9PortOpen() const = 0;
+    // The HT-9 simulation has its serial port open: this one.
+    virtual bool ht9PortOpen(const LinkId& link) const = 0;
     virtual bool registryMonitorShown() const = 0;
     // The connection device chooser over these allocation rows: the chosen row, -1 Cancel.
     virtual int chooseConnectionDevice(const std::vector<int>& rows) = 0;
@@ -136,9 +137,8 @@ public:
     // The transfer commands' port check: the allocated port of the current unit's model,
     // else message 8301 and nothing.
     std::optional<AllocatedPort> CheckAllocatedPort();
-    // Takes the link for user (a user that shares it: on that link); when another user
-    // holds it, says so and gives false.
-    bool TakeLink(LinkUser user, OnlineLink link = OnlineLink::Serial);
+    // Takes the link for user; when another user holds it alone, says so and gives false.
+    bool TakeLink(LinkUser user, const LinkId& link);
 
     LinkOwner& owner() { return owner_; }
     OnlineState& state() { return state_; }

@@ -65,15 +65,18 @@ std::unique_ptr<TransferRun> CompareDialog::makeRun()
     s.firstGroup = first_->value();
     s.lastGroup = last_->value();
     if (s.firstGroup > 99 || s.lastGroup > 99) return nullptr;
+    if (!d.questions) return nullptr;
+    SerialLink* link = nullptr;
     if (!s.bus) {
         const DeviceChoice* device = chosenDevice();
-        if (!device || !d.link) return refuse(8301);
+        if (!device) return refuse(8301);
         s.portName = device->port;
         s.baudIndex = device->baudIndex;
+        link = takePort(s.portName);
+        if (!link) return nullptr;
     }
-    if (!d.questions) return nullptr;
     s.programmingUnitId = d.programmingUnitId;
-    return std::make_unique<CompareRun>(s.bus ? nullptr : d.link, options_.busApi, unit_, s, *d.questions, d.timing);
+    return std::make_unique<CompareRun>(link, options_.busApi, unit_, s, *d.questions, d.timing);
 }
 
 void CompareDialog::started()

@@ -1,5 +1,7 @@
 #include "date_setting_dialog.h"
 
+#include "serial_link.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -24,10 +26,10 @@ constexpr unsigned long kClockWorkerBoundMs = 120000;
 
 }  // namespace
 
-DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, SerialLink* serial, BusApi bus,
-                                     ClockTiming timing, model::Prompt& prompt, res::Language l, QWidget* parent)
-    : RunDialog(parent), request_(request), prompt_(prompt),
-      setter_(std::make_unique<ClockSetter>(serial, bus, std::move(timing)))
+DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, BusApi bus, ClockTiming timing,
+                                     model::Prompt& prompt, res::Language l, QWidget* parent)
+    : RunDialog(parent), request_(request), prompt_(prompt), bus_(std::move(bus)), timing_(std::move(timing)),
+      setter_(std::make_unique<ClockSetter>(nullptr, bus_, timing_))
 {
     setObjectName(QStringLiteral("IDD_166"));
     setWindowTitle(res::qtext(l, "V8RTU Date and Time Setting", "V8RTU日時設定"));
@@ -128,24 +130,47 @@ void DateSettingDialog::start()
     }
     setup.portName = request_.port.port;
     setup.baudIndex = request_.port.baudIndex;
-    if (request_.owner && !request_.owner->Acquire(LinkUser::Clock)) {
-        prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
-        return;
+    std::shared_ptr<PortHold> port;
+    if (setup.link == OnlineLink::Serial) {
+        // Beside an HT-9 on the same port the clock takes turns with it; another function
+        // that has the port alone refuses.
+        port = request_.owner && request_.links
+                   ? PortHold::Take(*request_.owner, *request_.links, LinkUser::Clock, setup.portName)
+                   : PortHold::Alone(request_.links ? request_.links->Serial(setup.portName)
+                                                    : std::make_shared<SerialLink>());
+        if (!port) {
+            prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
+            return;
+        }
+    } else if (request_.owner) {
+        if (!request_.owner->Acquire(LinkUser::Clock, LinkId::Bus())) {
+            prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
+            return;
+        }
+        holding_ = LinkUser::Clock;
     }
-    holding_ = request_.owner ? LinkUser::Clock : LinkUser::None;
+    setter_ = std::make_unique<ClockSetter>(port ? &port->link() : nullptr, bus_, timing_);
     if (setter_->Start(setup) != 0) {
-        if (request_.owner) request_.owner->Release(LinkUser::Clock);
+        if (request_.owner && holding_ != LinkUser::None) request_.owner->Release(holding_);
         holding_ = LinkUser::None;
         return;
     }
+    port_ = port;
+    portLost_ = false;
     setControlsEnabled(false);
     progress_->setValue(0);
     // The dialog outlives the thread: its destructor waits for it.
     ClockSetter* setter = setter_.get();
-    thread_ = QThread::create([setter, this] {
+    thread_ = QThread::create([setter, this, port] {
+        // Beside another user of the port the clock waits for that one's exchange ahead.
+        if (port && !port->Begin(kPortTurnBound)) {
+            portLost_ = true;
+            return;
+        }
         setter->Run([this](int step) {
             QMetaObject::invokeMethod(this, [this, step] { stepReached(step); }, Qt::QueuedConnection);
         });
+        if (port) port->End();
     });
     connect(thread_, &QThread::finished, this, &DateSettingDialog::runEnded, Qt::QueuedConnection);
     thread_->start();
@@ -163,9 +188,10 @@ void DateSettingDialog::runEnded()
         delete thread_;
         thread_ = nullptr;
     }
+    port_.reset();
     if (request_.owner && holding_ != LinkUser::None) request_.owner->Release(holding_);
     holding_ = LinkUser::None;
-    const bool failed = setter_->failed();
+    const bool failed = setter_->failed() || portLost_.load();
     progress_->setValue(failed ? progress_->value() : ClockSetter::kLastStep);
     setControlsEnabled(true);
     if (failed) prompt_.message(kMsgCommunicationError, {}, model::Buttons::Ok, model::Icon::Error);

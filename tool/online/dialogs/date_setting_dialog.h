@@ -12,6 +12,7 @@
 #include <QDialog>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class QButtonGroup;
@@ -26,8 +27,9 @@ namespace kravin::online {
 class DateSettingDialog : public RunDialog {
     Q_OBJECT
 public:
-    DateSettingDialog(const DateSettingRequest& request, SerialLink* serial, BusApi bus, ClockTiming timing,
-                      model::Prompt& prompt, res::Language language, QWidget* parent = nullptr);
+    // Serial: the port comes from the request's links (a port of its own when it names none).
+    DateSettingDialog(const DateSettingRequest& request, BusApi bus, ClockTiming timing, model::Prompt& prompt,
+                      res::Language language, QWidget* parent = nullptr);
     ~DateSettingDialog() override;
 
     // Start (1066): checks the date, takes the link and starts the worker.
@@ -53,6 +55,9 @@ private:
 
     DateSettingRequest request_;
     model::Prompt& prompt_;
+    BusApi bus_;
+    ClockTiming timing_;
+    std::shared_ptr<PortHold> port_;  // serial: the port of the run
     std::unique_ptr<ClockSetter> setter_;
     std::array<QSpinBox*, 6> fields_{};
     QButtonGroup* mode_ = nullptr;
@@ -61,7 +66,8 @@ private:
     QLabel* station_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QThread* thread_ = nullptr;
-    LinkUser holding_ = LinkUser::None;
+    LinkUser holding_ = LinkUser::None;  // the bus, while a run goes
+    std::atomic<bool> portLost_{false};  // the port's turn never came
 };
 
 }  // namespace kravin::online

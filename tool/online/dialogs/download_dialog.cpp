@@ -87,12 +87,14 @@ std::unique_ptr<TransferRun> DownloadDialog::makeRun()
     const TransferDialogSetup& d = setup();
     if (d.referenceCheck && !d.referenceCheck(first, last)) return nullptr;
     const DeviceChoice* device = chosenDevice();
-    if (!device || !d.link || !d.questions) return refuse(8301);
+    if (!device || !d.questions) return refuse(8301);
+    SerialLink* link = takePort(device->port);
+    if (!link) return nullptr;
     s.portName = device->port;
     s.baudIndex = device->baudIndex;
     s.programmingUnitId = d.programmingUnitId;
     s.cardTypes = d.cardTypes;
-    return std::make_unique<DownloadRun>(*d.link, unit_, s, *d.questions, d.timing);
+    return std::make_unique<DownloadRun>(*link, unit_, s, *d.questions, d.timing);
 }
 
 void DownloadDialog::started()

@@ -25,12 +25,14 @@ std::unique_ptr<TransferRun> GroupDownloadDialog::makeRun()
     const TransferDialogSetup& d = setup();
     if (d.referenceCheck && !d.referenceCheck(run_.shownGroup, run_.shownGroup)) return nullptr;
     const DeviceChoice* device = chosenDevice();
-    if (!device || !d.link || !d.questions) return refuse(8301);
+    if (!device || !d.questions) return refuse(8301);
+    SerialLink* link = takePort(device->port);
+    if (!link) return nullptr;
     GroupDownloadSetup s = run_;
     s.portName = device->port;
     s.baudIndex = device->baudIndex;
     s.programmingUnitId = d.programmingUnitId;
-    return std::make_unique<GroupDownloadRun>(*d.link, group_, s, *d.questions, d.timing);
+    return std::make_unique<GroupDownloadRun>(*link, group_, s, *d.questions, d.timing);
 }
 
 void GroupDownloadDialog::showProgress(const TransferProgress& p)

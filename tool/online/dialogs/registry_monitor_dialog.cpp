@@ -308,6 +308,9 @@ void RegistryMonitorDialog::targetChanged()
     state.SetTargets(targets);
     state.SaveMonitorFile();
     if (host_.projectOpen()) host_.applyMonitorTarget();
+    // The values read of the former target are not the new one's.
+    state.ClearRegistryTexts();
+    showRows();
 }
 
 void RegistryMonitorDialog::closeMonitor(bool stop)

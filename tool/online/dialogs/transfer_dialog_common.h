@@ -5,11 +5,13 @@
 #include "prompt.h"
 #include "string_table.h"
 #include "transfer_core.h"
+#include "link_owner.h"
 #include "transfer_unit.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,6 @@ class QLabel;
 class QWidget;
 
 namespace kravin::online {
-
-class SerialLink;
 
 // One row of the connection device combo box.
 struct DeviceChoice {
@@ -45,7 +45,9 @@ struct TransferDialogSetup {
     std::string version;
     TransferDevices devices;
     std::string programmingUnitId;
-    SerialLink* link = nullptr;
+    // The serial port a run goes over, taken for the run (beside an HT-9 on the same port);
+    // null while another function holds it alone.
+    std::function<std::shared_ptr<PortHold>(const std::string& portName)> takePort;
     TransferQuestions* questions = nullptr;
     TransferTiming timing;
     model::Prompt* prompt = nullptr;

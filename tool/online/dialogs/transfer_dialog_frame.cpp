@@ -1,6 +1,7 @@
 #include "transfer_dialog_frame.h"
 
 #include "monitor_engine.h"
+#include "online_commands.h"
 #include "transfer_texts.h"
 
 #include <QCheckBox>
@@ -103,6 +104,21 @@ std::unique_ptr<TransferRun> TransferDialogFrame::refuse(int messageId) const
     return nullptr;
 }
 
+SerialLink* TransferDialogFrame::takePort(const std::string& portName)
+{
+    port_.reset();
+    if (!setup_.takePort) {
+        refuse(kMsgConfigurePortLayout);
+        return nullptr;
+    }
+    port_ = setup_.takePort(portName);
+    if (!port_) {
+        refuse(kMsgLinkInUse);
+        return nullptr;
+    }
+    return &port_->link();
+}
+
 void TransferDialogFrame::startStop()
 {
     if (running()) {
@@ -110,11 +126,15 @@ void TransferDialogFrame::startStop()
         start_->setEnabled(false);  // back when the run has left the device as it found it
         return;
     }
+    port_.reset();
     std::unique_ptr<TransferRun> run = makeRun();
-    if (!run) return;
+    if (!run) {
+        port_.reset();
+        return;
+    }
     for (QLabel* value : progress_) value->clear();
     outcome_ = TransferOutcome::Running;
-    worker_->start(std::move(run));
+    worker_->start(std::move(run), port_);
     start_->setText(res::qmessage(buttons_.stopText, setup_.language));
     if (style_ == Style::ClosesWhenFinished) {
         cancel_->setEnabled(false);
@@ -125,6 +145,7 @@ void TransferDialogFrame::startStop()
 
 void TransferDialogFrame::runStopped()
 {
+    port_.reset();  // the port goes back to its other users, or is closed
     TransferRun* run = worker_->run();
     outcome_ = run ? run->context().result().outcome() : TransferOutcome::Failed;
     start_->setText(res::qmessage(buttons_.startText, setup_.language));

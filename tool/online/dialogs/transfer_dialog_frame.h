@@ -81,6 +81,9 @@ protected:
     const DeviceChoice* chosenDevice() const { return ChosenDevice(combo_, setup_.devices); }
     // Shows a warning; a refused start.
     std::unique_ptr<TransferRun> refuse(int messageId) const;
+    // The serial port the next run goes over, held until that run has ended; null when it
+    // can't be had (said: another function holds it alone, or there is no link at all).
+    SerialLink* takePort(const std::string& portName);
 
     // The run Start begins, or nothing (refused; a reason was shown when there is one).
     virtual std::unique_ptr<TransferRun> makeRun() = 0;
@@ -110,6 +113,7 @@ private:
     QPushButton* start_ = nullptr;
     QPushButton* cancel_ = nullptr;
     TransferWorker* worker_ = nullptr;
+    std::shared_ptr<PortHold> port_;  // the serial port of the run that goes
 };
 
 }  // namespace kravin::online

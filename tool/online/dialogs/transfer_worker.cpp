@@ -1,5 +1,7 @@
 #include "transfer_worker.h"
 
+#include "online_commands.h"
+
 #include <QThread>
 
 namespace kravin::online {
@@ -26,7 +28,7 @@ TransferWorker::~TransferWorker()
         (void)run_.release();
 }
 
-bool TransferWorker::start(std::unique_ptr<TransferRun> run)
+bool TransferWorker::start(std::unique_ptr<TransferRun> run, std::shared_ptr<PortHold> port)
 {
     if (thread_ || !run) return false;
     run_ = std::move(run);
@@ -38,8 +40,15 @@ bool TransferWorker::start(std::unique_ptr<TransferRun> run)
         }
         QMetaObject::invokeMethod(this, "deliver", Qt::QueuedConnection);
     };
-    thread_ = QThread::create([this, r] {
-        r->Run();
+    thread_ = QThread::create([this, r, port] {
+        // Beside another user of the port (the HT-9) the run waits for that one's exchange.
+        if (!port || port->Begin(kPortTurnBound, [r] { return r->context().stopRequested(); }))
+            r->Run();
+        else if (r->context().stopRequested())
+            r->context().result().Set(TransferOutcome::Stopped);
+        else
+            r->context().result().Set(TransferOutcome::Failed, kMsgLinkInUse);
+        if (port) port->End();
         // Everything the run did is handed over with this lock (ended() takes it).
         std::lock_guard lock(mutex_);
     });

@@ -2,6 +2,7 @@
 // queued signals carrying copies; finished() comes once, after the thread has ended.
 #pragma once
 
+#include "link_owner.h"
 #include "transfer_core.h"
 
 #include <QMetaType>
@@ -24,8 +25,9 @@ public:
     // Asks a running transfer to stop and waits for it (bounded).
     ~TransferWorker() override;
 
-    // Starts run in a new thread; false while another run is going.
-    bool start(std::unique_ptr<TransferRun> run);
+    // Starts run in a new thread; false while another run is going. port: the serial port
+    // the run goes over, held by the thread around the run (null: none).
+    bool start(std::unique_ptr<TransferRun> run, std::shared_ptr<PortHold> port = {});
     bool running() const { return thread_ != nullptr; }
     // The user's Stop: the run ends after its current step.
     void stop();

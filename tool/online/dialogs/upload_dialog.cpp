@@ -86,6 +86,8 @@ std::unique_ptr<TransferRun> UploadDialog::makeRun()
     const TransferDialogSetup& d = setup();
     const DeviceChoice* device = options_.bus ? nullptr : chosenDevice();
     if (!options_.bus && !device) return refuse(kSelectComPort);
+    SerialLink* link = device ? takePort(device->port) : nullptr;
+    if (device && !link) return nullptr;
     const int station = options_.mode == 1 ? station_->currentIndex() : d.station;
     const int card = options_.mode == 1 ? card_->currentIndex() : d.libraryCard + 1;
     std::optional<UploadSetup> s = options_.prepare ? options_.prepare(station, card) : std::nullopt;
@@ -101,7 +103,7 @@ std::unique_ptr<TransferRun> UploadDialog::makeRun()
     started_ = s;
     stagedUnits_.clear();
     stagedCount_.reset();
-    return std::make_unique<UploadRun>(d.link, options_.busApi, *s, *d.questions, d.timing);
+    return std::make_unique<UploadRun>(link, options_.busApi, *s, *d.questions, d.timing);
 }
 
 void UploadDialog::started()

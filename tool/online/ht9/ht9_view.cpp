@@ -3,6 +3,7 @@
 #include "font_faces.h"
 #include "serial_link.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@ constexpr int kRows[] = {145, 209, 273, 337};
 constexpr int kFaceWidth = 700;
 constexpr int kFaceHeight = 450;
 constexpr auto kCloseBound = std::chrono::milliseconds(8000);
+// Keys typed ahead of the exchanges that wait.
+constexpr std::size_t kPendingInputs = 256;
 const QRect kDisplay(49, 40, 400, 80);
 
 QRect keyAt(int column, int row) { return {kColumns[column], kRows[row], kKeySize, kKeySize}; }
@@ -39,7 +42,7 @@ Ht9View::Ht9View(Ht9ViewContext context, QWidget* parent)
     setMinimumSize(kFaceWidth, kFaceHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
     exchanger_ = std::make_shared<Ht9Exchanger>(
-        context_.serial, context_.bus, context_.target,
+        context_.serial.get(), context_.bus, context_.target,
         [](std::chrono::milliseconds d) { QThread::msleep(static_cast<unsigned long>(d.count())); },
         context_.exchanges);
     exchanger_->SetTurnBound(context_.requestBound);
@@ -70,6 +73,7 @@ void Ht9View::finish()
     if (finished_) return;
     finished_ = true;
     timeout_->stop();
+    pending_.clear();
     unit_.Cancel();
     // A request still waiting for its turn gives up.
     exchanger_->Cancel();
@@ -78,7 +82,7 @@ void Ht9View::finish()
     // port (serial), and ends; the wait is bounded. A link the monitor uses stays open.
     const bool shared = context_.linkShared && context_.linkShared();
     const std::shared_ptr<Ht9Exchanger> exchanger = exchanger_;
-    SerialLink* serial = context_.mode == Ht9Mode::Serial && !shared ? context_.serial : nullptr;
+    std::shared_ptr<SerialLink> serial = context_.mode == Ht9Mode::Serial && !shared ? context_.serial : nullptr;
     const bool bus = context_.mode == Ht9Mode::Bus;
     toWorker_->post([exchanger, serial, bus, shared] {
         if (bus) exchanger->LeaveBus(!shared);
@@ -243,13 +247,53 @@ bool Ht9View::runCommand(int id)
 
 void Ht9View::press(int id)
 {
-    const int kind = PortKindOfKey(id);
-    if (kind >= 0) {
-        if (context_.mode == Ht9Mode::Serial) changeKind(kind);
-    } else if (!unit_.busy() || id == key::End) {
+    if (id == key::End) {
+        pending_.clear();
         run(unit_.Press(id));
+    } else {
+        take({id, 0});
     }
     setFocus();
+}
+
+void Ht9View::take(const Input& input)
+{
+    if (finished_) return;
+    if (unit_.busy() || !pending_.empty()) {
+        // A hand types only so much ahead; beyond that the key is refused audibly.
+        if (pending_.size() >= kPendingInputs)
+            QApplication::beep();
+        else
+            pending_.push_back(input);
+        return;
+    }
+    perform(input);
+}
+
+void Ht9View::perform(const Input& input)
+{
+    if (input.key == 0) {
+        run(unit_.Type(input.typed));
+        return;
+    }
+    const int kind = PortKindOfKey(input.key);
+    if (kind >= 0) {
+        if (context_.mode == Ht9Mode::Serial) changeKind(kind);
+        return;
+    }
+    run(unit_.Press(input.key));
+}
+
+void Ht9View::takePending()
+{
+    if (takingPending_) return;
+    takingPending_ = true;
+    while (!finished_ && !unit_.busy() && !pending_.empty()) {
+        const Input next = pending_.front();
+        pending_.pop_front();
+        perform(next);
+    }
+    takingPending_ = false;
 }
 
 void Ht9View::run(std::optional<Ht9Request> request)
@@ -280,6 +324,7 @@ void Ht9View::run(std::optional<Ht9Request> request)
 
 void Ht9View::settle()
 {
+    takePending();
     refreshKeys();
     update();
     if (unit_.endRequested() && context_.endPressed) {
@@ -327,7 +372,7 @@ void Ht9View::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (const char c = typedChar(*event, shiftPressed_)) {
-        if (!unit_.busy()) run(unit_.Type(c));
+        take({0, c});
         return;
     }
     QWidget::keyPressEvent(event);

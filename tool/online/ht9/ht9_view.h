@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,7 +30,7 @@ struct Ht9ViewContext {
     int portKind = 0;          // "HT9_BAU"
     std::string portName;      // serial: the chosen row's port; empty: none
     Ht9Target target;
-    SerialLink* serial = nullptr;  // the tool's link; outlives the view
+    std::shared_ptr<SerialLink> serial;  // serial: the port's link
     BusApi bus;
     // The link's queue of whole exchanges, shared with the monitor (null: the HT-9 alone).
     std::shared_ptr<ExchangeQueue> exchanges;
@@ -68,10 +69,11 @@ public:
     QAbstractButton* button(int id) const;
     // A command sent to the view's frame: a key id (READ from the network download).
     Q_INVOKABLE bool runCommand(int id);
-    // A key as its button gives it.
+    // A key as its button gives it. A key pressed while an exchange runs waits for it, as
+    // do the keys before it: they are taken in the order they came (END alone at once).
     void press(int id);
-    // An exchange is running.
-    bool busy() const { return unit_.busy(); }
+    // An exchange is running, or keys wait for one.
+    bool busy() const { return unit_.busy() || !pending_.empty(); }
     bool portOpen() const;
     // The address framed kinds use now.
     const std::string& unitId() const { return unitId_; }
@@ -94,6 +96,16 @@ private:
     static char typedChar(const QKeyEvent& event, bool shiftHeld);
     void makeButtons();
     QAbstractButton* addKey(int id, const QString& caption, const QRect& rect, bool checkable = false);
+    // A key (key != 0) or a character typed on the keyboard.
+    struct Input {
+        int key = 0;
+        char typed = 0;
+    };
+    // Takes the input now, or after the inputs that wait.
+    void take(const Input& input);
+    void perform(const Input& input);
+    // The waiting inputs, in order, while no exchange runs.
+    void takePending();
     void run(std::optional<Ht9Request> request);
     void performed(int sequence, const Ht9Reply& reply);
     void timedOut();
@@ -121,6 +133,8 @@ private:
     bool shiftPressed_ = false;
     std::string unitId_;
     std::map<int, QAbstractButton*> keys_;
+    std::deque<Input> pending_;
+    bool takingPending_ = false;
 };
 
 }  // namespace kravin::online::ht9

@@ -218,17 +218,25 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
     int start = unit_.v8rtu && card.card >= 1 ? 2 : 0;
     if (!setup_.bus && IsSecondSubUnit(card)) start = 11;
     const bool bank2 = !setup_.bus && HasBank2(card.model);
-    if (bank2) SelectSerialBank("D0\r");
+    const auto inRange = [&](int group) { return group >= setup_.firstGroup && group <= setup_.lastGroup; };
+    // Each bank is selected only when the groups asked for take some of its groups.
+    bool bank0Asked = !bank2, bank2Asked = false;
+    for (int group = start; bank2 && group < 100; ++group) {
+        if (!inRange(group)) continue;
+        (Bank2Number(group) != 0 ? bank2Asked : bank0Asked) = true;
+    }
+    if (bank2 && bank0Asked) SelectSerialBank("D0\r");
     for (const TransferGroup& g : card.groups) {
-        if (g.group < start || g.group < setup_.firstGroup || g.group > setup_.lastGroup) continue;
+        if (!bank0Asked) break;
+        if (g.group < start || !inRange(g.group)) continue;
         if (bank2 && Bank2Number(g.group) != 0) continue;
         if (const End end = CompareGroup(card, g, g.group); end != End::Done) return end;
     }
-    if (bank2) {
+    if (bank2Asked) {
         SelectSerialBank("D2\r");
         for (const TransferGroup& g : card.groups) {
             const int n = Bank2Number(g.group);
-            if (n == 0) continue;
+            if (n == 0 || !inRange(g.group)) continue;
             if (const End end = CompareGroup(card, g, n); end != End::Done) return end;
         }
         SelectSerialBank("D0\r");

@@ -60,6 +60,7 @@ bool IsDeviceControlItem(int group, int item);
 
 // Message: the card count of the station's unit text is no hexadecimal digit.
 constexpr int kMsgBadCardCount = 9294;
+constexpr int kMsgStationCardNotPlaced = 9297;  // "Cannot upload: card %s of the station is not placed. ..."
 
 // Card count of a V8RTU station from the first byte of its unit text; nothing when it is
 // no hexadecimal digit ('0'-'9', 'A'-'F').

@@ -207,10 +207,10 @@ ShellApplication::ShellApplication(ShellOptions options)
         refreshMonitorSnapshot();
         if (palettes_) palettes_->refreshBlockList();
     };
+    links_ = std::make_shared<online::LinkHub>();
     if (!options_.monitor) {
-        serialLink_ = std::make_shared<online::SerialLink>();
         onlineMonitor_ = std::make_shared<OnlineMonitorWorker>(
-            std::make_shared<online::OnlineState>(monitorContext_, serialLink_));
+            std::make_shared<online::OnlineState>(monitorContext_, links_));
         options_.monitor = onlineMonitor_;
     }
 }
@@ -310,10 +310,15 @@ void ShellApplication::resetRuntimeState()
     applyOnlineSettings();
 }
 
+online::SerialLink* ShellApplication::serialLink(const std::string& portName) const
+{
+    return links_->Serial(portName).get();
+}
+
 void ShellApplication::applyOnlineSettings()
 {
     online_.busMode = settings_.ONLINE == 1;
-    if (serialLink_) serialLink_->setSettings(online::SerialLinkSettings::fromProfile(settings_.COM_TIME, settings_.HT9_ID));
+    if (links_) links_->SetSettings(online::SerialLinkSettings::fromProfile(settings_.COM_TIME, settings_.HT9_ID));
     if (onlineMonitor_ && onlineMonitor_->state().OnlineLinkOpen.load() == 0) {
         online::OnlineState& state = onlineMonitor_->state();
         state.OnlineDestination = settings_.ONLINE == 1 ? 1 : 0;
@@ -513,7 +518,7 @@ void ShellApplication::createFeatures()
                          .online = online_,
                          .onlineMonitor = onlineMonitor_.get(),
                          .monitorContext = *monitorContext_,
-                         .serialLink = serialLink_.get(),
+                         .links = links_.get(),
                          .workerQuestion = *workerQuestion_,
                          .systemView = [this] { return systemView(); },
                          .saveSettings = [this] { saveSettings(); },
@@ -525,7 +530,7 @@ void ShellApplication::createFeatures()
                                               *stationUndo_, *prompt_, language_, settings_, *systemCommandTable_);
     cardBackup_ = std::make_unique<ShellCardBackup>(frame, *session_, *unit_, *unitSelection_, *prompt_, *stationUndo_,
                                                     editing_->commands(), settings_, *fieldNames_, language_,
-                                                    serialLink_, onlineShell_.get(), *systemCommandTable_);
+                                                    links_, onlineShell_.get(), *systemCommandTable_);
     clipboard_ = std::make_unique<ShellClipboard>(frame, *session_, *unit_, *unitSelection_, *stationUndo_, *prompt_,
                                                   settings_, *systemCommandTable_);
     // The system palette's drop places the model with the master's own version text.

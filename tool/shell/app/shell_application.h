@@ -35,6 +35,7 @@ class UnitUndoHost;
 }  // namespace kravin::model
 
 namespace kravin::online {
+class LinkHub;
 class SerialLink;
 }
 
@@ -143,7 +144,10 @@ public:
     // The online commands and dialogs; null without the online monitor's worker.
     OnlineShell* onlineShell() const { return onlineShell_.get(); }
     model::Prompt& prompt() { return *prompt_; }
-    online::SerialLink* serialLink() const { return serialLink_.get(); }
+    // The links of the serial ports and the bus.
+    online::LinkHub& links() const { return *links_; }
+    // The link of a serial port (made on first use).
+    online::SerialLink* serialLink(const std::string& portName) const;
     QSettings* profile() const { return options_.profile.get(); }
     // The link and monitor settings taken again after the Option dialog changed them.
     void applyOnlineSettings();
@@ -228,7 +232,7 @@ private:
     std::unique_ptr<model::CBlockUndo> blockUndo_;
     std::unique_ptr<model::LayerUndoRouter> layerUndo_;
     std::shared_ptr<ModelMonitorContext> monitorContext_;
-    std::shared_ptr<online::SerialLink> serialLink_;
+    std::shared_ptr<online::LinkHub> links_;
     std::shared_ptr<OnlineMonitorWorker> onlineMonitor_;
     std::unique_ptr<OnlineShell> onlineShell_;
     std::unique_ptr<Hooks> hooks_;

@@ -12,7 +12,7 @@ ShellCardBackup::ShellCardBackup(MainFrame& frame, model::ProjectSession& sessio
                                  ModelUnitSelection& selection, model::Prompt& prompt, model::CStationUndo& undo,
                                  editors::SystemCommands& systemCommands, model::UserSettings& settings,
                                  const FieldNameTable& fieldNames, res::Language language,
-                                 std::shared_ptr<online::SerialLink> link, OnlineShell* online,
+                                 std::shared_ptr<online::LinkHub> links, OnlineShell* online,
                                  SystemCommandTable& commands)
 {
     MainFrame* f = &frame;
@@ -44,7 +44,7 @@ ShellCardBackup::ShellCardBackup(MainFrame& frame, model::ProjectSession& sessio
     v.fieldNames = &fieldNames;
     v.prompt = &prompt;
     v.language = language;
-    v.link = link ? std::move(link) : std::make_shared<online::SerialLink>();
+    v.links = links ? std::move(links) : std::make_shared<online::LinkHub>();
     v.parent = parent;
     v.chooseDevice = [online](const std::vector<int>& rows) {
         return online ? online->chooseConnectionDevice(rows) : -1;

@@ -25,7 +25,7 @@ public:
     ShellCardBackup(MainFrame& frame, model::ProjectSession& session, model::UnitContext& unit,
                     ModelUnitSelection& selection, model::Prompt& prompt, model::CStationUndo& undo,
                     editors::SystemCommands& systemCommands, model::UserSettings& settings,
-                    const FieldNameTable& fieldNames, res::Language language, std::shared_ptr<online::SerialLink> link,
+                    const FieldNameTable& fieldNames, res::Language language, std::shared_ptr<online::LinkHub> links,
                     OnlineShell* online, SystemCommandTable& commands);
 
     CardBackupCommands& commands() { return *backup_; }

@@ -41,7 +41,8 @@ using DialogueHalf = online::SyncResult (*)(online::SerialLink&, bool, const std
 
 // One half of the exchange on a worker while a busy box with Cancel shows; the
 // wait for the worker after Cancel is bounded by the link's reply time.
-online::SyncResult runBehindBusyBox(VersionSyncContext& c, bool framed, DialogueHalf half)
+online::SyncResult runBehindBusyBox(VersionSyncContext& c, const std::shared_ptr<online::SerialLink>& link, bool framed,
+                                    DialogueHalf half)
 {
     // Shared with the worker, which may outlive this call when its link hangs.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -52,7 +53,6 @@ online::SyncResult runBehindBusyBox(VersionSyncContext& c, bool framed, Dialogue
         std::atomic<bool> done{false};
     };
     auto result = std::make_shared<Outcome>();
-    std::shared_ptr<online::SerialLink> link = c.link;
     QThread* worker = QThread::create([link, framed, half, result, cancel] {
         result->value = half(*link, framed, [cancel] { return cancel->load(); });
         result->done.store(true, std::memory_order_release);
@@ -104,20 +104,25 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         port = c.settings->PortAllocation[static_cast<std::size_t>(chosen)].port;
         if (port.empty()) return show(c, 8301);
     }
-    std::optional<online::LinkLease> lease;
-    if (online::LinkOwner* owner = c.owner ? c.owner() : nullptr) {
-        lease.emplace(*owner, online::LinkUser::Transfer);
-        if (!lease->held()) return show(c, 9290);
-    }
-
-    c.link->CloseComPort();
-    if (c.link->OpenComPort(speed, port) != 0) {
+    // The port is the unit's own: beside an HT-9 on it the exchange takes its turn, and
+    // the port is given back as found.
+    if (!c.links) c.links = std::make_shared<online::LinkHub>();
+    online::LinkOwner* owner = c.owner ? c.owner() : nullptr;
+    std::shared_ptr<online::PortHold> hold =
+        owner ? online::PortHold::Take(*owner, *c.links, online::LinkUser::Transfer, port)
+              : online::PortHold::Alone(c.links->Serial(port));
+    if (!hold) return show(c, 9290);
+    if (!hold->Begin(online::kPortTurnBound)) return show(c, 9290);
+    const std::shared_ptr<online::SerialLink> link = c.links->Serial(port);
+    link->CloseComPort();
+    if (link->OpenComPort(speed, port) != 0) {
+        hold.reset();
         c.prompt->message(9291, {port}, model::Buttons::Ok, model::Icon::Error);
         return 9291;
     }
     const bool framed = KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
     // The model first: a unit of another model ends the dialogue before its version is asked.
-    online::SyncResult r = runBehindBusyBox(c, framed, &online::ReadUnitModel);
+    online::SyncResult r = runBehindBusyBox(c, link, framed, &online::ReadUnitModel);
     if (r.status == online::SyncStatus::Ok) {
         const auto names = groupNames(*c.fieldNames, r.unit.modelNumber);
         const int check = online::CheckUnitModel(
@@ -129,14 +134,16 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
                 return lines[static_cast<std::size_t>(dlg.index())];
             });
         if (check != 0) {
-            c.link->CloseComPort();
+            link->CloseComPort();
+            hold.reset();
             return show(c, check);
         }
-        const online::SyncResult v = runBehindBusyBox(c, framed, &online::ReadUnitVersion);
+        const online::SyncResult v = runBehindBusyBox(c, link, framed, &online::ReadUnitVersion);
         r.status = v.status;
         r.unit.version = v.unit.version;
     }
-    c.link->CloseComPort();
+    link->CloseComPort();
+    hold.reset();
     if (r.status == online::SyncStatus::Cancelled) return -1;
     if (r.status != online::SyncStatus::Ok) return show(c, 8300);
 

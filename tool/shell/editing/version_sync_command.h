@@ -24,10 +24,11 @@ struct VersionSyncContext {
     const FieldNameTable* fieldNames = nullptr;
     model::Prompt* prompt = nullptr;
     res::Language language = res::Language::English;
-    std::shared_ptr<online::SerialLink> link;
+    // The serial ports' links.
+    std::shared_ptr<online::LinkHub> links;
     // Select Connection Device over several allocation rows: the chosen row, -1 Cancel.
     std::function<int(const std::vector<int>& rows)> chooseDevice;
-    // The one owner of the link (the monitor, transfers, the clock and HT-9 take it too).
+    // The owner of the links (the monitor, transfers, the clock and HT-9 take them too).
     std::function<online::LinkOwner*()> owner;
     std::function<QWidget*()> parent;
     // Places the current unit's model with a version of its kind (as Select version does).

@@ -15,6 +15,8 @@
 
 #include "KRAVinA.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ constexpr int kTitleSerial = 6005;
 constexpr int kTitleBus = 6006;
 constexpr auto kBusRequestBound = std::chrono::milliseconds(5000);
 constexpr auto kReplyMargin = std::chrono::milliseconds(2000);
+// The READ key's exchange before a network transfer: a bus cycle, its pauses and one write.
+constexpr auto kReadKeyBound = std::chrono::milliseconds(8000);
 
 }  // namespace
 
@@ -70,9 +74,19 @@ void Ht9Shell::closeView()
     if (v) v->finish();
 }
 
-online::OnlineLink Ht9Shell::viewLink() const
+online::LinkId Ht9Shell::viewLink() const
 {
-    return mode_ == online::ht9::Ht9Mode::Bus ? online::OnlineLink::Bus : online::OnlineLink::Serial;
+    return mode_ == online::ht9::Ht9Mode::Bus ? online::LinkId::Bus() : online::LinkId::Serial(port_);
+}
+
+void Ht9Shell::readBeforeNetworkTransfer()
+{
+    online::ht9::Ht9View* v = view();
+    if (!v || !networkOpen()) return;
+    v->runCommand(online::ht9::key::Read);
+    QDeadlineTimer deadline(kReadKeyBound);
+    while (!deadline.hasExpired() && (v = view()) && v->busy())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
 }
 
 void Ht9Shell::openNetwork()
@@ -205,10 +219,13 @@ QWidget* Ht9Shell::makeView()
     c.portKind = std::clamp(s_.settings.HT9_BAU, 0, kPortKinds - 1);
     c.portName = port_;
     c.target = target_;
-    c.serial = s_.serialLink;
+    const online::LinkId link = viewLink();
+    if (s_.links) {
+        if (mode_ == Ht9Mode::Serial) c.serial = s_.links->Serial(port_);
+        c.exchanges = s_.links->Queue(link);
+    }
     c.bus = online::BusApi::Vuken();
-    if (OnlineMonitorWorker* monitor = s_.onlineMonitor) c.exchanges = monitor->state().Exchanges();
-    c.linkShared = [this, alive = alive_, link = viewLink()] {
+    c.linkShared = [this, alive = alive_, link] {
         return *alive && online_.owner().UsedBesides(online::LinkUser::Ht9, link);
     };
     c.language = s_.language;

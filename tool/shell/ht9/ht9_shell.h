@@ -38,13 +38,16 @@ public:
     bool networkOpen() const;
     // Closes the view's frame and waits (bounded) until the view has let go of its link.
     void closeView();
+    // The network view, when open, gets its READ key and the unit goes back to reading
+    // before a network transfer starts beside it; waits (bounded) for the key's exchange.
+    void readBeforeNetworkTransfer();
 
 private:
     // Serial: the port the view opens on and its device kind, kept as the HT-9's own;
     // false = none.
     bool choosePort();
     // The link the view uses.
-    online::OnlineLink viewLink() const;
+    online::LinkId viewLink() const;
 
     OnlineServices s_;
     OnlineShell& online_;

@@ -19,7 +19,7 @@ class Prompt;
 }  // namespace kravin::model
 
 namespace kravin::online {
-class SerialLink;
+class LinkHub;
 }
 
 namespace kravin::shell {
@@ -47,7 +47,8 @@ struct OnlineServices {
     OnlineFlags& online;
     OnlineMonitorWorker* onlineMonitor = nullptr;
     ModelMonitorContext& monitorContext;
-    online::SerialLink* serialLink = nullptr;
+    // The serial ports' links and the bus's queue.
+    online::LinkHub* links = nullptr;
     QtWorkerQuestion& workerQuestion;
     // The open system configuration view, or null.
     std::function<ShellSystemView*()> systemView;

@@ -33,6 +33,8 @@ namespace kravin::shell {
 namespace {
 
 constexpr int kCycleWatchMs = 100;
+// Longest wait for another user's bus request ahead.
+constexpr std::chrono::milliseconds kBusTurnBound{10000};
 constexpr int kDentanRedraw = 40602;  // "M Dentan Redraw"
 constexpr int kAnatanRedraw = 40603;  // "M Anatan Redraw"
 
@@ -53,6 +55,8 @@ OnlineShell::OnlineShell(const OnlineServices& services, SystemCommandTable& sys
     ht9_ = std::make_unique<Ht9Shell>(s_, *this);
     transfers_ = std::make_unique<TransferShell>(s_, *commands_);
     uploads_ = std::make_unique<UploadShell>(s_, *commands_, *transfers_);
+    transfers_->sharedBus = [this](online::LinkUser user) { return sharedBus(user); };
+    transfers_->readKeyBeforeTransfer = [this] { ht9_->readBeforeNetworkTransfer(); };
 
     CommandTable& t = s_.mainFrame->commands();
     // Online Monitor starts or stops the monitoring, as the link's state says.
@@ -95,7 +99,10 @@ OnlineShell::~OnlineShell()
 void OnlineShell::createRegistryMonitor()
 {
     if (registry_) return;
-    registry_ = new online::RegistryMonitorDialog(*this, s_.language, s_.mainFrame);
+    // A window of its own, not one a window manager ties to the main window (which would
+    // minimise the main window with it): it is kept in front of the main window, and
+    // minimised and restored with it, here. Deleted with this object.
+    registry_ = new online::RegistryMonitorDialog(*this, s_.language, nullptr);
     registry_->hide();
     registryWindow_ = registry_.data();
     registry_->installEventFilter(this);
@@ -108,11 +115,22 @@ void OnlineShell::createRegistryMonitor()
 bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registry_ && registryMonitorShown() &&
-        !s_.mainFrame->isMinimized()) {
-        registry_->setWindowState(registry_->windowState() & ~Qt::WindowMinimized);
-        registry_->show();
+    const bool registryShown = registry_ && registryMonitorShown();
+    if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registryShown) {
+        if (s_.mainFrame->isMinimized()) {
+            // Minimised with the main window ...
+            registry_->showMinimized();
+        } else {
+            // ... and back with it.
+            registry_->setWindowState(registry_->windowState() & ~Qt::WindowMinimized);
+            registry_->show();
+            registry_->raise();
+        }
     }
+    // In front of the main window whenever that comes to the front.
+    if (type == QEvent::WindowActivate && watched == s_.mainFrame && registryShown && registry_->isVisible() &&
+        !registry_->isMinimized())
+        registry_->raise();
     if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
         registryMonitorSeen(*registryWindow_);
     return QObject::eventFilter(watched, event);
@@ -189,7 +207,10 @@ void OnlineShell::closeNetworkHt9()
     if (ht9_) ht9_->closeView();
 }
 
-bool OnlineShell::ht9PortOpen() const { return s_.online.ht9PortOpen.load(); }
+bool OnlineShell::ht9PortOpen(const online::LinkId& link) const
+{
+    return s_.online.ht9PortOpen.load() && owner_.LinkOf(online::LinkUser::Ht9) == link;
+}
 
 bool OnlineShell::registryMonitorShown() const { return s_.online.regMonitorShown.load(); }
 
@@ -214,9 +235,31 @@ void OnlineShell::setSessionUnitId(const online::MonitorSubject& subject, const 
 
 void OnlineShell::runDateSetting(const online::DateSettingRequest& request)
 {
-    online::DateSettingDialog dialog(request, s_.serialLink, online::BusApi::Vuken(), clockTiming_, prompt(),
-                                     s_.language, s_.mainFrame);
+    online::DateSettingRequest r = request;
+    r.links = s_.links;
+    online::DateSettingDialog dialog(r, sharedBus(online::LinkUser::Clock), clockTiming_, prompt(), s_.language,
+                                     s_.mainFrame);
     exec(dialog);
+}
+
+online::BusApi OnlineShell::sharedBus(online::LinkUser user)
+{
+    online::BusApi bus = online::BusApi::Vuken();
+    online::LinkOwner* owner = &owner_;
+    // The bus stays up while another function (the HT-9) uses it: the last one closes it.
+    bus.close = [owner, user] {
+        if (!owner->UsedBesides(user, online::LinkId::Bus())) kilnbus_close();
+    };
+    if (s_.links) {
+        // Each request takes its turn on the bus beside the other users' requests.
+        std::shared_ptr<online::ExchangeQueue> queue = s_.links->Queue(online::LinkId::Bus());
+        bus.items = [queue](int operation, int address, BusItemRequest* request, char** reply) {
+            static const char tag = 0;
+            const online::ExchangeQueue::Turn turn = queue->Take(&tag, kBusTurnBound);
+            return rw_dcs_items(operation, address, request, reply);
+        };
+    }
+    return bus;
 }
 
 void OnlineShell::refreshMonitorSnapshot() { s_.refreshMonitorSnapshot(); }

@@ -56,6 +56,9 @@ public:
     void setClockTiming(online::ClockTiming timing) { clockTiming_ = std::move(timing); }
     // Runs each modal dialog the commands open before it is shown (tests answer it here).
     std::function<void(QDialog&)> beforeDialog;
+    // The bus calls of a function that goes beside the bus's other users: its requests take
+    // turns with theirs, and its close leaves the bus up while another one uses it.
+    online::BusApi sharedBus(online::LinkUser user);
 
     // OnlineCommandHost
     model::Prompt& prompt() override;
@@ -64,7 +67,7 @@ public:
     online::MonitorSubject currentUnit() const override;
     bool networkHt9Open() const override;
     void closeNetworkHt9() override;
-    bool ht9PortOpen() const override;
+    bool ht9PortOpen(const online::LinkId& link) const override;
     bool registryMonitorShown() const override;
     int chooseConnectionDevice(const std::vector<int>& rows) override;
     std::optional<std::string> askUnitId() override;

@@ -109,7 +109,12 @@ online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online:
     s.libraryCard = unit.libraryCard();
     s.kind = std::string(unit.model());
     s.version = std::string(unit.version());
-    s.link = s_.serialLink;
+    online::LinkOwner* owner = &commands_.owner();
+    online::LinkHub* links = s_.links;
+    s.takePort = [owner, links](const std::string& port) -> std::shared_ptr<online::PortHold> {
+        if (!links) return nullptr;
+        return online::PortHold::Take(*owner, *links, online::LinkUser::Transfer, port);
+    };
     s.questions = &q;
     s.timing = timing_;
     s.prompt = &s_.prompt;
@@ -171,22 +176,22 @@ void TransferShell::download()
 {
     const std::optional<online::AllocatedPort> port = commands_.CheckAllocatedPort();
     if (!port) return;
-    if (!commands_.TakeLink(online::LinkUser::Transfer)) return;
     online::TransferUnitResult copied = online::CopyTransferUnit(s_.unitContext);
     if (!copied.unit) {
-        commands_.owner().Release(online::LinkUser::Transfer);
         if (copied.messageId) s_.prompt.message(copied.messageId, {}, model::Buttons::Ok, model::Icon::Warning);
         return;
     }
     QtTransferQuestions questions(s_.workerQuestion, s_.prompt, s_.language);
     online::TransferDialogSetup setup = makeSetup(port, questions);
     setup.referenceCheck = [this](int first, int last) { return referenceCheck(first, last, true); };
+    // A network HT-9 open beside it goes back to reading first.
+    if (readKeyBeforeTransfer) readKeyBeforeTransfer();
     {
-        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit), online::BusApi::Vuken(),
+        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit),
+                                      sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken(),
                                       s_.mainFrame);
         exec(dialog);
     }
-    commands_.owner().Release(online::LinkUser::Transfer);
     refreshViews();
 }
 
@@ -197,11 +202,16 @@ void TransferShell::compare(bool bus, bool groupMode)
         port = commands_.CheckAllocatedPort();
         if (!port) return;
     }
-    if (!commands_.TakeLink(online::LinkUser::Transfer)) return;
+    // Over the bus the compare goes beside the bus's other users; a serial one takes its
+    // port at Start.
+    std::optional<online::LinkLease> lease;
+    if (bus) {
+        if (!commands_.TakeLink(online::LinkUser::Transfer, online::LinkId::Bus())) return;
+        lease.emplace(commands_.owner(), online::LinkUser::Transfer, online::LinkId::Bus());
+    }
     model::UnitContext& unit = s_.unitContext;
     online::TransferUnitResult copied = online::CopyTransferUnit(unit);
     if (!copied.unit) {
-        commands_.owner().Release(online::LinkUser::Transfer);
         if (copied.messageId) s_.prompt.message(copied.messageId, {}, model::Buttons::Ok, model::Icon::Warning);
         return;
     }
@@ -210,12 +220,12 @@ void TransferShell::compare(bool bus, bool groupMode)
     options.bus = bus;
     options.groupMode = groupMode;
     options.group = std::max(0, unit.realGroup());
-    options.busApi = online::BusApi::Vuken();
+    options.busApi = sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
     {
         online::CompareDialog dialog(makeSetup(port, questions), std::move(*copied.unit), options, s_.mainFrame);
         exec(dialog);
     }
-    commands_.owner().Release(online::LinkUser::Transfer);
+    lease.reset();
     refreshViews();
 }
 
@@ -226,12 +236,8 @@ void TransferShell::groupDownload()
     model::UnitContext& unit = s_.unitContext;
     const int real = unit.realGroup();
     if (real < 0) return;
-    if (!commands_.TakeLink(online::LinkUser::Transfer)) return;
     std::optional<online::TransferCard> card = online::CopyTransferGroup(unit, real);
-    if (!card) {
-        commands_.owner().Release(online::LinkUser::Transfer);
-        return;
-    }
+    if (!card) return;
     QtTransferQuestions questions(s_.workerQuestion, s_.prompt, s_.language);
     online::TransferDialogSetup setup = makeSetup(port, questions);
     setup.referenceCheck = [this](int, int) { return referenceCheck(0, 0, false); };
@@ -245,7 +251,6 @@ void TransferShell::groupDownload()
         online::GroupDownloadDialog dialog(std::move(setup), std::move(*card), run, s_.mainFrame);
         exec(dialog);
     }
-    commands_.owner().Release(online::LinkUser::Transfer);
     refreshViews();
 }
 

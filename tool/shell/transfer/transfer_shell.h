@@ -60,6 +60,10 @@ public:
     void setTiming(online::TransferTiming timing) { timing_ = std::move(timing); }
     // Runs each dialog before it is shown (tests drive it here).
     std::function<void(QDialog&)> beforeDialog;
+    // The bus calls of a transfer beside the bus's other users (OnlineShell::sharedBus).
+    std::function<online::BusApi(online::LinkUser)> sharedBus;
+    // A network HT-9 open beside a download goes back to reading first (its READ key).
+    std::function<void()> readKeyBeforeTransfer;
 
     // The dialog setup of the current unit: its device rows (the allocated one chosen).
     online::TransferDialogSetup makeSetup(const std::optional<online::AllocatedPort>& port, QtTransferQuestions& q);

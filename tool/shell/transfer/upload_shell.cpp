@@ -129,6 +129,16 @@ std::optional<online::UploadSetup> UploadShell::prepare(int station, int card, i
         for (int c : cards) {
             unit.g_curCard = c;
             unit.SelectCurrentUnit();
+            // A V8RTU card comes only into a card the station has: an empty slot is refused
+            // before anything is read.
+            if (unit.model().empty() || unit.model()[0] == ' ') {
+                unit.g_curCard = card;
+                unit.SelectCurrentUnit();
+                unit.LoadUnitBlocks(1);
+                s_.prompt.message(online::kMsgStationCardNotPlaced, {std::string(1, model::hexDigitChar(c - 1))},
+                                  model::Buttons::Ok, model::Icon::Warning);
+                return std::nullopt;
+            }
             unit.LoadUnitBlocks(1);
             online::UploadCardSetup cs;
             cs.card = c;
@@ -161,7 +171,13 @@ void UploadShell::upload(int mode, bool bus)
 {
     model::UnitContext& unit = s_.unitContext;
     if (!s_.session || !s_.session->g_projectOpen || unit.g_curStation < 0 || unit.g_curCard < 0) return;
-    if (!commands_.TakeLink(online::LinkUser::Transfer)) return;
+    // Over the bus the upload goes beside the bus's other users; a serial one takes its port
+    // at Start.
+    std::optional<online::LinkLease> lease;
+    if (bus) {
+        if (!commands_.TakeLink(online::LinkUser::Transfer, online::LinkId::Bus())) return;
+        lease.emplace(commands_.owner(), online::LinkUser::Transfer, online::LinkId::Bus());
+    }
     const int station = unit.g_curStation;
     const int card = unit.g_curCard;
     std::optional<online::AllocatedPort> port =
@@ -172,7 +188,7 @@ void UploadShell::upload(int mode, bool bus)
     options.mode = mode;
     options.bus = bus;
     options.group = unit.g_curGroup;
-    options.busApi = online::BusApi::Vuken();
+    options.busApi = transfers_.sharedBus ? transfers_.sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
     options.prepare = [this, mode](int s, int c) { return prepare(s, c, mode); };
     options.unitTexts = [this](int s, int c) {
         const model::UnitContext& u = s_.unitContext;
@@ -192,7 +208,7 @@ void UploadShell::upload(int mode, bool bus)
         if (result == QDialog::Accepted && !dialog.stagedUnits().empty() && dialog.uploadSetup())
             done = commit(*dialog.uploadSetup(), dialog.stagedUnits(), dialog.stagedCardCount());
     }
-    commands_.owner().Release(online::LinkUser::Transfer);
+    lease.reset();
     if (!done) {
         // The current unit as it was (a chosen slot stays chosen).
         unit.g_curStation = mode == 1 ? unit.g_curStation : station;
@@ -350,7 +366,8 @@ void UploadShell::netDownload(bool groupMode)
 {
     model::UnitContext& unit = s_.unitContext;
     if (!s_.session || !s_.session->g_projectOpen || unit.g_curStation < 0 || unit.g_curCard < 0) return;
-    if (!commands_.TakeLink(online::LinkUser::Transfer)) return;
+    if (!commands_.TakeLink(online::LinkUser::Transfer, online::LinkId::Bus())) return;
+    online::LinkLease lease(commands_.owner(), online::LinkUser::Transfer, online::LinkId::Bus());
     unit.SelectCurrentUnit();
     unit.LoadUnitBlocks(1);
     online::TransferUnit copied;
@@ -358,10 +375,7 @@ void UploadShell::netDownload(bool groupMode)
     if (groupMode) {
         const int real = unit.realGroup();
         std::optional<online::TransferCard> card = real >= 0 ? online::CopyTransferGroup(unit, real) : std::nullopt;
-        if (!card) {
-            commands_.owner().Release(online::LinkUser::Transfer);
-            return;
-        }
+        if (!card) return;
         copied.station = unit.g_curStation;
         copied.startCard = unit.g_curCard;
         copied.v8rtu = unit.modelStartsWith("V8RTU");
@@ -373,7 +387,6 @@ void UploadShell::netDownload(bool groupMode)
     } else {
         online::TransferUnitResult r = online::CopyTransferUnit(unit);
         if (!r.unit) {
-            commands_.owner().Release(online::LinkUser::Transfer);
             if (r.messageId) s_.prompt.message(r.messageId, {}, model::Buttons::Ok, model::Icon::Warning);
             return;
         }
@@ -387,12 +400,16 @@ void UploadShell::netDownload(bool groupMode)
     setup.referenceCheck = [this, groupMode](int first, int last) {
         return transfers_.referenceCheck(first, last, !groupMode);
     };
+    // A network HT-9 open beside it goes back to reading first (its READ key).
+    if (transfers_.readKeyBeforeTransfer) transfers_.readKeyBeforeTransfer();
     {
-        online::NetDownloadDialog dialog(std::move(setup), std::move(copied), run, online::BusApi::Vuken(), shownGroup,
-                                         s_.mainFrame);
+        online::NetDownloadDialog dialog(
+            std::move(setup), std::move(copied), run,
+            transfers_.sharedBus ? transfers_.sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken(), shownGroup,
+            s_.mainFrame);
         exec(dialog);
     }
-    commands_.owner().Release(online::LinkUser::Transfer);
+    lease.Release();
     refreshViews();
 }
 

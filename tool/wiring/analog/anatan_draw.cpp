@@ -46,7 +46,8 @@ std::string MonitorValueText(std::int32_t value)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%6.3d", static_cast<int>(value));
     std::string s(buf);
-    if (s.size() > 4) s = s.substr(0, 4) + "." + s.substr(4);
+    // The two decimals follow the point, also for a value wider than "%6.3d".
+    s.insert(s.size() - 2, 1, '.');
     return s;
 }
 

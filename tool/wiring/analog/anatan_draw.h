@@ -29,7 +29,7 @@ struct AnaTanDrawStyle {
     QFont font;                             // pixel size = pitch
 };
 
-// "%6.3d" of the value with a point after the fourth character.
+// "%6.3d" of a value in hundredths with a point before its last two digits.
 std::string MonitorValueText(std::int32_t value);
 
 void DrawBlockSymbol(QPainter& painter, int pitch, int scrollX, int scrollY, int blockNo, const DiagramBlock& block,
