@@ -151,6 +151,21 @@ bool SequenceSession::restoreSteps(const model::SeqImage& image)
     return model::SaveSeqSteps(unit_, steps) == 0;
 }
 
+model::BlockImage SequenceSession::captureBlock(int group) const
+{
+    std::array<char, model::kUnitHeadSize> head;
+    if (unit_.ReadUnitImage(head) == -1) return {};
+    return model::readBlock(group);
+}
+
+bool SequenceSession::restoreBlock(int group, const model::BlockImage& image)
+{
+    std::array<char, model::kUnitHeadSize> head;
+    if (unit_.ReadUnitImage(head) == -1) return false;
+    model::putBlock(group, image);
+    return KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str()) == 0;
+}
+
 void SequenceSession::PrepareSeqView()
 {
     unit_.LoadUnitBlocks(1);

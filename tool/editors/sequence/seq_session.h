@@ -147,6 +147,8 @@ private:
     int card() const override { return unit_.g_curCard; }
     model::SeqImage captureSteps() const override;
     bool restoreSteps(const model::SeqImage& image) override;
+    model::BlockImage captureBlock(int group) const override;
+    bool restoreBlock(int group, const model::BlockImage& image) override;
     void setModified() override
     {
         if (setModified_) setModified_();
