@@ -94,6 +94,8 @@ public:
     bool convertMessageShown = false;
     // Told while the monitor runs: edits are refused.
     std::function<bool()> online;
+    // The registry the sequential and the ladder histories join (none: they stand alone).
+    model::UndoHistories* histories = nullptr;
 
     int& group() { return ladder.g_seqGroup; }
     int& selectedStep() { return ladder.g_seqSelectedStep; }

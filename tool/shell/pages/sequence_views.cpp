@@ -24,6 +24,8 @@ SequenceViews::SequenceViews(SequenceViewsContext context)
       session_(std::make_unique<sequence::SequenceSession>(*context_.unit, *context_.prompt, context_.setModified))
 {
     session_->online = context_.online;
+    session_->histories = context_.histories;
+    if (context_.histories) session_->seqUndo.JoinHistories(*context_.histories);
     if (context_.commentsShown) session_->ladder.g_ladderShowComments = context_.commentsShown();
     // The ladder replaces the sequential frame, which comes back when it closes.
     MainFrame* frame = context_.frame;
