@@ -40,6 +40,13 @@ constexpr int kRoadCard = 1;
 
 // Group 81's ladder: STEP00, N.O. 3001 driving OT 3002.
 const std::vector<std::string> kLadder81 = {"130000", "013001", "073002", "000000"};
+// Group 81 as Enable setting leaves it: STEP00 only.
+const std::vector<std::string> kStep00Only = {"130000", "000000"};
+
+// Thirteen codes and the end: two steps with series and parallel blocks.
+const std::vector<std::string> kThirteenCodes = {"130000", "013001", "013002", "053003", "030000",
+                                                  "073004", "130001", "013005", "013006", "033007",
+                                                  "050000", "093008", "103009", "000000"};
 
 class UndoRoadTest : public ShellFixture {
 protected:
@@ -226,6 +233,170 @@ protected:
         return out;
     }
 };
+
+// Group 82 enabled, then group 81's ladder changed (3001 becomes N.C.) and
+// closed. Ctrl+Z takes back the ladder's change alone, a second one the
+// enabling; Ctrl+Y twice brings both again.
+TEST_F(UndoRoadTest, UndoAfterALadderCommitTakesBackTheLadderFirst)
+{
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(tabMenu(82, sequence::seqcmd::EnableSetting));
+    ASSERT_TRUE(seq().GroupEnabled(82));
+    const model::SeqSteps enabled = seq().steps;
+
+    // Group 81 > Ladder Setting; on contact 3001: b, 3001, Enter.
+    QTest::mouseClick(seqPage()->viewport(), Qt::LeftButton, {}, tabCentre(81));
+    QTest::mouseClick(button(ViewKind::SeqBlk, seqbar::SeqLadder), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ladder::LadderView* lv = ladderPage();
+    ASSERT_NE(lv, nullptr);
+    lv->setFocus();
+    QTest::keyClick(lv, Qt::Key_Down);
+    ASSERT_EQ(lv->ladder().g_ladderCursor, (ladder::GridPos{1, 0}));
+    ASSERT_EQ(lv->ladder().Cell(1, 0), ladder::MakeValue(1, 30, 1));
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<editors::ParamInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        // The operand box, as the dialog opens with it focused.
+        auto* edit = qobject_cast<QLineEdit*>(d->focusWidget());
+        if (!edit) edit = d->findChild<QLineEdit*>();
+        if (!edit) {
+            ADD_FAILURE() << "no operand box";
+            d->reject();
+            return;
+        }
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("3001"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Enter Parameter stayed open";
+            d->reject();
+        }
+    });
+    QTest::keyClick(lv, Qt::Key_B);
+    ASSERT_EQ(lv->ladder().Cell(1, 0), ladder::MakeValue(2, 30, 1));
+
+    // Close; OK to each "Error in sequence connection".
+    prompt.answerAlways(9501, model::Answer::Ok);
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderClose), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ladderPage(), nullptr);
+    ASSERT_NE(seqPage(), nullptr);
+    const std::vector<std::string> committed{"130000", "023001", "073002", "000000"};
+    ASSERT_EQ(codes(81), committed);
+    const model::SeqSteps afterLadder = seq().steps;
+
+    // A click on an empty area, Ctrl+Z: the ladder's change goes, group 82 stays enabled.
+    QTest::mouseClick(seqPage()->viewport(), Qt::LeftButton, {}, QPoint(700, 600));
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Z));
+    EXPECT_TRUE(seq().GroupEnabled(82));
+    EXPECT_EQ(codes(81), kLadder81);
+    EXPECT_TRUE(seq().steps.g_stepTable == enabled.g_stepTable);
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Z));
+    EXPECT_FALSE(seq().GroupEnabled(82));
+    EXPECT_EQ(codes(81), kLadder81);
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Y));
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Y));
+    EXPECT_TRUE(seq().steps.g_stepTable == afterLadder.g_stepTable);
+    EXPECT_EQ(seq().steps.g_seqMarkers, afterLadder.g_seqMarkers);
+    ASSERT_NO_FATAL_FAILURE(expectSeqSurvivesReopen());
+    EXPECT_EQ(codes(81), committed);
+    EXPECT_TRUE(seq().GroupEnabled(82));
+}
+
+// Group 82 enabled, then group 81's Step 02..04 through Mnemonic: Ctrl+Z
+// takes back the Mnemonic entry, not the enabling; Ctrl+Y brings it again.
+TEST_F(UndoRoadTest, UndoAfterAMnemonicEntryTakesBackTheEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(makeProject(kStep00Only));
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(tabMenu(82, sequence::seqcmd::EnableSetting));
+    const model::SeqSteps enabled = seq().steps;
+    ASSERT_NO_FATAL_FAILURE(mnemonic(81, 2, {"013001", "073002", "000000"}));
+    ASSERT_EQ(codes(81), kLadder81);
+    const model::SeqSteps afterEntry = seq().steps;
+
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Z));
+    EXPECT_TRUE(seq().GroupEnabled(82));
+    EXPECT_EQ(codes(81), kStep00Only);
+    EXPECT_TRUE(seq().steps.g_stepTable == enabled.g_stepTable);
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Y));
+    EXPECT_TRUE(seq().steps.g_stepTable == afterEntry.g_stepTable);
+    EXPECT_TRUE(seq().GroupEnabled(82));
+    ASSERT_NO_FATAL_FAILURE(expectSeqSurvivesReopen());
+    EXPECT_EQ(codes(81), kLadder81);
+}
+
+// A Mnemonic entry of thirteen codes after enabling group 82: one Ctrl+Z and
+// one Ctrl+Y leave the whole program in group 81.
+TEST_F(UndoRoadTest, UndoThenRedoAfterAMnemonicEntryKeepsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(makeProject(kStep00Only));
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    ASSERT_NO_FATAL_FAILURE(tabMenu(82, sequence::seqcmd::EnableSetting));
+    ASSERT_NO_FATAL_FAILURE(mnemonic(81, 1, kThirteenCodes));
+    ASSERT_EQ(codes(81), kThirteenCodes);
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Z));
+    ASSERT_NO_FATAL_FAILURE(accelerator(seqPage(), Qt::Key_Y));
+    EXPECT_EQ(codes(81), kThirteenCodes);
+    EXPECT_TRUE(seq().GroupEnabled(82));
+    ASSERT_NO_FATAL_FAILURE(expectSeqSurvivesReopen());
+    EXPECT_EQ(codes(81), kThirteenCodes);
+}
+
+// Change function puts CAI in G11, Block Setting stores It00 and It11: Edit >
+// Undo takes back the settings, Edit > Redo brings them again; a second Undo
+// removes CAI, Redo brings it with its settings.
+TEST_F(UndoRoadTest, UndoThenRedoAfterBlockSettingKeepsTheSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    ShellBlockListView* view = listPage();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> empty = fileBlock(11);
+
+    ASSERT_NO_FATAL_FAILURE(changeFunction(11, "CAI"));
+    const std::vector<std::string> defaults = fileBlock(11);
+    ASSERT_EQ(defaults[0], "33CAI");
+
+    test::onNextDialog<editors::blocks::BlockSettingDialog>([](editors::blocks::BlockSettingDialog* d) {
+        const auto& rows = d->editor().rows();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const char* text = rows[r].index == 0 ? "UNDOTEST" : rows[r].index == 11 ? "fe" : nullptr;
+            if (text)
+                d->gridModel()->setData(d->gridModel()->index(static_cast<int>(r), 3), QString::fromLatin1(text),
+                                        Qt::EditRole);
+        }
+        d->accept();
+        if (d->isVisible()) {
+            ADD_FAILURE() << "Block Setting refused its OK";
+            d->done(QDialog::Rejected);
+        }
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->cellCentre(11));
+    const std::vector<std::string> set = fileBlock(11);
+    ASSERT_EQ(set[1], "UNDOTEST");
+    ASSERT_NE(set[12], defaults[12]);
+
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(fileBlock(11), defaults);
+    ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+    EXPECT_EQ(fileBlock(11), set);
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(fileBlock(11), empty);
+    ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+    ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+    EXPECT_EQ(fileBlock(11), set);
+
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    EXPECT_EQ(fileBlock(11), set);
+    EXPECT_EQ(std::string(model::fieldView(app->unitContext().g_unitBlocks[11])), "33CAI");
+}
 
 // A card placed in the system view, then given a block in its block list: the
 // system view's Undo and Redo (which hold the card as it was placed) no longer

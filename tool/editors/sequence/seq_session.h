@@ -108,6 +108,9 @@ public:
     // The unit's blocks and steps read again (after the block setting dialog
     // stored the group's codes); the selection stays.
     void ReloadSteps();
+    // Mnemonic's OK: the group's 100 items and 100 terminal comments into the
+    // unit file as one step of the history; false when it could not be written.
+    bool StoreGroupBlock(int group, const model::BlockItemData& data);
     // The steps into the unit file; on failure the message is shown and -1.
     int SaveSteps();
 
