@@ -35,8 +35,8 @@ namespace {
 using test::ShellFixture;
 
 // The QV200 of the project: slot 1 of station 0.
-constexpr int kRoadStation = 0;
-constexpr int kRoadCard = 1;
+constexpr int kUndoStation = 0;
+constexpr int kUndoCard = 1;
 
 // Group 81's ladder: STEP00, N.O. 3001 driving OT 3002.
 const std::vector<std::string> kLadder81 = {"130000", "013001", "073002", "000000"};
@@ -85,7 +85,7 @@ protected:
         ASSERT_TRUE(frame().trigger(cmd::FileNew));
         prompt.file(path);
         ASSERT_TRUE(frame().trigger(cmd::FileOpen));
-        app->unitSelection().select(kRoadStation, kRoadCard);
+        app->unitSelection().select(kUndoStation, kUndoCard);
         app->unitSelection().loadUnitBlocks();
         frame().refresh();
     }
@@ -215,10 +215,10 @@ protected:
     }
 
     // One group's code, items and terminal comments as the unit's file holds them.
-    std::vector<std::string> fileBlock(int group, int card = kRoadCard)
+    std::vector<std::string> fileBlock(int group, int card = kUndoCard)
     {
         char head[512] = {};
-        KRAVinA_Data_Get(kRoadStation, card - 1, head, session().projectRecord.workFolder.c_str());
+        KRAVinA_Data_Get(kUndoStation, card - 1, head, session().projectRecord.workFolder.c_str());
         std::vector<std::string> out{std::string(head + 5 * group, strnlen(head + 5 * group, 5))};
         for (int i = 0; i < 100; ++i) {
             char v[24] = {};
@@ -407,12 +407,12 @@ TEST_F(UndoRoadTest, TheSystemViewNeverTakesBackABlockEditedAfterIt)
     ShellSystemView* system = app->systemView();
     ASSERT_NE(system, nullptr);
     test::chooseModel("QV200", "1.00");
-    test::doubleClickSystemCell(*system, kRoadStation, 2);
-    ASSERT_EQ(app->unitContext().unitKindName(kRoadStation, 2).substr(0, 6), "QV200 ");
+    test::doubleClickSystemCell(*system, kUndoStation, 2);
+    ASSERT_EQ(app->unitContext().unitKindName(kUndoStation, 2).substr(0, 6), "QV200 ");
     frame().refresh();
     ASSERT_TRUE(frame().action(cmd::EditUndo)->isEnabled());
 
-    app->unitSelection().select(kRoadStation, 2);
+    app->unitSelection().select(kUndoStation, 2);
     app->unitSelection().loadUnitBlocks();
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     ASSERT_NO_FATAL_FAILURE(changeFunction(11, "CAI"));
@@ -425,7 +425,7 @@ TEST_F(UndoRoadTest, TheSystemViewNeverTakesBackABlockEditedAfterIt)
     EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
     frame().trigger(cmd::EditUndo);
     frame().trigger(cmd::EditRedo);
-    EXPECT_EQ(app->unitContext().unitKindName(kRoadStation, 2).substr(0, 6), "QV200 ");
+    EXPECT_EQ(app->unitContext().unitKindName(kUndoStation, 2).substr(0, 6), "QV200 ");
     EXPECT_EQ(fileBlock(11, 2), edited);
 
     ASSERT_TRUE(frame().trigger(cmd::FileSave));
