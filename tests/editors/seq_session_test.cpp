@@ -135,6 +135,42 @@ TEST_F(SeqSessionTest, HitTestAndBranchLines)
     EXPECT_EQ(BranchLines(t, 82).size(), 1u);
 }
 
+// Mnemonic's OK stores the group's block as one step: Undo brings back its
+// codes and its own items together, Redo both again; an OK that changes
+// nothing is no step.
+TEST_F(SeqSessionTest, AMnemonicEntryIsOneStepWithTheGroupsBlock)
+{
+    s->Select({SeqHit::Tab, 81, -1});
+    ASSERT_TRUE(s->EnableGroup());
+    const auto entry = [this](const char* tag, const char* code) {
+        unit->g_curGroup = 81;
+        std::array<char, 500> head;
+        unit->ReadUnitImage(head);
+        EXPECT_EQ(unit->LoadBlockItemList(), 0);
+        model::BlockItemData data = unit->blockItemData;
+        std::snprintf(data.items[0].data(), data.items[0].size(), "%s", tag);
+        std::snprintf(data.items[12].data(), data.items[12].size(), "%s", code);
+        return s->StoreGroupBlock(81, data);
+    };
+    ASSERT_TRUE(entry("TAG1", "000000"));  // STEP00 and the end, as enabled
+    ASSERT_TRUE(entry("TAG2", "013001"));
+    EXPECT_EQ(stored(81, 1), "013001");
+    EXPECT_EQ(s->steps.g_stepTable.Row(81)->at(1), model::MakeStepCode("013001"));
+
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 1), "000000");
+    EXPECT_EQ(unitItem(0, 0, 81, 0), "TAG1");
+    EXPECT_EQ(s->steps.g_stepTable.Row(81)->at(1), model::MakeStepCode("000000"));
+    EXPECT_EQ(s->seqUndo.Redo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 1), "013001");
+    EXPECT_EQ(unitItem(0, 0, 81, 0), "TAG2");
+
+    // Unchanged: the newest step is still the entry above.
+    ASSERT_TRUE(entry("TAG2", "013001"));
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_EQ(unitItem(0, 0, 81, 0), "TAG1");
+}
+
 class LadderSettleTest : public SeqSessionTest {
 protected:
     void SetUp() override
@@ -162,6 +198,41 @@ TEST_F(LadderSettleTest, CloseTranslatesAndStoresTheSteps)
     EXPECT_EQ(stored(81, 3), "000000");
     EXPECT_EQ(modified, 1);
     EXPECT_FALSE(s->ladder.g_ladderEdited);
+}
+
+// A stored translation is one step of the sequential history, from the steps
+// as the unit held them before the ladder (not from a Confirm's translation in
+// memory); a refused or unchanged one is none.
+TEST_F(LadderSettleTest, EachStoredTranslationIsOneStepOfTheSequentialHistory)
+{
+    const ladder::test::RowSpec rung = SimpleRung(NO(11, 15), OUT(11, 15));
+    edit({StepRow(0), rung});
+    s->LadderConfirm();
+    ASSERT_EQ(s->steps.g_stepTable.Row(81)->at(1), model::MakeStepCode("011115"));
+    edit({StepRow(0), rung, rung});
+    ASSERT_TRUE(s->LadderClose());
+    ASSERT_EQ(stored(81, 3), "011115");
+
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 1), "000000");
+    EXPECT_TRUE(s->GroupEnabled(81));
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);  // the enabling
+    EXPECT_FALSE(s->GroupEnabled(81));
+    EXPECT_EQ(s->seqUndo.Redo(), model::StepResult::Restored);
+    EXPECT_EQ(s->seqUndo.Redo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 3), "011115");
+    EXPECT_FALSE(s->seqUndo.CanRedo());
+
+    // Refused: nothing recorded. The same codes again: nothing recorded.
+    s->PrepareLadderView();
+    edit({StepRow(0), rung, rung});
+    s->ladder.Cell(2, 3) = -2;
+    s->ladder.Cell(2, 5) = NO(11, 15);
+    EXPECT_FALSE(s->LadderClose());
+    edit({StepRow(0), rung, rung});
+    ASSERT_TRUE(s->LadderClose());
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 1), "000000");
 }
 
 TEST_F(LadderSettleTest, FailedConfirmAndCloseKeepTheEditAndShowTheError)
@@ -222,9 +293,16 @@ TEST_F(LadderSettleTest, AFailedWriteKeepsTheEditPending)
     EXPECT_FALSE(s->LadderClose());
     EXPECT_TRUE(s->ladder.g_ladderEdited);
     EXPECT_EQ(prompt.ids().back(), seqmsg::StepsNotWritten);
+    // Cancel would go back to the steps the unit holds.
+    EXPECT_EQ(s->ladder.g_stepTableBackup.Row(81)->at(1), model::MakeStepCode("000000"));
     unit->workFolder = folder;
     EXPECT_TRUE(s->CommitPending());
     EXPECT_EQ(stored(81, 1), "011115");
+    // One step for the translation stored, none for the failed write.
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_EQ(stored(81, 1), "000000");
+    EXPECT_EQ(s->seqUndo.Undo(), model::StepResult::Restored);
+    EXPECT_FALSE(s->GroupEnabled(81));
 }
 
 }  // namespace

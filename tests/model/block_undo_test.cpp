@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kravin::model {
 namespace {
 
@@ -89,9 +91,17 @@ TEST_F(BlockUndoTest, RestoreWritesTheUnitItCapturedAndTheBlockCode)
     const Files start = project.files();
     editBlock(4, "A");
     host.codes[4] = {'2', '2', 'A', 'D', 'D', 0};
-    host.st = 9;  // the editor moved on to another unit meanwhile
     EXPECT_EQ(store.Undo(), StepResult::Restored);
     EXPECT_EQ((host.codes[4]), (BlockCode{'1', '2', 'P', 'I', 'D', 0}));
+    EXPECT_EQ(store.Redo(), StepResult::Restored);
+
+    // The editor moved on to another unit meanwhile: the step's own unit gets
+    // the code in its file; the table in memory, which is the other unit's,
+    // stays as it is.
+    host.codes[4] = {'2', '2', 'A', 'D', 'D', 0};
+    host.st = 9;
+    EXPECT_EQ(store.Undo(), StepResult::Restored);
+    EXPECT_EQ((host.codes[4]), (BlockCode{'2', '2', 'A', 'D', 'D', 0}));
     const Files undone = project.files();
     EXPECT_FALSE(undone.count(unitDataPath(9, 3)));
     // The unit's head carries the restored code.
@@ -298,8 +308,15 @@ public:
         ++writes;
         return writeOk;
     }
+    BlockImage captureBlock(int group) const override { return blocks.at(group); }
+    bool restoreBlock(int group, const BlockImage& image) override
+    {
+        blocks[group] = image;
+        return writeOk;
+    }
     void setModified() override { ++modified; }
     SeqImage table;
+    std::map<int, BlockImage> blocks;
     int cd = 1, writes = 0, modified = 0;
     bool writeOk = true;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kravin::model {
@@ -91,6 +92,31 @@ TEST_F(RingFixture, LongRunsKeepFourStepsAfterWrapping)
     ring.Push(p(7));  // overwrites the undone p(3); the old p(6)..p(4) are gone too
     EXPECT_EQ(drain(-1), (std::vector<void*>{p(7)}));
     EXPECT_EQ(drain(+1), (std::vector<void*>{p(7)}));
+}
+
+// The positions Undo and Redo can still reach: one per step left, none twice.
+TEST_F(RingFixture, ReachablePositionsAreTheStepsLeft)
+{
+    const auto reachable = [this] {
+        std::vector<int> positions = ring.ReachablePositions();
+        std::sort(positions.begin(), positions.end());
+        EXPECT_EQ(std::adjacent_find(positions.begin(), positions.end()), positions.end());
+        return positions.size();
+    };
+    EXPECT_EQ(reachable(), 0u);
+    pushAll({0, 1, 2});
+    EXPECT_EQ(reachable(), 3u);
+    ring.Step(-1);
+    ring.Step(-1);
+    EXPECT_EQ(reachable(), 3u);  // one undo and two redo steps
+    ring.Push(p(3));             // the redo steps go
+    EXPECT_EQ(reachable(), 2u);
+    pushAll({4, 5, 6, 7});
+    EXPECT_EQ(reachable(), 4u);
+    drain(-1);
+    EXPECT_EQ(reachable(), 4u);  // all four are redo steps now
+    ring.Reset();
+    EXPECT_EQ(reachable(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "block_undo.h"
 
 #include "KRAVinA.h"
+#include "step_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kravin::model {
@@ -128,9 +130,13 @@ bool CBlockUndo::restoreEntry(const BlockUndoEntry& e, bool)
         putBlock(b->block, b->data);
         std::memcpy(head.data() + kCodeBytes * b->block, b->code.data(), kCodeBytes);
         ok = writeUnit(e.station, e.card, head, folder);
-        host_.setBlockCode(b->block, b->code);
-        host_.setCurrentGroup(b->group, b->special);
-        if (view) view->forgetBlockHeight(b->block);
+        // The tables in memory are the current unit's: a step of another unit
+        // changes its file only.
+        if (e.station == host_.station() && e.card == host_.card()) {
+            host_.setBlockCode(b->block, b->code);
+            host_.setCurrentGroup(b->group, b->special);
+            if (view) view->forgetBlockHeight(b->block);
+        }
     } else if (const auto* l = std::get_if<BlockUndoEntry::Line>(&e.image)) {
         UnitHead head;
         loadUnit(e.station, e.card, folder, head);
@@ -155,21 +161,103 @@ void CSeqBlkUndo::Clear(bool force)
     if (unit_.update(host_.station(), host_.card()) || force) clearHistory();
 }
 
-bool CSeqBlkUndo::Record(int kind)
+UnitScopes CBlockUndo::scopesOf(const BlockUndoEntry& e) const
+{
+    if (const auto* b = std::get_if<BlockUndoEntry::Block>(&e.image))
+        return {UnitScope::Block(e.station, e.card, b->block)};
+    if (const auto* l = std::get_if<BlockUndoEntry::Line>(&e.image))
+        return {UnitScope::Block(e.station, e.card, l->block)};
+    if (const auto* p = std::get_if<BlockUndoEntry::Position>(&e.image))
+        return {UnitScope::Block(e.station, e.card, p->block)};
+    if (std::holds_alternative<std::monostate>(e.image)) return {};
+    return {UnitScope::Layers(e.station, e.card)};
+}
+
+bool CBlockUndo::unchanged(const Snapshot& s) const
+{
+    if (s.before.size() != s.after.size()) return false;
+    for (std::size_t i = 0; i < s.before.size(); ++i) {
+        const auto* a = std::get_if<BlockUndoEntry::Block>(&s.before[i].image);
+        const auto* b = std::get_if<BlockUndoEntry::Block>(&s.after[i].image);
+        if (!a || !b || a->block != b->block || a->code != b->code || !(a->data == b->data)) return false;
+    }
+    return true;
+}
+
+SeqBlkEntry CSeqBlkUndo::capture(int blockGroup) const
+{
+    SeqBlkEntry e;
+    e.station = host_.station();
+    e.card = host_.card();
+    e.steps = host_.captureSteps();
+    if (blockGroup >= kFirstSeqGroup && blockGroup <= kLastSeqGroup) {
+        e.blockGroup = blockGroup;
+        e.block = host_.captureBlock(blockGroup);
+    }
+    return e;
+}
+
+bool CSeqBlkUndo::Record(int kind, int blockGroup)
 {
     if (kind == 2) {
-        saveBefore(1, host_.captureSteps());
+        // A history holds the steps of one unit.
+        Clear(false);
+        saveBefore(1, capture(blockGroup));
         return true;
     }
-    if (kind == 1) return saveAfter(1, host_.captureSteps());
+    if (kind == 1) return saveAfter(1, capture(blockGroup));
     return false;
 }
 
-bool CSeqBlkUndo::restoreEntry(const SeqImage& image, bool)
+bool CSeqBlkUndo::restoreEntry(const SeqBlkEntry& e, bool)
 {
-    const bool ok = host_.restoreSteps(image);
+    // The steps go into the current unit: never those of another.
+    if (e.station != host_.station() || e.card != host_.card()) return false;
+    // The block first: the steps then write its codes over it as they were.
+    bool ok = e.blockGroup == 0 || host_.restoreBlock(e.blockGroup, e.block);
+    ok = host_.restoreSteps(e.steps) && ok;
     host_.setModified();
     return ok;
+}
+
+UnitScopes CSeqBlkUndo::scopesOf(const SeqBlkEntry& e) const
+{
+    return {UnitScope::Blocks(e.station, e.card, kFirstSeqGroup, kLastSeqGroup)};
+}
+
+namespace {
+
+// The sequence groups whose marker, codes or block differ between two images.
+UnitScope seqGroupsChanged(const SeqBlkEntry& a, const SeqBlkEntry& b)
+{
+    UnitScope scope;
+    scope.station = b.station;
+    scope.card = b.card;
+    constexpr std::size_t row = SeqImage::kSteps * SeqImage::kCodeWidth;
+    for (int k = 0; k < SeqImage::kRows; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const int group = kFirstSeqGroup + k;
+        const bool codes = std::memcmp(a.steps.steps.data() + i * row, b.steps.steps.data() + i * row, row) != 0;
+        const bool block = (a.blockGroup == group || b.blockGroup == group) &&
+                           (a.blockGroup != b.blockGroup || !(a.block == b.block));
+        if (codes || block || a.steps.markers[i] != b.steps.markers[i]) scope.blocks.set(static_cast<std::size_t>(group));
+    }
+    return scope;
+}
+
+}  // namespace
+
+UnitScopes CSeqBlkUndo::changedBy(const Snapshot& s) const
+{
+    if (s.before.empty() || s.after.empty()) return {};
+    return {seqGroupsChanged(s.before.front(), s.after.front())};
+}
+
+bool CSeqBlkUndo::unchanged(const Snapshot& s) const
+{
+    if (s.before.size() != 1 || s.after.size() != 1) return false;
+    const UnitScopes changed = changedBy(s);
+    return std::none_of(changed.begin(), changed.end(), [](const UnitScope& c) { return c.blocks.any(); });
 }
 
 }  // namespace kravin::model

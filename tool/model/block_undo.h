@@ -83,6 +83,8 @@ public:
 
 protected:
     bool restoreEntry(const BlockUndoEntry& entry, bool undo) override;
+    UnitScopes scopesOf(const BlockUndoEntry& entry) const override;
+    bool unchanged(const Snapshot& s) const override;
 
 private:
     BlockUndoHost& host_;
@@ -108,19 +110,39 @@ public:
     // Copies the image back into the step table and writes the steps to the
     // unit file (SaveSeqSteps); false when the unit could not be written.
     virtual bool restoreSteps(const SeqImage& image) = 0;
+    // One sequence group's block of the unit file (items, terminals, position),
+    // and its write back; false when the unit could not be written.
+    virtual BlockImage captureBlock(int group) const = 0;
+    virtual bool restoreBlock(int group, const BlockImage& image) = 0;
     virtual void setModified() = 0;
 };
 
-class CSeqBlkUndo : public SnapshotStore<SeqImage> {
+// One image of CSeqBlkUndo: the steps of the unit it was taken on and, for
+// an edit that also changed the rest of one group's block (a Mnemonic
+// entry), that block.
+struct SeqBlkEntry {
+    int station = 0, card = 0;
+    SeqImage steps;
+    int blockGroup = 0;  // 0: no block
+    BlockImage block;
+};
+
+class CSeqBlkUndo : public SnapshotStore<SeqBlkEntry> {
 public:
     explicit CSeqBlkUndo(SeqStepHost& host) : host_(host) {}
     void Clear(bool force);
-    bool Record(int kind);  // 2 before, 1 after
+    // 2 before, 1 after; with a group 81..92, its whole block is kept as well.
+    bool Record(int kind, int blockGroup = 0);
 
 protected:
-    bool restoreEntry(const SeqImage& image, bool undo) override;
+    bool restoreEntry(const SeqBlkEntry& entry, bool undo) override;
+    UnitScopes scopesOf(const SeqBlkEntry& entry) const override;
+    UnitScopes changedBy(const Snapshot& s) const override;
+    bool unchanged(const Snapshot& s) const override;
 
 private:
+    SeqBlkEntry capture(int blockGroup) const;
+
     SeqStepHost& host_;
     UnitKey unit_;
 };

@@ -77,6 +77,14 @@ bool CLadderUndo::Record(int kind, int firstRow)
     return saveAfter(kind, std::move(image));
 }
 
+UnitScopes CLadderUndo::scopesOf(const LadderImage& image) const
+{
+    // Only an element's terminal record is unit data; the rows are the grid's.
+    if ((image.kind == 3 || image.kind == 4) && image.block >= 0 && image.block < kUnitBlocks)
+        return {UnitScope::Block(image.station, image.card, image.block)};
+    return {};
+}
+
 std::vector<LadderRow> CLadderUndo::grid() const
 {
     std::vector<LadderRow> rows;

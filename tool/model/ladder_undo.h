@@ -67,6 +67,7 @@ public:
         clearHistory();
         known_.reset();
     }
+    void Forget() override { Clear(); }
 
     // The history addresses rows. The editor notes the grid after each of its
     // operations and, before the next, absorbs what changed it meanwhile (the
@@ -83,6 +84,7 @@ public:
 
 protected:
     bool restoreEntry(const LadderImage& image, bool undo) override;
+    UnitScopes scopesOf(const LadderImage& image) const override;
 
 private:
     LadderImage capture(int kind) const;

@@ -239,6 +239,21 @@ bool CStationUndo::restoreTerminal(const TerminalImage& img)
     return writeUnit(img.station, img.holderCard, img.head, folder) && ok;
 }
 
+UnitScopes CStationUndo::scopesOf(const StationUndoEntry& e) const
+{
+    UnitScopes scopes;
+    if (const auto* u = std::get_if<StationUndoEntry::Units>(&e.image)) {
+        for (const SlotImage& slot : u->slots) scopes.push_back(UnitScope::Whole(slot.station, slot.card));
+    } else if (const auto* c = std::get_if<StationUndoEntry::Connection>(&e.image)) {
+        // The restore writes the holder's whole head back with the link's items.
+        for (const TerminalImage& end : c->ends) {
+            scopes.push_back(UnitScope::Blocks(end.station, end.holderCard, 0, kUnitBlocks - 1));
+            scopes.push_back(UnitScope::Block(end.station, end.card, end.terminal));
+        }
+    }
+    return scopes;
+}
+
 bool CStationUndo::save(int kind, StationUndoEntry entry)
 {
     if (kind % 2 == 0) {

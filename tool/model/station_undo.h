@@ -118,6 +118,7 @@ public:
 
 protected:
     bool restoreEntry(const StationUndoEntry& entry, bool undo) override;
+    UnitScopes scopesOf(const StationUndoEntry& entry) const override;
 
 private:
     bool save(int kind, StationUndoEntry entry);

@@ -29,6 +29,18 @@ void CUndoRing::DropRedo()
     atNewest_ = true;
 }
 
+std::vector<int> CUndoRing::ReachablePositions() const
+{
+    std::vector<int> positions;
+    for (int k = 1; k <= depth_; ++k) positions.push_back((cursor_ - k + Depth) % Depth);
+    if (!atNewest_) {
+        int redo = (newest_ - cursor_ + Depth) % Depth;
+        if (redo == 0) redo = Depth;
+        for (int k = 0; k < redo; ++k) positions.push_back((cursor_ + k) % Depth);
+    }
+    return positions;
+}
+
 void* CUndoRing::Step(int n)
 {
     if (n < 0) {

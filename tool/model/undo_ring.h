@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace kravin::model {
 
@@ -36,6 +37,9 @@ public:
 
     int cursor() const { return cursor_; }
     int depth() const { return depth_; }
+
+    // The positions Undo and Redo can still step to.
+    std::vector<int> ReachablePositions() const;
 
 private:
     std::array<void*, Depth> slot_{};

@@ -3,10 +3,12 @@
 // two halves around the edit and pushed into the ring only when complete.
 #pragma once
 
+#include "undo_histories.h"
 #include "undo_ring.h"
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kravin::model {
@@ -23,8 +25,50 @@ enum class StepResult {
 };
 
 template <class Entry>
-class SnapshotStore : public CUndoRing {
+class SnapshotStore : public CUndoRing, public UnitHistory {
 public:
+    SnapshotStore() = default;
+    ~SnapshotStore() override
+    {
+        if (histories_) histories_->Leave(*this);
+    }
+
+    // Takes part in the registry: the changes this store records, undoes and
+    // redoes empty the other histories that hold images of them, and theirs
+    // empty this one.
+    void JoinHistories(UndoHistories& histories)
+    {
+        if (histories_) histories_->Leave(*this);
+        histories_ = &histories;
+        histories.Join(*this);
+    }
+
+    // True when an image that Undo or Redo can still restore holds any of scopes.
+    bool HoldsAny(const UnitScopes& scopes) const
+    {
+        for (int pos : ReachablePositions()) {
+            const auto& s = owned_[static_cast<std::size_t>(pos)];
+            if (s && (covers(s->before, scopes) || covers(s->after, scopes))) return true;
+        }
+        return false;
+    }
+
+    void UnitsChanged(const UnitScopes& scopes) override
+    {
+        // During an edit of this store the change is part of it: its after
+        // images take it, and what they do not hold is settled when it ends.
+        if (pending_) {
+            seenInEdit_.insert(seenInEdit_.end(), scopes.begin(), scopes.end());
+            return;
+        }
+        if (HoldsAny(scopes)) Forget();
+    }
+
+    void RegistryGone() override { histories_ = nullptr; }
+
+    // Empties the history.
+    virtual void Forget() { clearHistory(); }
+
     // Brackets an operation on several objects: the halves recorded between
     // them become one snapshot, pushed by the outermost EndStep.
     void BeginStep()
@@ -38,21 +82,23 @@ public:
 
     StepResult Undo()
     {
-        pending_.reset();
+        abandonPending();
         auto* s = static_cast<Snapshot*>(Step(-1));
         if (!s) return StepResult::Nothing;
         bool ok = true;
         for (auto it = s->before.rbegin(); it != s->before.rend(); ++it) ok = restoreEntry(*it, true) && ok;
+        tellHistories(*s);
         return ok ? StepResult::Restored : StepResult::Failed;
     }
 
     StepResult Redo()
     {
-        pending_.reset();
+        abandonPending();
         auto* s = static_cast<Snapshot*>(Step(+1));
         if (!s) return StepResult::Nothing;
         bool ok = true;
         for (const auto& e : s->after) ok = restoreEntry(e, false) && ok;
+        tellHistories(*s);
         return ok ? StepResult::Restored : StepResult::Failed;
     }
 
@@ -67,6 +113,20 @@ protected:
 
     // Restores one entry: its before image on undo, its after image on redo.
     virtual bool restoreEntry(const Entry& entry, bool undo) = 0;
+
+    // The unit data an entry holds an image of (none: it holds view state only).
+    virtual UnitScopes scopesOf(const Entry&) const { return {}; }
+    // What a snapshot changes when it is recorded, undone or redone.
+    virtual UnitScopes changedBy(const Snapshot& s) const
+    {
+        UnitScopes scopes;
+        for (const auto* entries : {&s.before, &s.after})
+            for (const Entry& e : *entries)
+                for (UnitScope& scope : scopesOf(e)) scopes.push_back(std::move(scope));
+        return scopes;
+    }
+    // A snapshot whose after images equal its before images is no step.
+    virtual bool unchanged(const Snapshot&) const { return false; }
 
     // First half (even kind). Outside a step it starts a fresh snapshot, so a
     // first half whose edit was abandoned is simply replaced and never
@@ -102,7 +162,7 @@ protected:
     // join, nothing is kept of the change.
     void joinToNewest(Entry before, Entry after)
     {
-        pending_.reset();
+        abandonPending();
         DropRedo();
         if (!CanUndo()) return;
         Snapshot& s = *owned_[static_cast<std::size_t>((cursor() + Depth - 1) % Depth)];
@@ -114,6 +174,7 @@ protected:
     void clearHistory()
     {
         pending_.reset();
+        seenInEdit_.clear();
         stepDepth_ = 0;
         stepPending_ = false;
         Reset();
@@ -126,6 +187,7 @@ private:
     void openPending(int kind)
     {
         if (pending_ && stepDepth_ > 0 && stepPending_) return;
+        abandonPending();
         pending_ = std::make_unique<Snapshot>();
         pending_->kind = kind;
         stepPending_ = stepDepth_ > 0;
@@ -133,15 +195,59 @@ private:
 
     void commitPending()
     {
-        if (!pending_ || pending_->after.empty()) {
-            pending_.reset();
+        if (!pending_ || pending_->after.empty() || unchanged(*pending_)) {
+            abandonPending();
             return;
+        }
+        // Changes made during the edit that its images do not hold: the
+        // older steps that hold them go.
+        UnitScopes outside;
+        for (const UnitScope& seen : std::exchange(seenInEdit_, {}))
+            if (!imaged(*pending_, seen)) outside.push_back(seen);
+        if (!outside.empty() && HoldsAny(outside)) {
+            auto edit = std::move(pending_);
+            clearHistory();
+            pending_ = std::move(edit);
         }
         const int pos = cursor();
         owned_[static_cast<std::size_t>(pos)] = std::move(pending_);
         Push(owned_[static_cast<std::size_t>(pos)].get());
+        tellHistories(*owned_[static_cast<std::size_t>(pos)]);
     }
 
+    // An edit that ends without a step: the changes seen during it were made
+    // beside this history.
+    void abandonPending()
+    {
+        pending_.reset();
+        const UnitScopes seen = std::exchange(seenInEdit_, {});
+        if (!seen.empty() && HoldsAny(seen)) clearHistory();
+    }
+
+    bool covers(const std::vector<Entry>& entries, const UnitScopes& scopes) const
+    {
+        for (const Entry& e : entries)
+            for (const UnitScope& held : scopesOf(e))
+                for (const UnitScope& changed : scopes)
+                    if (held.Overlaps(changed)) return true;
+        return false;
+    }
+
+    bool imaged(const Snapshot& s, const UnitScope& scope) const
+    {
+        for (const Entry& e : s.before)
+            for (const UnitScope& held : scopesOf(e))
+                if (held.Covers(scope)) return true;
+        return false;
+    }
+
+    void tellHistories(const Snapshot& s)
+    {
+        if (histories_) histories_->Changed(changedBy(s), this);
+    }
+
+    UndoHistories* histories_ = nullptr;
+    UnitScopes seenInEdit_;
     std::array<std::unique_ptr<Snapshot>, Depth> owned_;
     std::unique_ptr<Snapshot> pending_;
     int stepDepth_ = 0;

@@ -9,10 +9,12 @@
 #include "command_ids.h"
 #include "compare_dialog.h"
 #include "compare_error_dialog.h"
+#include "modal_script.h"
 #include "net_download_dialog.h"
 #include "option_dialog.h"
 #include "option_port.h"
 #include "pty_server.h"
+#include "shared_dialogs.h"
 #include "simulator_fixture.h"
 #include "transfer_shell.h"
 #include "upload_dialog.h"
@@ -28,10 +30,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdlib>
@@ -790,6 +794,41 @@ TEST_F(UploadRoad, UploadOfOneGroupIntoAnEmptyGroupFromTheBlockList)
     EXPECT_EQ(app->unitContext().g_unitBlocks[2][0], '2');
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// A group given its function in the block list, then uploaded from the device: the list's
+// Undo (which holds the group as it was before) no longer runs, so it never writes the
+// project's old group back over what the device gave.
+TEST_F(UploadRoad, UploadOverAGroupEditedInTheBlockListLeavesNoUndoOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    ASSERT_NO_FATAL_FAILURE(writeQv200Unit({{0, "00SYS"}, {1, "01CTL"}}));
+    app->unitSelection().select(0, 1);
+    app->unitSelection().loadUnitBlocks();
+    ShellBlockListView* list = openBlockList();
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cellCentre(2));
+    test::onNextDialog<editors::ListSelectDialog>([](editors::ListSelectDialog* d) {
+        const auto found = d->list()->findItems(QStringLiteral("BCA"), Qt::MatchStartsWith);
+        if (!found.isEmpty()) d->list()->setCurrentItem(found.front());
+        d->accept();
+    });
+    ASSERT_TRUE(list->execute(editors::blocks::blkcmd::ChangeFunction));
+    ASSERT_EQ(fileCode(0, 0, 2), "21BCA");
+    frame().refresh();
+    ASSERT_TRUE(frame().action(cmd::EditUndo)->isEnabled());
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cellCentre(2));
+    ASSERT_EQ(uploadThrough([list] { list->runCommand(editors::blocks::blkcmd::Upload); }),
+              online::TransferOutcome::Finished)
+        << ::testing::PrintToString(prompt.ids());
+    ASSERT_EQ(fileItem(0, 0, 2, 11), "0000");
+    frame().refresh();
+    EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
+    frame().trigger(cmd::EditUndo);
+    EXPECT_EQ(fileCode(0, 0, 2), "21BCA");
+    EXPECT_EQ(fileItem(0, 0, 2, 11), "0000");
+    EXPECT_EQ(fileItem(0, 0, 2, 2), "1");
 }
 
 // The same over the bus on the second card of a V8RTU station: its Network upload reads the

@@ -599,11 +599,15 @@ EditResult BlockListEditor::blockSetting()
     unit_.ReadUnitImage(head);
     if (unit_.LoadBlockItemList() != 0) return EditResult::Nothing;
     if (!host_.runBlockSetting()) return EditResult::Nothing;
+    // The settings are one step of the block's history.
+    unit_.ReadUnitImage(head);
+    undo_.Record(model::kBlockData + 1);
     const int real = unit_.realGroup();
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(real, i, unit_.blockItemData.items[i].data());
     for (int j = 0; j < model::kTerminals; ++j)
         KRAVinA_Data_Term_Set(real, j, unit_.blockItemData.terminals[j].data());
     if (!writeReported()) return EditResult::WriteFailed;
+    undo_.Record(model::kBlockData);
     if (terminalFlag) host_.rebuildCommTable();
     if (sequentialFlag) host_.reloadSequence();
     return EditResult::Done;

@@ -119,6 +119,7 @@ LadderView::LadderView(LadderViewContext context, QWidget* parent)
 {
     editor_ = std::make_unique<LadderEditor>(context_.session->ladder, context_.host ? *context_.host : *dialogs_);
     editor_->undo().Clear();
+    if (context_.session->histories) editor_->undo().JoinHistories(*context_.session->histories);
     setObjectName(QStringLiteral("ladderView"));
     setWindowTitle(res::qmessage(6002, context_.language).trimmed());
     setFocusPolicy(Qt::StrongFocus);

@@ -151,6 +151,21 @@ bool SequenceSession::restoreSteps(const model::SeqImage& image)
     return model::SaveSeqSteps(unit_, steps) == 0;
 }
 
+model::BlockImage SequenceSession::captureBlock(int group) const
+{
+    std::array<char, model::kUnitHeadSize> head;
+    if (unit_.ReadUnitImage(head) == -1) return {};
+    return model::readBlock(group);
+}
+
+bool SequenceSession::restoreBlock(int group, const model::BlockImage& image)
+{
+    std::array<char, model::kUnitHeadSize> head;
+    if (unit_.ReadUnitImage(head) == -1) return false;
+    model::putBlock(group, image);
+    return KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str()) == 0;
+}
+
 void SequenceSession::PrepareSeqView()
 {
     unit_.LoadUnitBlocks(1);
@@ -164,6 +179,29 @@ void SequenceSession::ReloadSteps()
 {
     unit_.LoadUnitBlocks(1);
     model::LoadSeqSteps(unit_, steps);
+}
+
+bool SequenceSession::StoreGroupBlock(int group, const model::BlockItemData& data)
+{
+    if (group < kFirstSeqGroup || group > kLastSeqGroup) return false;
+    std::array<char, model::kUnitHeadSize> head;
+    if (unit_.ReadUnitImage(head) == -1) return false;
+    seqUndo.Record(2, group);
+    for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, data.items[static_cast<std::size_t>(i)].data());
+    for (int j = 0; j < model::kTerminals; ++j)
+        KRAVinA_Data_Term_Set(group, j, data.terminals[static_cast<std::size_t>(j)].data());
+    // The head: the unit's 100 block codes.
+    for (int g = 0; g < model::kGroups; ++g)
+        std::memcpy(head.data() + model::kCodeBytes * g, unit_.g_unitBlocks[static_cast<std::size_t>(g)].data(),
+                    model::kCodeBytes);
+    if (KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str()) != 0) {
+        prompt_.message(seqmsg::StepsNotWritten, {}, model::Buttons::Ok, model::Icon::Error);
+        ReloadSteps();
+        return false;
+    }
+    ReloadSteps();
+    seqUndo.Record(1, group);
+    return true;
 }
 
 void SequenceSession::PrepareLadderView()
@@ -298,6 +336,8 @@ bool SequenceSession::LadderClose()
 
 bool SequenceSession::CommitPending()
 {
+    // The steps as the unit holds them: the backup the commit refreshes.
+    model::StepTable stored = ladder.g_stepTableBackup;
     switch (ladder::SettleLadderEdit(ladder, steps.g_stepTable, check_, ladderPrompt_)) {
     case ladder::LadderSettle::Nothing: return true;
     case ladder::LadderSettle::Refused: return false;
@@ -305,10 +345,18 @@ bool SequenceSession::CommitPending()
     }
     setModified();
     if (SaveSteps() != 0) {
-        // The unit does not hold the translation yet: the edit stays pending.
+        // The unit does not hold the translation yet: the edit stays pending,
+        // and Cancel goes back to the steps the unit holds.
+        ladder.g_stepTableBackup = stored;
         ladder.g_ladderEdited = true;
         return false;
     }
+    // The stored translation is one step of the sequential history: from the
+    // steps before the ladder's edit to the ones now stored.
+    std::swap(steps.g_stepTable, stored);
+    seqUndo.Record(2);
+    std::swap(steps.g_stepTable, stored);
+    seqUndo.Record(1);
     return true;
 }
 

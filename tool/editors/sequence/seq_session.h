@@ -94,6 +94,8 @@ public:
     bool convertMessageShown = false;
     // Told while the monitor runs: edits are refused.
     std::function<bool()> online;
+    // The registry the sequential and the ladder histories join (none: they stand alone).
+    model::UndoHistories* histories = nullptr;
 
     int& group() { return ladder.g_seqGroup; }
     int& selectedStep() { return ladder.g_seqSelectedStep; }
@@ -106,6 +108,9 @@ public:
     // The unit's blocks and steps read again (after the block setting dialog
     // stored the group's codes); the selection stays.
     void ReloadSteps();
+    // Mnemonic's OK: the group's 100 items and 100 terminal comments into the
+    // unit file as one step of the history; false when it could not be written.
+    bool StoreGroupBlock(int group, const model::BlockItemData& data);
     // The steps into the unit file; on failure the message is shown and -1.
     int SaveSteps();
 
@@ -147,6 +152,8 @@ private:
     int card() const override { return unit_.g_curCard; }
     model::SeqImage captureSteps() const override;
     bool restoreSteps(const model::SeqImage& image) override;
+    model::BlockImage captureBlock(int group) const override;
+    bool restoreBlock(int group, const model::BlockImage& image) override;
     void setModified() override
     {
         if (setModified_) setModified_();

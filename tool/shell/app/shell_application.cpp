@@ -187,7 +187,9 @@ ShellApplication::ShellApplication(ShellOptions options)
     undoHost_->unitChanged = [this] {
         if (unitSelection_ && unitSelection_->changed) unitSelection_->changed();
     };
+    histories_ = std::make_unique<model::UndoHistories>();
     stationUndo_ = std::make_unique<model::CStationUndo>(*undoHost_);
+    stationUndo_->JoinHistories(*histories_);
     monitorContext_ = std::make_shared<ModelMonitorContext>(*unit_);
     // The stores reach the analog view while it is open.
     const auto activeView = [this]() -> model::UndoView* {
@@ -202,6 +204,7 @@ ShellApplication::ShellApplication(ShellOptions options)
     blockUndoHost_ =
         std::make_unique<editors::blocks::UnitBlockUndoHost>(*unit_, [this] { setModified(); }, activeView);
     blockUndo_ = std::make_unique<model::CBlockUndo>(*blockUndoHost_);
+    blockUndo_->JoinHistories(*histories_);
     layerUndo_ = std::make_unique<model::LayerUndoRouter>(*blockUndo_, *stationUndo_, activeView);
     unitSelection_->changed = [this] {
         refreshMonitorSnapshot();
@@ -412,6 +415,7 @@ bool ShellApplication::createMainFrame()
     };
     seq.monitor = monitorContext_.get();
     seq.monitorState = onlineMonitor_ ? &onlineMonitor_->state() : nullptr;
+    seq.histories = histories_.get();
     sequenceViews_ = std::make_unique<SequenceViews>(std::move(seq));
     if (print_) {
         // The ladder prints as its view shows it while the view is open.
@@ -523,7 +527,8 @@ void ShellApplication::createFeatures()
                          .systemView = [this] { return systemView(); },
                          .saveSettings = [this] { saveSettings(); },
                          .applyOnlineSettings = [this] { applyOnlineSettings(); },
-                         .refreshMonitorSnapshot = [this] { refreshMonitorSnapshot(); }};
+                         .refreshMonitorSnapshot = [this] { refreshMonitorSnapshot(); },
+                         .histories = histories_.get()};
         onlineShell_ = std::make_unique<OnlineShell>(s, *systemCommandTable_);
     }
     editing_ = std::make_unique<ShellEditing>(frame, *session_, *unit_, *unitSelection_, *masters_, *tables_,

@@ -31,6 +31,7 @@ class LayerUndoRouter;
 class ProjectSession;
 struct SystemConfigTables;
 class UnitContext;
+class UndoHistories;
 class UnitUndoHost;
 }  // namespace kravin::model
 
@@ -223,6 +224,8 @@ private:
     std::unique_ptr<model::SystemConfigTables> tables_;
     std::unique_ptr<model::UnitContext> unit_;
     std::unique_ptr<ModelUnitSelection> unitSelection_;
+    // The undo stores tell each other what they change; it outlives them.
+    std::unique_ptr<model::UndoHistories> histories_;
     std::unique_ptr<model::UnitUndoHost> undoHost_;
     std::unique_ptr<model::CStationUndo> stationUndo_;
     std::unique_ptr<SystemCommandTable> systemCommandTable_;

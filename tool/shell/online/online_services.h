@@ -16,6 +16,7 @@ struct SystemConfigTables;
 class UnitContext;
 struct UserSettings;
 class Prompt;
+class UndoHistories;
 }  // namespace kravin::model
 
 namespace kravin::online {
@@ -57,6 +58,8 @@ struct OnlineServices {
     std::function<void()> applyOnlineSettings;
     // The model's current state for the monitor worker.
     std::function<void()> refreshMonitorSnapshot;
+    // The undo stores' registry: an upload replaces units behind them.
+    model::UndoHistories* histories = nullptr;
 };
 
 }  // namespace kravin::shell

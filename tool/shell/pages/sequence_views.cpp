@@ -2,7 +2,6 @@
 
 #include "block_setting_dialog.h"
 #include "child_frame.h"
-#include "KRAVinA.h"
 #include "command_ids.h"
 #include "ladder_monitor.h"
 #include "main_frame.h"
@@ -24,6 +23,8 @@ SequenceViews::SequenceViews(SequenceViewsContext context)
       session_(std::make_unique<sequence::SequenceSession>(*context_.unit, *context_.prompt, context_.setModified))
 {
     session_->online = context_.online;
+    session_->histories = context_.histories;
+    if (context_.histories) session_->seqUndo.JoinHistories(*context_.histories);
     if (context_.commentsShown) session_->ladder.g_ladderShowComments = context_.commentsShown();
     // The ladder replaces the sequential frame, which comes back when it closes.
     MainFrame* frame = context_.frame;
@@ -236,17 +237,7 @@ bool SequenceViews::editMnemonic(int group)
     if (context_.printBlockSetting)
         dialog.setPrint([this, &dialog] { context_.printBlockSetting(&dialog); });
     if (dialog.exec() != QDialog::Accepted) return false;
-    for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, unit.blockItemData.items[i].data());
-    for (int j = 0; j < model::kTerminals; ++j) KRAVinA_Data_Term_Set(group, j, unit.blockItemData.terminals[j].data());
-    // The head: the unit's 100 block codes, 5 characters each.
-    std::array<char, 512> codes{};
-    for (int g = 0; g < model::kGroups; ++g)
-        std::memcpy(codes.data() + 5 * g, unit.g_unitBlocks[static_cast<std::size_t>(g)].data(), 5);
-    if (KRAVinA_Data_Write(unit.g_curStation, unit.libraryCard(), codes.data(), unit.workFolder.c_str()) != 0) {
-        context_.prompt->message(sequence::seqmsg::StepsNotWritten, {}, model::Buttons::Ok, model::Icon::Error);
-        return false;
-    }
-    return true;
+    return session_->StoreGroupBlock(group, unit.blockItemData);
 }
 
 void SequenceViews::openLadder()

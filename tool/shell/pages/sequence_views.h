@@ -57,6 +57,8 @@ struct SequenceViewsContext {
     // The monitor: where the ladder's tables go, and its published values.
     ModelMonitorContext* monitor = nullptr;
     online::OnlineState* monitorState = nullptr;
+    // The undo stores' registry the sequential and ladder histories join.
+    model::UndoHistories* histories = nullptr;
 };
 
 class SequenceViews final : public QObject {

@@ -15,6 +15,7 @@
 #include "qt_worker_question.h"
 #include "transfer_shell.h"
 #include "transfer_texts.h"
+#include "undo_histories.h"
 #include "unit_files.h"
 #include "upload_dialog.h"
 #include "upload_model.h"
@@ -273,6 +274,8 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
         }
     }
     s_.session->projectRecord.modified = 1;
+    // No undo history may write back what the station held before.
+    if (s_.histories) s_.histories->Changed(model::WholeStation(st));
     // The unit the upload started from is the current one again.
     unit.g_curStation = st;
     unit.g_curCard = setup.card;
