@@ -225,9 +225,7 @@ TEST_F(LadderSettleTest, EachStoredTranslationIsOneStepOfTheSequentialHistory)
 
     // Refused: nothing recorded. The same codes again: nothing recorded.
     s->PrepareLadderView();
-    edit({StepRow(0), rung, rung});
-    s->ladder.Cell(2, 3) = -2;
-    s->ladder.Cell(2, 5) = NO(11, 15);
+    edit({StepRow(0), rung, SimpleRung(NO(11, 15), ladder::kCoilWire)});  // step 00 ends without an output
     EXPECT_FALSE(s->LadderClose());
     edit({StepRow(0), rung, rung});
     ASSERT_TRUE(s->LadderClose());

@@ -5,6 +5,7 @@
 #include "block_setting_dialog.h"
 #include "child_frame.h"
 #include "command_ids.h"
+#include "ladder_translate.h"
 #include "ladder_view.h"
 #include "modal_script.h"
 #include "model_select.h"
@@ -278,7 +279,7 @@ TEST_F(UndoRoadTest, UndoAfterALadderCommitTakesBackTheLadderFirst)
     ASSERT_EQ(lv->ladder().Cell(1, 0), ladder::MakeValue(2, 30, 1));
 
     // Close; OK to each "Error in sequence connection".
-    prompt.answerAlways(9501, model::Answer::Ok);
+    prompt.answerAlways(ladder::kMsgSeqConnectionAsk, model::Answer::Ok);
     QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderClose), Qt::LeftButton);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
