@@ -32,10 +32,13 @@
 #include "wait_for.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,6 +51,30 @@
 #include <utility>
 
 namespace kravin::test {
+
+// Right-clicks at (a point of widget) as a hand does and takes the enabled entry of the
+// context menu that carries command with Return, or leaves the menu with Escape when it has
+// none; the text of the entry taken, empty when none was.
+inline QString chooseFromContextMenu(QWidget* widget, QPoint at, int command)
+{
+    QString taken;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            ADD_FAILURE() << "no menu";
+            return;
+        }
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == command && a->isEnabled()) {
+                taken = a->text();
+                menu->setActiveAction(a);
+            }
+        QTest::keyClick(menu, taken.isEmpty() ? Qt::Key_Escape : Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    return taken;
+}
 
 // Answers every message box of the tool with OK while it lives, noting its texts and
 // its parent.

@@ -299,24 +299,8 @@ TEST_F(AnaTanPageTest, AHundredFirstJunctionDotIsRefusedSilently)
     ASSERT_EQ(before.size(), model::kFigureBlockBytes);
     prompt.clearLog();
 
-    QWidget* vp = viewport();
-    const QPoint at = cell(40, 30) + QPoint(8, 8);
-    QString entry;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            ADD_FAILURE() << "no menu";
-            return;
-        }
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == wiring::anacmd::DrawJunction) {
-                entry = a->text();
-                menu->setActiveAction(a);
-            }
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
-    QApplication::sendEvent(vp, &menu);
+    const QString entry =
+        test::chooseFromContextMenu(viewport(), cell(40, 30) + QPoint(8, 8), wiring::anacmd::DrawJunction);
     EXPECT_EQ(entry, QString::fromUtf8("接続点の描画"));
     EXPECT_TRUE(prompt.ids().empty());
     EXPECT_EQ(test::fileBytes(file), before);
@@ -470,25 +454,7 @@ TEST_F(AnaTanPageTest, ABlockDroppedAtTheTopKeepsItsInputMarksOnTheCanvas)
 
     // Right-click IN2, then "Add jump destination".
     const QPoint in2 = cell(bca.x + 4, bca.y - 2) + QPoint(8, 8);
-    QWidget* vp = viewport();
-    bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) {
-            ADD_FAILURE() << "no menu";
-            return;
-        }
-        for (QAction* a : menu->actions())
-            if (a->data().toInt() == wiring::anacmd::AddJump && a->isEnabled()) {
-                chosen = true;
-                menu->setActiveAction(a);
-            }
-        // The hand takes the entry with Return, or leaves the menu with Escape.
-        QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-    });
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, in2, vp->mapToGlobal(in2));
-    QApplication::sendEvent(vp, &menu);
-    ASSERT_TRUE(chosen);
+    ASSERT_FALSE(test::chooseFromContextMenu(viewport(), in2, wiring::anacmd::AddJump).isEmpty());
     ASSERT_EQ(editor.openJumps().size(), 1u);
     const wiring::CJumpRecord mark = *editor.openJumps().begin();
     EXPECT_EQ(mark.name, "Z");
@@ -510,7 +476,7 @@ TEST_F(AnaTanPageTest, ABlockDroppedAtTheTopKeepsItsInputMarksOnTheCanvas)
     EXPECT_GT(label, 0);
 
     // A click on the mark picks it.
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(column, row + 1));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, cell(column, row + 1));
     ASSERT_EQ(editor.selectedJumps().size(), 1u);
     EXPECT_EQ(editor.selectedJumps().begin()->name, "Z");
 }

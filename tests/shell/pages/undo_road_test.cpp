@@ -112,25 +112,7 @@ protected:
     {
         sequence::SeqBlkView* view = seqPage();
         ASSERT_NE(view, nullptr);
-        QWidget* vp = view->viewport();
-        bool chosen = false;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                ADD_FAILURE() << "no menu";
-                return;
-            }
-            for (QAction* a : menu->actions())
-                if (a->data().toInt() == command && a->isEnabled()) {
-                    chosen = true;
-                    menu->setActiveAction(a);
-                }
-            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        const QPoint at = tabCentre(group);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, vp->mapToGlobal(at));
-        QApplication::sendEvent(vp, &event);
-        ASSERT_TRUE(chosen) << command;
+        ASSERT_FALSE(test::chooseFromContextMenu(view->viewport(), tabCentre(group), command).isEmpty()) << command;
     }
 
     // Mnemonic of a group: its step codes from Step first (01 = item 11) on,
