@@ -507,6 +507,12 @@ protected:
         char contact[8], coil[8];
         std::snprintf(contact, sizeof contact, "0111%02d", contactTerminal);
         std::snprintf(coil, sizeof coil, "0711%02d", coilTerminal);
+        ASSERT_NO_FATAL_FAILURE(storeGroup81({"130000", contact, coil, "130001", "000000"}));
+    }
+
+    // Group 81 enabled in the sequential view and its first step codes stored.
+    void storeGroup81(std::initializer_list<const char*> program)
+    {
         ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
         sequence::SeqBlkView* seq = seqPage();
         ASSERT_NE(seq, nullptr);
@@ -514,8 +520,7 @@ protected:
         seq->runCommand(sequence::seqcmd::EnableSetting);
         auto& codes = *seq->session().steps.g_stepTable.Row(81);
         int i = 0;
-        for (const char* code : std::initializer_list<const char*>{"130000", contact, coil, "130001", "000000"})
-            codes[static_cast<std::size_t>(i++)] = model::MakeStepCode(code);
+        for (const char* code : program) codes[static_cast<std::size_t>(i++)] = model::MakeStepCode(code);
         ASSERT_EQ(seq->session().SaveSteps(), 0);
     }
 
@@ -746,16 +751,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(writeQv200Unit({{11, "31CDI"}}));
         app->unitSelection().select(0, 1);
         app->unitSelection().loadUnitBlocks();
-        ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
-        sequence::SeqBlkView* seq = seqPage();
-        ASSERT_NE(seq, nullptr);
-        seq->session().Select({sequence::SeqHit::Tab, 81, -1});
-        seq->runCommand(sequence::seqcmd::EnableSetting);
-        auto& codes = *seq->session().steps.g_stepTable.Row(81);
-        int i = 0;
-        for (const char* code : {"130000", "018101", "078102", "130001", "000000"})
-            codes[static_cast<std::size_t>(i++)] = model::MakeStepCode(code);
-        ASSERT_EQ(seq->session().SaveSteps(), 0);
+        ASSERT_NO_FATAL_FAILURE(storeGroup81({"130000", "018101", "078102", "130001", "000000"}));
         // The two terminals name the block's running and step-done states.
         ladder::UnitTerminalItems items(app->unitContext());
         running = items.itemOf(81, 1);

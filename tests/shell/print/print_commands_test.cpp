@@ -81,6 +81,15 @@ protected:
         makeProject();
     }
 
+    // The names in the test's folder, sorted.
+    std::vector<std::string> folder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.str())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     int kind(const model::CardKindMaster& master, const char* name)
     {
         const int k = master.find(name);
@@ -513,12 +522,6 @@ TEST_F(PrintCommandsTest, StoppedBulkPrintLeavesTheEarlierFileAsItWas)
         out << earlier;
     }
     pdf->fixedName = chosen;
-    const auto folder = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.str())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
     const auto before = folder();
     const auto content = [&] {
         std::ifstream in(chosen, std::ios::binary);
@@ -561,12 +564,6 @@ TEST_F(PrintCommandsTest, APrintThatCannotBeWrittenSaysWhy)
 {
     const std::string chosen = dir.str() + "/plant.pdf";
     pdf->fixedName = chosen;
-    const auto folder = [&] {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.str())) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
     const auto before = folder();
     frame().frame(ViewKind::System)->setFocus();
     ASSERT_EQ(frame().activeKind(), ViewKind::System);
