@@ -527,17 +527,24 @@ TEST_F(PrintCommandsTest, StoppedBulkPrintLeavesTheEarlierFileAsItWas)
         std::ifstream in(chosen, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    // Stop after some pages went out.
+    // Stop as soon as the first page went out: the job prints a page a turn of the event
+    // loop, and a timer of no interval takes its turn between two pages however fast they go.
     QString status;
     bool printedSome = false;
     whenBulkDialog([&](print::BulkPrintDialog* d) {
         const QString started = QStringLiteral("Start Printing.");
+        QTimer stopper;
+        stopper.setInterval(0);
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            if (!d->running() || d->statusText() == started) return;
+            stopper.stop();
+            printedSome = true;
+            d->startButton()->click();
+            status = d->statusText();
+        });
         d->startButton()->click();
-        printedSome = QTest::qWaitFor([&] { return d->statusText() != started; }, 10000);
-        QTest::qWait(50);
-        ASSERT_TRUE(d->running());
-        d->startButton()->click();
-        status = d->statusText();
+        stopper.start();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d->running(); }, 10000));
         d->closeButton()->click();
     });
     ASSERT_TRUE(frame().trigger(cmd::FileBulkPrint));
