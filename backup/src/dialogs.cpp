@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "drive_kind.h"
+#include "settings_sync.h"
 #include "text_codec.h"
 
 #include <QApplication>
@@ -199,7 +200,9 @@ void SetBackupDirProfile(const QString& folder)
 {
     const auto settings = profile();
     settings->setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
-    settings->sync();
+    // Past the file-size limit or on a full disk the file stays as it was: the folder is
+    // only the next dialog's suggestion.
+    kravin::platform::SyncSettings(*settings);
 }
 
 void NotifyEdit::keyPressEvent(QKeyEvent* event)

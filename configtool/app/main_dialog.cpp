@@ -9,6 +9,7 @@
 #include "prompt.h"
 #include "qv_com.h"
 #include "serial_device.h"
+#include "settings_sync.h"
 #include "trend.h"
 
 #include <QFileInfo>
@@ -46,6 +47,7 @@ CQVCFGDlg::CQVCFGDlg(Prompt& prompt, QSettings& settings, std::unique_ptr<QVCom>
       writer_(std::make_unique<ConfigWriter>(db_.get(), com_.get())),
       trendReader_(std::make_unique<TrendReader>(com_.get())), trendWriter_(std::make_unique<TrendWriter>())
 {
+    kravin::platform::SyncSettingsAlways(settings_);
     com_->SetSavedPort(settings_.value(QLatin1String(kPortSetting), QLatin1String(kDefaultPort)).toString().toStdString());
     com_->SetLinks(PortLinks());
     runPortDialog = [this](QVCom& c) { return CComDlg(&c, settings_, this).exec() == QDialog::Accepted; };
@@ -248,7 +250,10 @@ void CQVCFGDlg::OnPortSetting()
             com_->SetPort(link);
     KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));
-    settings_.sync();
+    // A settings file that came out cut off is put back as it was; QSettings's own
+    // errors (a file it cannot open) it keeps to itself, as before.
+    if (!kravin::platform::SyncSettings(settings_) && settings_.status() == QSettings::NoError)
+        Failure(134, Text(141));
 }
 
 void CQVCFGDlg::OnFinish() { done(1008); }

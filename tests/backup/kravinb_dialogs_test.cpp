@@ -3,6 +3,7 @@
 #include "backup_job.h"
 #include "dialogs.h"
 #include "drive_kind.h"
+#include "file_size_limit.h"
 #include "modal_script.h"
 #include "qt_app.h"
 #include "temp_dir.h"
@@ -432,6 +433,51 @@ TEST_F(KravinbDialogs, FolderChoiceRefreshesOnAChangedPathAndConfirmsOnAnUnchang
     EXPECT_EQ(restore(5, 3, model, version, text), 0);
     EXPECT_TRUE(script.done()) << script.pending();
     EXPECT_TRUE(stayedOpen);
+}
+
+// Past the file-size limit (as on a full disk) the settings file would come out cut off
+// after its first bytes, what stands behind them lost: a folder chosen then leaves it as
+// it was (the folder is only the next dialog's suggestion).
+TEST_F(KravinbDialogs, AFolderThatCannotBeKeptLeavesTheSettingsAsTheyWere)
+{
+    // Folders named as a plant's sites are: long enough that the settings outgrow the limit.
+    const std::string site(100, 's');
+    const fs::path before = dir.path() / ("before " + site) / site, chosen = dir.path() / ("chosen " + site) / site;
+    fs::create_directories(chosen);
+    QSettings settings(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
+    settings.setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), QString::fromStdString(before.string()));
+    settings.setValue(QStringLiteral("KRAVin/LANGUAGE"), QStringLiteral("en"));
+    settings.sync();
+    kravinb::ReadLanguage();
+    const std::string file = settings.fileName().toStdString();
+    const auto bytes = kravin::test::readBytes(file);
+    ASSERT_GT(bytes.size(), 256u);
+
+    ModalScript script;
+    script.then("cardRestoreDialog", [&](QWidget* d) { click(d, "browseButton"); });
+    script.then("selectDirDialog", [&](QWidget* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("dirPath"));
+        edit->setText(QString::fromStdString(chosen.string()));
+        edit->setModified(true);
+        QTest::keyClick(edit, Qt::Key_Return);  // changed: refresh
+        QTest::keyClick(edit, Qt::Key_Return);  // unchanged: OK
+    });
+    script.then("cardRestoreDialog", [&](QWidget* d) {
+        EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("sourceFolder"))->text().toStdString(), chosen.string());
+        click(d, "cancelButton");
+    });
+    char model[9] = {}, version[5] = {}, text[6] = {};
+    {
+        kravin::test::FileSizeLimit limit(256);
+        EXPECT_EQ(restore(5, 3, model, version, text), 0);
+    }
+    EXPECT_TRUE(script.done()) << script.pending();
+    EXPECT_EQ(kravin::test::readBytes(file), bytes);
+    for (const auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("KRAVinB.conf.", 0), std::string::npos) << "left: " << e.path();
+    settings.remove(QStringLiteral("KRAVin"));
+    settings.sync();
+    kravinb::ReadLanguage();
 }
 
 // Select Directory holds the path's chain, from its volume's root down, with the last

@@ -502,6 +502,40 @@ TEST_F(MainDialogTest, PortSettingIsStored)
     EXPECT_EQ(dialog->result(), 1008);
 }
 
+// Past the file-size limit (as on a full disk) the settings file would come out cut off,
+// the extra ports behind its first bytes lost: it stays as it was, and the failure box
+// says the port setting was not kept.
+TEST_F(MainDialogTest, APortSettingThatCannotBeWrittenWholeLeavesTheSettingsAsTheyWere)
+{
+    settings.setValue(QLatin1String(kExtraPortsSetting),
+                      QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KQ2X5-if00-port0;"
+                                     "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KQ2X6-if00-port0;"
+                                     "/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0"));
+    settings.setValue(QLatin1String(kPortSetting), QStringLiteral("/dev/ttyUSB0"));
+    settings.sync();
+    const auto before = kravin::test::readBytes(dir / "qvcfg.ini");
+    ASSERT_GT(before.size(), 200u);
+    Open();
+    dialog->runPortDialog = [](QVCom& com) {
+        com.SetPort("/dev/ttyUSB3");
+        return true;
+    };
+    {
+        kravin::test::FileSizeLimit limit(128);
+        Click("portSetting");
+    }
+    EXPECT_EQ(kravin::test::readBytes(dir / "qvcfg.ini"), before);
+    EXPECT_EQ(prompt.shown, QStringList{QStringLiteral("error: Failed to write\nFailed to write file")});
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_TRUE(e.path().filename() == "qvcfg.ini" || e.path().filename() == "run") << "left: " << e.path();
+    // Without the limit it is kept.
+    prompt.shown.clear();
+    Click("portSetting");
+    EXPECT_TRUE(prompt.shown.isEmpty());
+    const auto now = kravin::test::readBytes(dir / "qvcfg.ini");
+    EXPECT_NE(std::string(now.begin(), now.end()).find("/dev/ttyUSB3"), std::string::npos);
+}
+
 TEST(ForceExtension, ReplacesOrAppends)
 {
     EXPECT_EQ(ForceExtension(QStringLiteral("/site.old/plant"), QStringLiteral(".cfg")), QStringLiteral("/site.old/plant.cfg"));

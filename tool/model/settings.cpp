@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "ini_line.h"
+#include "settings_sync.h"
 #include "string_table.h"
 
 #include <QFile>
@@ -154,7 +155,7 @@ void LoadSettings(QSettings& s, UserSettings& out)
     out = std::move(st);
 }
 
-void SaveSettings(QSettings& s, const UserSettings& st)
+bool SaveSettings(QSettings& s, const UserSettings& st)
 {
     s.beginGroup(QString::fromLatin1(kSection));
     for (const IntKey& k : kIntKeys) {
@@ -184,7 +185,7 @@ void SaveSettings(QSettings& s, const UserSettings& st)
     s.setValue(QStringLiteral("HT9_COM"), QString::fromStdString(st.HT9_COM));
     s.setValue(QStringLiteral("HT9_ID"), QString::fromStdString(st.HT9_ID));
     s.endGroup();
-    s.sync();
+    return platform::SyncSettings(s);
 }
 
 std::unique_ptr<QSettings> openUserProfile()

@@ -71,8 +71,9 @@ struct UserSettings {
 void LoadSettings(QSettings& store, UserSettings& settings);
 
 // Writes every setting LoadSettings reads, except "MON_SPEED"; a value out of its
-// range is written as its default.
-void SaveSettings(QSettings& store, const UserSettings& settings);
+// range is written as its default. false when the file could not be written whole:
+// it is then as it was.
+bool SaveSettings(QSettings& store, const UserSettings& settings);
 
 // The device text as it is kept: older spellings and unknown texts mapped to the
 // current device strings, always in their language-independent form.

@@ -6,6 +6,7 @@
 // The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
 #include "crafted_archives.h"
+#include "file_size_limit.h"
 #include "qt_prompt.h"
 #include "wiring_road.h"
 
@@ -502,6 +503,37 @@ TEST_F(ProjectOpenRoad, AnUnreadableMainWindowPlacementLeavesTheUsualOne)
     stop();
     EXPECT_FALSE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toByteArray().isEmpty());
     EXPECT_NE(profile->value(QStringLiteral("KRAVin/MAIN_WINDOW")).toString(), QStringLiteral("not a placement"));
+}
+
+// Past the file-size limit (as on a full disk) the settings file would come out cut off
+// after its first bytes, the recent projects and the placements behind them lost. The
+// exit leaves it as it was and says so; without the limit the next exit keeps them.
+TEST_F(ProjectOpenRoad, SettingsThatCannotBeWrittenWholeStayAsTheyWere)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    ASSERT_TRUE(frame().trigger(cmd::FileExit));
+    const auto before = readBytes(dir / "profile.ini");
+    ASSERT_GT(before.size(), 1024u);
+    {
+        test::FileSizeLimit limit(512);
+        runShutdown(*app);
+    }
+    app.reset();
+    EXPECT_EQ(readBytes(dir / "profile.ini"), before);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7060});
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().rfind("profile.ini.", 0), std::string::npos) << "left: " << e.path();
+
+    prompt.clearLog();
+    start();
+    ASSERT_NE(recentEntry(good), nullptr) << "the recent list as it was";
+    stop();
+    EXPECT_TRUE(prompt.ids().empty());
+    const auto kept = readBytes(dir / "profile.ini");
+    EXPECT_NE(std::string(kept.begin(), kept.end()).find("File1=" + good + "\n"), std::string::npos);
 }
 
 // ---- under a window manager ----

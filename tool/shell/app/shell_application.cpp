@@ -27,6 +27,7 @@
 #include "sequence_views.h"
 #include "services.h"
 #include "session_project.h"
+#include "settings_sync.h"
 #include "shell_card_backup.h"
 #include "shell_clipboard.h"
 #include "shell_editing.h"
@@ -237,6 +238,7 @@ void ShellApplication::registerBusCallback() { set_dcsfatalerr_callbk(&OnBusFata
 void ShellApplication::loadSettings()
 {
     if (!options_.profile) options_.profile = std::shared_ptr<QSettings>(model::openUserProfile());
+    platform::SyncSettingsAlways(*options_.profile);
     model::LoadSettings(*options_.profile, settings_);
     const std::string setting = options_.profile->value(QStringLiteral("KRAVin/LANGUAGE")).toString().toStdString();
     language_ = chooseLanguage(setting, QLocale::system().name().toStdString());
@@ -691,10 +693,13 @@ void ShellApplication::saveSettings()
 {
     if (!options_.profile) return;
     storePlacements();
-    model::SaveSettings(*options_.profile, settings_);
+    bool whole = model::SaveSettings(*options_.profile, settings_);
     if (frame_) options_.profile->setValue(QString::fromLatin1(kMainPlacementKey), frame_->placement());
     saveRecentFiles();
-    options_.profile->sync();
+    whole = platform::SyncSettings(*options_.profile) && whole;
+    // The file came out cut off (a full disk, the file-size limit) and is as it was.
+    if (!whole && options_.profile->status() == QSettings::NoError && prompt_)
+        prompt_->message(7060, {options_.profile->fileName().toStdString()}, model::Buttons::Ok, model::Icon::Error);
 }
 
 }  // namespace kravin::shell
@@ -720,7 +725,7 @@ void ShellApplication::recentFilesChanged()
     // Kept at once: another instance, or this one ended without its exit, reads the list as it is.
     if (!options_.profile) return;
     saveRecentFiles();
-    options_.profile->sync();
+    platform::SyncSettings(*options_.profile);
 }
 
 void ShellApplication::loadRecentFiles()

@@ -4,6 +4,7 @@
 #include "command_table.h"
 #include "prompt.h"
 #include "settings.h"
+#include "settings_sync.h"
 
 #include <QSettings>
 
@@ -28,7 +29,7 @@ void PortSettings::deletePortSettings()
     }
     s.setValue(QStringLiteral("KRAVin/COM_PORT_NUM"), 0);
     settings_.portList.clear();
-    s.sync();
+    platform::SyncSettings(s);
 }
 
 }  // namespace kravin::shell

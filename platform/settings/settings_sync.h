@@ -1,0 +1,21 @@
+// QSettings replaces its file through QSaveFile, whose commit() (Qt 6.4) renames the new
+// file into place even when its last write came up short: on a full disk or past the
+// file-size limit, the settings file would be left cut off after its first blocks and
+// every setting behind them lost. These write it so that it is either whole or as it was.
+#pragma once
+
+class QSettings;
+
+namespace kravin::platform {
+
+// Writes what s holds to its file, as QSettings::sync() does. The file as it was stays
+// under a second name (a hard link, nothing is copied) while QSettings writes; when the
+// new file does not read back as what s holds, the old one is put back in its place.
+// false when the file is not whole, or QSettings reports an error.
+bool SyncSettings(QSettings& s);
+
+// Every write QSettings makes of itself from now on (the one it posts after a change)
+// goes through SyncSettings as well.
+void SyncSettingsAlways(QSettings& s);
+
+}  // namespace kravin::platform

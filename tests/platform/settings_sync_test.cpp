@@ -1,0 +1,133 @@
+#include "settings_sync.h"
+
+#include "file_size_limit.h"
+#include "temp_dir.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using kravin::platform::SyncSettings;
+using kravin::platform::SyncSettingsAlways;
+using kravin::test::FileSizeLimit;
+using kravin::test::readBytes;
+using kravin::test::TempDir;
+
+namespace {
+
+void settingsSyncApp()
+{
+    static int argc = 1;
+    static char name[] = "kravin-test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+}
+
+// Settings of about 1.6 KB: a number, a text and some bytes for every one of 40 keys.
+void fillSettings(QSettings& s, const QString& text)
+{
+    for (int i = 0; i < 40; ++i) {
+        s.setValue(QStringLiteral("Group/Number%1").arg(i), i);
+        s.setValue(QStringLiteral("Group/Text%1").arg(i), text);
+    }
+    s.setValue(QStringLiteral("Other/Bytes"), QByteArray("\x01\x02\xff", 3));
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    return out;
+}
+
+}  // namespace
+
+// Past the file-size limit QSettings would put a file cut off after its first bytes in
+// place of the settings; the settings stay as they were, or there stays none.
+TEST(SettingsSync, AFileThatCannotBeWrittenWholeStaysAsItWas)
+{
+    settingsSyncApp();
+    struct Case {
+        const char* name;
+        bool before;  // a settings file is there
+        bool posted;  // written by the write QSettings posts itself after a change
+    };
+    for (const Case c : {Case{"over a file", true, false}, Case{"a new file", false, false},
+                         Case{"posted, over a file", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string file = dir / "app.conf";
+        std::vector<unsigned char> old;
+        if (c.before) {
+            QSettings first(QString::fromStdString(file), QSettings::IniFormat);
+            fillSettings(first, QStringLiteral("as it was"));
+            ASSERT_TRUE(SyncSettings(first));
+            old = readBytes(file);
+            ASSERT_GT(old.size(), 1024u);
+        }
+        {
+            QSettings s(QString::fromStdString(file), QSettings::IniFormat);
+            SyncSettingsAlways(s);
+            fillSettings(s, QStringLiteral("changed"));
+            FileSizeLimit limit(512);
+            if (c.posted)
+                QCoreApplication::processEvents();
+            else
+                EXPECT_FALSE(SyncSettings(s));
+        }
+        if (c.before)
+            EXPECT_EQ(readBytes(file), old);
+        else
+            EXPECT_FALSE(std::filesystem::exists(file));
+        // Nothing left beside it.
+        EXPECT_EQ(namesIn(dir.path()), c.before ? std::vector<std::string>{"app.conf"} : std::vector<std::string>{});
+    }
+}
+
+TEST(SettingsSync, AWholeFileHoldsEverySettingAndNothingIsLeftBeside)
+{
+    settingsSyncApp();
+    TempDir dir;
+    const std::string file = dir / "app.conf";
+    {
+        QSettings s(QString::fromStdString(file), QSettings::IniFormat);
+        fillSettings(s, QStringLiteral("first"));
+        EXPECT_TRUE(SyncSettings(s));
+        s.beginGroup(QStringLiteral("Group"));
+        s.setValue(QStringLiteral("Text3"), QStringLiteral("second"));
+        EXPECT_TRUE(SyncSettings(s)) << "from inside a group";
+        s.endGroup();
+    }
+    const QSettings back(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(back.allKeys().size(), 81);
+    EXPECT_EQ(back.value(QStringLiteral("Group/Number39")).toInt(), 39);
+    EXPECT_EQ(back.value(QStringLiteral("Group/Text3")).toString(), QStringLiteral("second"));
+    EXPECT_EQ(back.value(QStringLiteral("Other/Bytes")).toByteArray(), QByteArray("\x01\x02\xff", 3));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.conf"});
+}
+
+// What a program's settings fall back on (the organisation's file) is not in its file,
+// and the file is whole without it.
+TEST(SettingsSync, WhatTheSettingsFallBackOnIsNotLookedForInTheirFile)
+{
+    settingsSyncApp();
+    TempDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir.str()));
+    {
+        QSettings organisation(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Org"));
+        organisation.setValue(QStringLiteral("Shared/Value"), 1);
+        ASSERT_TRUE(SyncSettings(organisation));
+    }
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Org"), QStringLiteral("App"));
+    ASSERT_TRUE(s.contains(QStringLiteral("Shared/Value")));
+    s.setValue(QStringLiteral("Own/Value"), 2);
+    EXPECT_TRUE(SyncSettings(s));
+    EXPECT_TRUE(s.fallbacksEnabled());
+    const auto bytes = readBytes(dir / "Org/App.conf");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Own]\nValue=2\n");
+}
