@@ -8,6 +8,7 @@
 #include "model_select.h"
 #include "online_shell.h"
 #include "pty_server.h"
+#include "shared_dialogs.h"
 #include "shell_fixture.h"
 #include "system_view_logic.h"
 #include "unit_image.h"
@@ -642,6 +643,77 @@ TEST_F(CardBackupTest, SynchronizeVersionEndsAtTheModelCheckBeforeTheVersionIsAs
         EXPECT_FALSE(app->links().AnySerialOpen());
         server.stop();
     }
+}
+
+// An infrared card answers only frames addressed to its own ID (group 0 item 52 of its
+// unit file): the synchronisation of every IR card kind sends its commands to that ID and
+// places the version the unit reports.
+TEST_F(CardBackupTest, SynchronizeVersionAddressesAnIrCardByItsOwnId)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[kBackupStation] = firstKind(app->masters().station,
+                                              [](const std::string& n) { return editors::modelIs(n, "63NW"); });
+    app->links().SetSettings(online::SerialLinkSettings::fromProfile(1, ""));
+    struct Case {
+        const char* model;
+        const char* device;   // the port row's device
+        const char* version;  // the ROM version the unit reports
+    };
+    const Case cases[] = {{"TJW     ", "TJW(JOV-US)", "1.10"}, {"TJK5    ", "TJK5(JOV-US)", "1.00"}};
+    int irKinds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        const std::string folder = app->unitContext().tableFolder;
+        ASSERT_EQ(KRAVinA_IRCardName_Comp(c.model, folder.c_str()), 1);
+        ++irKinds;
+        const int kind = app->masters().card.find(c.model);
+        ASSERT_GT(kind, 0);
+        int bus = 0, speed = 0, value = 0;
+        ASSERT_EQ(model::FindCardKind(app->masters(), c.model, &bus, &speed, &value), 1);
+        qvsim::SimCard unit = qvsim::BlankCard(c.model, "0012", c.version);
+        unit.baudIndex = speed;
+        qvsim::PtyServer server({unit});
+        std::string error;
+        ASSERT_TRUE(server.start(error)) << error;
+        t.cardKind[kBackupStation][4] = kind;
+        t.cardVersion[kBackupStation][4] = 0;  // "1.00"
+        // The card's file names its ID, as ID INPUT stored it when the card was placed.
+        const std::string work = session().projectRecord.workFolder;
+        char head[model::kUnitHeadSize] = {};
+        KRAVinA_Data_Get(kBackupStation, 4, head, work.c_str());
+        char id[20] = "0012";
+        ASSERT_EQ(KRAVinA_Data_Item_Set(0, 52, id), 0);
+        ASSERT_EQ(KRAVinA_Data_Write(kBackupStation, 4, head, work.c_str()), 0);
+        app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), c.device, 0};
+        prompt.clearLog();
+        prompt.answer(8100, model::Answer::Ok);
+        // Another version is placed as Select version places it, the ID asked again.
+        const bool placed = std::string_view(c.version) != "1.00";
+        bool asked = false;
+        if (placed)
+            test::answerNextDialog<editors::IdInputDialog>([&asked](editors::IdInputDialog* d) {
+                asked = true;
+                d->edit()->setText(QStringLiteral("0012"));
+                d->accept();
+            });
+        runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
+        EXPECT_EQ(asked, placed);
+        EXPECT_EQ(prompt.ids(), placed ? std::vector<int>{8100} : std::vector<int>{});
+        EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
+        EXPECT_EQ(t.cardVersion[kBackupStation][4], app->masters().card.findVersion(kind, c.version));
+        KRAVinA_Data_Get(kBackupStation, 4, head, work.c_str());
+        char stored[20] = {};
+        KRAVinA_Data_Item_Get(0, 52, stored);
+        EXPECT_STREQ(stored, "0012");
+        const std::vector<std::string> sent = server.receivedLines();
+        ASSERT_FALSE(sent.empty());
+        for (const std::string& line : sent) EXPECT_EQ(line.substr(0, 5), std::string("\x02") + "0012") << line;
+        EXPECT_FALSE(app->links().AnySerialOpen());
+        server.stop();
+    }
+    EXPECT_EQ(irKinds, 2) << "the shipped tables hold two IR card kinds";
 }
 
 // A backup saved under the name of a link, new and then over the older one, goes into

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <optional>
 #include <cstring>
@@ -36,6 +37,32 @@ std::vector<std::string> groupNames(const FieldNameTable& table, int number)
                            ::strnlen(g.names[static_cast<std::size_t>(i)].data(), kFieldNameWidth));
     return names;
 }
+
+// An infrared card answers only frames addressed to its own ID, group 0 item 52 of
+// its unit file.
+std::string irCardAddress(const model::UnitContext& unit)
+{
+    std::array<char, model::kUnitHeadSize> head{};
+    if (unit.ReadUnitImage(head) != 0) return {};
+    std::array<char, model::kItemSlot> item{};
+    KRAVinA_Data_Item_Get(0, 52, item.data());
+    return std::string(model::fieldView(item.data(), model::kItemBytes)).substr(0, 4);
+}
+
+// The unit's address on the link for the exchange, taken off again when it ends.
+class LinkAddress {
+public:
+    LinkAddress(std::shared_ptr<online::SerialLink> link, std::string id) : link_(std::move(link))
+    {
+        link_->setUnitIdSource([id = std::move(id)] { return id; });
+    }
+    ~LinkAddress() { link_->setUnitIdSource({}); }
+    LinkAddress(const LinkAddress&) = delete;
+    LinkAddress& operator=(const LinkAddress&) = delete;
+
+private:
+    std::shared_ptr<online::SerialLink> link_;
+};
 
 using DialogueHalf = online::SyncResult (*)(online::SerialLink&, bool, const std::function<bool()>&);
 
@@ -121,6 +148,8 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         return 9291;
     }
     const bool framed = KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
+    std::optional<LinkAddress> address;
+    if (framed) address.emplace(link, irCardAddress(unit));
     // The model first: a unit of another model ends the dialogue before its version is asked.
     online::SyncResult r = runBehindBusyBox(c, link, framed, &online::ReadUnitModel);
     if (r.status == online::SyncStatus::Ok) {
@@ -143,6 +172,7 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
         r.unit.version = v.unit.version;
     }
     link->CloseComPort();
+    address.reset();
     hold.reset();
     if (r.status == online::SyncStatus::Cancelled) return -1;
     if (r.status != online::SyncStatus::Ok) return show(c, 8300);
