@@ -178,7 +178,14 @@ protected:
     void writeQv200Unit(std::initializer_list<std::pair<int, const char*>> blocks,
                         const std::function<void()>& fill = {})
     {
-        const int kind = app->masters().card.find("QV200");
+        writeUnit("QV200", blocks, fill);
+    }
+
+    // The same for a card of the given kind.
+    void writeUnit(const char* card, std::initializer_list<std::pair<int, const char*>> blocks,
+                   const std::function<void()>& fill = {})
+    {
+        const int kind = app->masters().card.find(card);
         ASSERT_GT(kind, 0);
         app->systemTables().cardKind[0][0] = kind;
         const std::string folder = session().projectRecord.workFolder;

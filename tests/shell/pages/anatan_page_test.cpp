@@ -75,6 +75,22 @@ protected:
 
     void dropItem(const std::string& name, QPoint at) { dropPaletteItem(*page()->palette(), viewport(), name, at); }
 
+    // ADS (block 30 at (12, 17)) and LAG (block 31 at (12, 47)), their wire drawn by hand
+    // with two bends: from ADS's output down to row 30, across, and up into LAG's input 11.
+    void dropTwoBlocksAndDrawABentWire()
+    {
+        dialogs.groups = {30, 31};
+        dropItem("ADS", cell(20, 20));
+        dropItem("LAG", cell(20, 50));
+        QWidget* vp = viewport();
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
+        hover(vp, cell(30, 25) + QPoint(0, 2));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
+        hover(vp, cell(30, 40));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    }
+
     ScriptedDialogs dialogs;
 };
 
@@ -150,16 +166,7 @@ TEST_F(AnaTanPageTest, ABendPointDragIsOneStepOfUndoAndRedo)
     start();
     saveFixtureProject();
     openOnCard();
-    dialogs.groups = {30, 31};
-    dropItem("ADS", cell(20, 20));
-    dropItem("LAG", cell(20, 50));
-    QWidget* vp = viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
-    hover(vp, cell(30, 25) + QPoint(0, 2));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
-    hover(vp, cell(30, 40));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    dropTwoBlocksAndDrawABentWire();
     const wiring::AnalogDiagram& d = page()->view()->editor().diagram();
     const auto bend = [&d](int i) {
         const wiring::DiagramInput* in = d.input(31, 11);
@@ -170,6 +177,7 @@ TEST_F(AnaTanPageTest, ABendPointDragIsOneStepOfUndoAndRedo)
     ASSERT_EQ(bend(0), std::make_pair(30, 40));
 
     // The line is selected, its lower bend dragged to the right and let go.
+    QWidget* vp = viewport();
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 32));
     ASSERT_TRUE(page()->view()->editor().line().selected);
     QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
@@ -327,16 +335,7 @@ TEST_F(AnaTanPageTest, AVersionChangeKeepsTheBlocksWithTheirLines)
     placeCard(0, 1, "QV200");
     saveProject();
     openOnCard();
-    dialogs.groups = {30, 31};
-    dropItem("ADS", cell(20, 20));  // block 30 at (12, 17)
-    dropItem("LAG", cell(20, 50));  // block 31 at (12, 47)
-    QWidget* vp = viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
-    hover(vp, cell(30, 25) + QPoint(0, 2));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
-    hover(vp, cell(30, 40));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
-    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    dropTwoBlocksAndDrawABentWire();
     ASSERT_TRUE(page()->view()->editor().diagram().input(31, 11)->connected);
     dialogs.commentText = "pump";
     ASSERT_TRUE(frame().trigger(cmd::EditComment));

@@ -294,20 +294,15 @@ TEST_F(TransferRoad, CompareOfOneKmqGroupFromTheBlockListReadsThatGroupInItsBank
     qvsim::SimCard kmq = qvsim::BlankCard("KMQ", "0001");
     kmq.bank2[1] = {{10, "51"}};
     ASSERT_NO_FATAL_FAILURE(serve({kmq}));
-    const int kind = app->masters().card.find("KMQ");
-    ASSERT_GT(kind, 0);
-    app->systemTables().cardKind[0][0] = kind;
-    const std::string folder = session().projectRecord.workFolder;
-    char head[500] = {};
-    KRAVinA_Data_Get(0, 0, head, folder.c_str());
-    std::memset(head, 0, sizeof head);
-    std::memcpy(head, "00SYS", 5);
-    std::memcpy(head + 5 * 2, "21BCA", 5);
-    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, folder.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(writeUnit("KMQ", {{0, "00SYS"}, {2, "21BCA"}}));
     app->unitSelection().select(0, 1);
     app->unitSelection().loadUnitBlocks();
     app->unitContext().WriteItemDefaults(2);
-    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, folder.c_str()), 0);
+    // The image now holds the block's defaults: written under the same head.
+    char head[500] = {};
+    std::memcpy(head, "00SYS", 5);
+    std::memcpy(head + 5 * 2, "21BCA", 5);
+    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, session().projectRecord.workFolder.c_str()), 0);
     test::choosePort(*app, server->devicePath(), "TQN(JOV-UM)");
 
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
