@@ -11,6 +11,7 @@
 // The services and features the tests reach through the application.
 #include "block_list_logic.h"
 #include "command_ids.h"
+#include "child_frame.h"
 #include "command_state.h"
 #include "current_unit.h"
 #include "info_bar.h"
@@ -29,6 +30,7 @@
 #include "system_view_page.h"
 #include "theme.h"
 #include "unit_undo_host.h"
+#include "view_bar.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -74,6 +76,17 @@ inline QString chooseFromContextMenu(QWidget* widget, QPoint at, int command)
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QApplication::sendEvent(widget, &event);
     return taken;
+}
+
+// The button with the given id on a bar of the frame's child of that kind; null when
+// the child is not open or has none.
+inline QPushButton* barButton(const shell::MainFrame& frame, shell::ViewKind kind, int id)
+{
+    shell::ChildFrame* f = frame.frame(kind);
+    if (!f) return nullptr;
+    for (shell::ViewBar* bar : f->findChildren<shell::ViewBar*>())
+        if (QPushButton* b = bar->button(id)) return b;
+    return nullptr;
 }
 
 // Answers every message box of the tool with OK while it lives, noting its texts and

@@ -622,10 +622,7 @@ protected:
             << "group 81 requests " << requestsSinceMark().first << ", contact requests "
             << requestsSinceMark().second << ", monitor state " << state().LadderMonitorState.load();
         // Closed: the sequential view comes back.
-        ChildFrame* f = frame().frame(ViewKind::Ladder);
-        QPushButton* close = nullptr;
-        for (ViewBar* bar : f->findChildren<ViewBar*>())
-            if (QPushButton* b = bar->button(seqbar::LadderClose)) close = b;
+        QPushButton* close = test::barButton(frame(), ViewKind::Ladder, seqbar::LadderClose);
         ASSERT_NE(close, nullptr);
         QTest::mouseClick(close, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return ladderPage() == nullptr && seqPage() != nullptr; }));

@@ -93,13 +93,7 @@ protected:
     ladder::LadderView* ladderPage() { return test::openView<ladder::LadderView>(frame(), ViewKind::Ladder); }
     // A button of a frame's bar.
     QPushButton* button(ViewKind kind, int id)
-    {
-        ChildFrame* f = frame().frame(kind);
-        if (!f) return nullptr;
-        for (ViewBar* bar : f->findChildren<ViewBar*>())
-            if (QPushButton* b = bar->button(id)) return b;
-        return nullptr;
-    }
+    { return test::barButton(frame(), kind, id); }
 
     QPoint tabCentre(int group) { return {10 + 64 * (group - 81) + 30, 19}; }
 

@@ -99,13 +99,7 @@ protected:
     static QPoint tabCentre(int group) { return {10 + 64 * (group - 81) + 30, 19}; }
 
     QPushButton* button(ViewKind kind, int id)
-    {
-        ChildFrame* f = frame().frame(kind);
-        if (!f) return nullptr;
-        for (ViewBar* bar : f->findChildren<ViewBar*>())
-            if (QPushButton* b = bar->button(id)) return b;
-        return nullptr;
-    }
+    { return test::barButton(frame(), kind, id); }
 
     // Right-click on the group's tab and the menu entry, taken with Return.
     void tabMenu(int group, int command)

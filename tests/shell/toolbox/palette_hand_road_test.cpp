@@ -132,13 +132,7 @@ protected:
     }
 
     QPushButton* barButton(ViewKind kind, int id)
-    {
-        ChildFrame* f = frame().frame(kind);
-        if (!f) return nullptr;
-        for (ViewBar* bar : f->findChildren<ViewBar*>())
-            if (QPushButton* b = bar->button(id)) return b;
-        return nullptr;
-    }
+    { return test::barButton(frame(), kind, id); }
 
     Stage stage(Road road)
     {
