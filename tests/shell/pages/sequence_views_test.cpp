@@ -153,14 +153,22 @@ protected:
         });
     }
 
+    // The sequential view opened from the menu, group 81's tab clicked and its setting
+    // enabled; null when the view did not open.
+    sequence::SeqBlkView* openSeqViewOn81Enabled()
+    {
+        if (!frame().trigger(cmd::ViewSeqBlk)) return nullptr;
+        sequence::SeqBlkView* view = seqPage();
+        if (!view) return nullptr;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
+        view->runCommand(sequence::seqcmd::EnableSetting);
+        return view;
+    }
+
     // Opens the ladder on group 81, enabled first.
     void openLadderOn81()
     {
-        ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
-        sequence::SeqBlkView* page = seqPage();
-        ASSERT_NE(page, nullptr);
-        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, tabCentre(81));
-        page->runCommand(sequence::seqcmd::EnableSetting);
+        ASSERT_NE(openSeqViewOn81Enabled(), nullptr);
         ASSERT_TRUE(button(ViewKind::SeqBlk, seqbar::SeqLadder)->isEnabled());
         QTest::mouseClick(button(ViewKind::SeqBlk, seqbar::SeqLadder), Qt::LeftButton);
         QCoreApplication::processEvents();
@@ -232,11 +240,8 @@ TEST_F(SequenceViewsTest, KeyedProgramIsTranslatedSavedAndThereAfterReopening)
 TEST_F(SequenceViewsTest, MnemonicSetsTheGroupsCodesThroughBlockSetting)
 {
     makeProject();
-    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
-    sequence::SeqBlkView* view = seqPage();
+    sequence::SeqBlkView* view = openSeqViewOn81Enabled();
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
-    view->runCommand(sequence::seqcmd::EnableSetting);
     prompt.clearLog();
     bool printable = false;
     QTimer::singleShot(0, [&printable] {
@@ -1141,11 +1146,8 @@ TEST_F(SequenceViewsTest, StepTimerTypedAfterTTakesTheTypedSeconds)
 TEST_F(SequenceViewsTest, MnemonicCodesTypedWithDownBetweenThemLandOnTheirItems)
 {
     makeProject();
-    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
-    sequence::SeqBlkView* view = seqPage();
+    sequence::SeqBlkView* view = openSeqViewOn81Enabled();
     ASSERT_NE(view, nullptr);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tabCentre(81));
-    view->runCommand(sequence::seqcmd::EnableSetting);
     prompt.answerAlways(9501, model::Answer::Ok);
     std::vector<std::string> typed;
     QTimer::singleShot(0, [&typed] {
