@@ -18,8 +18,6 @@ namespace kravinb {
 
 namespace {
 
-bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
 // Whether fd is still the file path names (a sweep has not taken it).
 bool stillNamed(int fd, const fs::path& path)
 {
@@ -209,7 +207,7 @@ WriteStatus BkcWriter::writeAll(const void* data, std::size_t size, std::uint64_
 {
     errno_ = writeAt(fd_, data, size, offset);
     if (errno_ == 0) return WriteStatus::Ok;
-    return diskFull(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
+    return kravin::platform::IsDiskFullError(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
 }
 
 WriteStatus BkcWriter::AddMember(int k, const fs::path& file)
@@ -242,7 +240,7 @@ WriteStatus BkcWriter::Finish()
     WriteStatus s = writeAll(bytes.data(), bytes.size(), 0);
     const auto failedWith = [&](int error) {
         errno_ = error;
-        s = diskFull(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
+        s = kravin::platform::IsDiskFullError(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
     };
     if (s == WriteStatus::Ok && ::fsync(fd_) != 0) failedWith(errno);
     // The lock stays on the file (through a second descriptor) until it has its name.

@@ -116,4 +116,6 @@ bool MakePrivateFolder(const std::string& folder, int* error)
     return failed ? failWith(error, failed) : true;
 }
 
+bool IsDiskFullError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
 }  // namespace kravin::platform

@@ -24,6 +24,10 @@ unsigned FileModeMask();
 // in at all: what is made inside a private folder is private too.
 unsigned ModeInside(const std::string& folder, unsigned requested);
 
+// A write's errno that means there is no room for the data: a full disk, the user's
+// quota or the file-size limit.
+bool IsDiskFullError(int error);
+
 // Makes folder (one level, its parent must be there) with the mode ModeInside its
 // parent gives; true when folder is a folder afterwards, new or not.
 bool MakeFolderInside(const std::string& folder);

@@ -43,19 +43,17 @@ ArchiveResult failure(int code, ArchiveReason reason, res::MessageArgs args = {}
     return ArchiveResult{code, reason, std::move(args)};
 }
 
-bool diskFull(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
 // A file of the work folder or the archive that could not be written.
 ArchiveResult writeFailure(int code, const std::string& path, int error)
 {
-    if (diskFull(error)) return failure(code, kReasonDiskFull, {path});
+    if (platform::IsDiskFullError(error)) return failure(code, kReasonDiskFull, {path});
     return failure(code, kReasonCannotWrite, {path, std::int64_t{error}});
 }
 
 // An entry that could not be written into the work folder, named as the archive holds it.
 ArchiveResult entryWriteFailure(const std::string& name, int error)
 {
-    if (diskFull(error)) return failure(kArchiveIo, kReasonEntryDiskFull, {name});
+    if (platform::IsDiskFullError(error)) return failure(kArchiveIo, kReasonEntryDiskFull, {name});
     if (error == ENAMETOOLONG) return failure(kArchiveIo, kReasonNameTooLong, {name});
     if (error == ENOTDIR || error == EISDIR || error == EEXIST) return failure(kArchiveIo, kReasonFileAndFolder, {name});
     return failure(kArchiveIo, kReasonEntryNotWritten, {name, std::int64_t{error}});

@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include "KRAVinA.h"
+#include "save_target.h"
 #include "text_codec.h"
 
 #include <QStandardPaths>
@@ -157,9 +158,18 @@ int ProjectSession::CreateProjectFiles(std::string& workFolder)
     const std::string name = projectRecord.headerName();
     const std::string text2 = projectRecord.headerText2();
     const std::string comment = projectRecord.headerComment();
-    KRAVinA_Proj_Create(name.c_str(), text2.c_str(), comment.c_str(), workFolder.c_str());
+    errno = 0;
+    const int created = KRAVinA_Proj_Create(name.c_str(), text2.c_str(), comment.c_str(), workFolder.c_str());
+    const int error = errno ? errno : EIO;
     projectRecord.workFolder = workFolder;
-    return 0;
+    if (created == 1) return 0;
+    // Said at once, naming the file and why: the project would otherwise show no name and
+    // no station, as if it were there.
+    const std::string header = (fs::path(workFolder) / "KRAVin.KRAB").string();
+    const MessageDetail detail = platform::IsDiskFullError(error) ? MessageDetail{7060, {header}}
+                                                                  : MessageDetail{7056, {header, std::int64_t{error}}};
+    prompt_.detailed(7067, {}, detail, Buttons::Ok, Icon::Error);
+    return -1;
 }
 
 std::string ProjectSession::projectFolder() const

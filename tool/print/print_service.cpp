@@ -97,8 +97,6 @@ bool wholePdf(const QString& path)
     return file.read(tail).contains("%%EOF");
 }
 
-bool diskFullError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
-
 }  // namespace
 
 int StagedOutput::writeError() const
@@ -157,7 +155,7 @@ std::optional<model::MessageDetail> StagedOutput::cause() const
 {
     if (target_.isEmpty() || error_ == 0) return std::nullopt;
     const std::string path = QFile::encodeName(target_).toStdString();
-    if (diskFullError(error_)) return model::MessageDetail{7060, {path}};
+    if (platform::IsDiskFullError(error_)) return model::MessageDetail{7060, {path}};
     return model::MessageDetail{7056, {path, std::int64_t{error_}}};
 }
 

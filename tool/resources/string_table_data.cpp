@@ -109,6 +109,7 @@ const StringEntry kStringTable[] = {
     {7065, "Entry %s cannot be extracted: the disk is full or the file would be larger than allowed.",
      "エントリ %s を展開できません。ディスクがいっぱいか、ファイルが許されるサイズを超えます。"},
     {7066, "Entry %s cannot be extracted (system error %d).", "エントリ %s を展開できません（システムエラー %d）。"},
+    {7067, "A new project cannot be made.", "新しいプロジェクトを作成できません。"},
     // Card restore
     {7100, "Cannot restore.", "リストアできません。"},
     {7101, "Cannot apply setting.", "設定を適用できません。"},

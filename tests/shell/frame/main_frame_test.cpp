@@ -311,6 +311,46 @@ TEST_F(MainFrameTest, ASavePastTheFileSizeLimitEndsInTheSaveError)
     EXPECT_EQ(session().projectRecord.modified, 0);
 }
 
+// A new project whose header cannot be written says so at once, naming the file and
+// the file-size limit, on both roads that make one: the start and File > New.
+TEST_F(MainFrameTest, ANewProjectThatCannotBeWrittenSaysWhy)
+{
+    test::FileSizeSignalCounter signals;  // the tool's start-up decides what the signal does
+    const auto headerBoxes = [this] {
+        std::vector<test::ScriptedPrompt::Shown> boxes;
+        for (const auto& s : prompt.shown)
+            if (s.id == 7067) boxes.push_back(s);
+        return boxes;
+    };
+    const auto expectOneHeaderBox = [&](const char* road) {
+        const auto boxes = headerBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << road << ": " << ::testing::PrintToString(prompt.ids());
+        EXPECT_EQ(boxes[0].detail.id, 7060) << road;
+        ASSERT_FALSE(boxes[0].detail.args.empty()) << road;
+        EXPECT_EQ(std::get<std::string>(boxes[0].detail.args[0]),
+                  (std::filesystem::path(session().projectRecord.workFolder) / "KRAVin.KRAB").string())
+            << road;
+    };
+    {
+        test::FileSizeLimit limit(1024, false);
+        start();
+    }
+    expectOneHeaderBox("start");
+    prompt.clearLog();
+    {
+        test::FileSizeLimit limit(1024, false);
+        ASSERT_TRUE(frame().trigger(cmd::FileNew));
+    }
+    expectOneHeaderBox("File > New");
+    EXPECT_EQ(test::FileSizeSignalCounter::count().load(), 0);
+
+    // Without the limit a new project is made as ever, without a word.
+    prompt.clearLog();
+    ASSERT_TRUE(frame().trigger(cmd::FileNew));
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    EXPECT_EQ(title(), "KRAVin3 - System Configuration [Untitled]");
+}
+
 TEST_F(MainFrameTest, ShutdownRemovesTheWorkFolderAndKeepsThePlacement)
 {
     start();
