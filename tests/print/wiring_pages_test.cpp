@@ -793,3 +793,48 @@ TEST_F(AnalogPagesTest, CommentBoxesShowWholeLinesInPrintAndPreview)
 
 }  // namespace
 }  // namespace kravin::print
+
+namespace kravin::print {
+namespace {
+
+// A comment box's Japanese prints into the PDF's text layer as the kanji drawn, on both
+// wiring pages, as the rest of a page's Japanese does: not as the radicals that share
+// the kanji's glyphs, so that the PDF can be searched for the comment.
+TEST_F(AnalogPagesTest, CommentBoxesKeepTheirKanjiInThePdfTextLayer)
+{
+    auto layer = std::make_shared<model::CCommentMap>(model::LayerEnv{}, work.str(), "kanji.KRAB");
+    model::CommentRecord r;
+    r.inUse = model::kSlotUsed;
+    r.x = 24, r.y = 24, r.width = 20, r.height = 6;
+    r.colour = 0x0000FFFF;
+    const std::string text = model::utf8ToCp932("日本語コメント\r\n一次遅れ工程");
+    std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+    ASSERT_TRUE(layer->AddRecord(r));
+    auto analog = snapshot();
+    analog->comments = layer;
+    auto comm = twoCards();
+    comm->comments = layer;
+    const std::string path = work.str() + "/../kanji.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(path));
+        writer.setResolution(600);
+        JobInfo job;
+        job.stamp = 1700000000;
+        job.projectName = "Plant";
+        PrintJob pdf(job, res::Language::English);
+        pdf.add(QString(), analogDocument(analog, analogSetup(*analog, true, 100, writer.width(), writer.height())));
+        pdf.add(QString(), commDocument(comm, commSetup(*comm, true, 100, writer.width(), writer.height())));
+        ASSERT_TRUE(pdf.run(writer));
+    }
+    const auto pages = test::pdfPageTexts(path);
+    ASSERT_EQ(pages.size(), 2u);
+    for (const std::string& page : pages) {
+        EXPECT_NE(page.find("日本語コメント"), std::string::npos) << page;
+        EXPECT_NE(page.find("一次遅れ工程"), std::string::npos) << page;
+        for (const char* radical : {"⽇", "⼀", "⼯"})  // U+2F47, U+2F00, U+2F2F
+            EXPECT_EQ(page.find(radical), std::string::npos) << radical << "\n" << page;
+    }
+}
+
+}  // namespace
+}  // namespace kravin::print

@@ -60,12 +60,13 @@ void invertedEllipse(QPainter& p, const QRect& r)
 
 }  // namespace
 
-void DrawComments(QPainter& p, const CCommentMap& layer, int mode, double scale, int offsetX, int offsetY)
+void DrawComments(QPainter& p, const CCommentMap& layer, int mode, double scale, int offsetX, int offsetY,
+                  const QStringList& families)
 {
     const Pixels px{scale, offsetX, offsetY};
     p.save();
     QFont font;
-    font.setFamilies(res::fontFamilies());
+    font.setFamilies(families.isEmpty() ? res::fontFamilies() : families);
     font.setPixelSize(std::max(1, static_cast<int>(scale)));
     p.setFont(font);
     for (int s = kLayerSlots - 1; s >= 0; --s) {

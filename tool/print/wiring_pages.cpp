@@ -91,7 +91,7 @@ private:
             if (block.drawn) wiring::DrawBlockSymbol(p, pitch, sx, sy, b, block, style);
         }
         wiring::DrawConnectionLines(p, *d, pitch, sx, sy, true, {}, style);
-        if (s_->comments) model::DrawComments(p, *s_->comments, 1, pitch, sx, sy);
+        if (s_->comments) model::DrawComments(p, *s_->comments, 1, pitch, sx, sy, style.font.families());
         if (s_->figures) model::DrawFigures(p, *s_->figures, 1, pitch, sx, sy);
         wiring::DrawJumps(p, s_->openJumps, *d, pitch, sx, sy, alternateJumps, style);
     }
@@ -164,7 +164,7 @@ private:
                 if (slot.used) wiring::comm::DrawStationCard(p, slot, st, k - 1, pitch, sx, sy, style, {});
             }
         wiring::comm::DrawAllTerminalLinks(p, table, pitch, sx, sy, style);
-        if (s_->comments) model::DrawComments(p, *s_->comments, 1, pitch, sx, sy);
+        if (s_->comments) model::DrawComments(p, *s_->comments, 1, pitch, sx, sy, style.font.families());
         if (s_->figures) model::DrawFigures(p, *s_->figures, 1, pitch, sx, sy);
         wiring::comm::DrawJumpLabels(p, table, s_->pending, pitch, sx, sy, style);
     }

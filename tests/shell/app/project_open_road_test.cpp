@@ -2,11 +2,13 @@
 // the recent-file list) makes the same checks and shows the same boxes; a damaged header
 // is refused and never saved over; a refused project's box names the entry and wraps it,
 // and belongs to the main frame; the recent entries show their paths as written and
-// short; the main window keeps its placement; Save As starts in the project's folder.
+// short; the main window keeps its placement; Save As starts in the project's folder, and
+// a file dialog whose folder is gone in the nearest one that is there.
 // The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
 #include "crafted_archives.h"
 #include "file_size_limit.h"
+#include "new_project_dialog.h"
 #include "qt_prompt.h"
 #include "wiring_road.h"
 
@@ -16,6 +18,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -491,6 +494,51 @@ TEST_F(ProjectOpenRoad, SaveAsAndOpenStartInTheOpenProjectsFolder)
     EXPECT_EQ(real.chooseFile(choice), std::nullopt);
     EXPECT_EQ(shownFolder, QString::fromStdString(dir / "site"));
     EXPECT_EQ(shownFile, QString::fromStdString(path));
+}
+
+// A file dialog asked to start in a folder that is not there opens in the nearest folder
+// of its path that is: the New Project dialog's browse for a location in folders not made
+// yet, Save As and Open after the project's folder was renamed while it was open.
+TEST_F(ProjectOpenRoad, FileDialogsOpenInTheNearestFolderThatIsThere)
+{
+    fs::create_directories(dir.path() / "site");
+    start();
+    saveAs("Plant", dir / "site/plant.KRA");
+    QtPrompt real(res::Language::English);
+    real.setParent(&frame());
+    // The folder the tool's file dialog shows when open() brings it up.
+    auto shownFolder = [](const std::function<void()>& open) {
+        std::optional<std::string> shown;
+        QTimer::singleShot(0, [&] {
+            ASSERT_TRUE(waitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr; }));
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            shown = d->directory().absolutePath().toStdString();
+            d->reject();
+        });
+        open();
+        return shown;
+    };
+    // Another folder shown first, which a dialog asked for a missing one would stay in.
+    fs::create_directories(dir.path() / "elsewhere");
+    model::FileChoice elsewhere;
+    elsewhere.folder = dir / "elsewhere";
+    EXPECT_EQ(shownFolder([&] { real.chooseFile(elsewhere); }), dir / "elsewhere");
+
+    model::ProjectDialogData data;
+    NewProjectDialog newProject(data, real, res::Language::English, &frame());
+    newProject.locationEdit()->setText(QString::fromStdString(dir / "site/new line/ライン 2/pump.KRA"));
+    EXPECT_EQ(shownFolder([&] { newProject.browseButton()->click(); }), dir / "site");
+
+    fs::rename(dir.path() / "site", dir.path() / "site-old");
+    for (int command : {cmd::FileSaveAs, cmd::FileOpen}) {
+        SCOPED_TRACE(command);
+        prompt.file(std::nullopt);
+        frame().trigger(command);
+        ASSERT_FALSE(prompt.fileChoices.empty());
+        const model::FileChoice choice = prompt.fileChoices.back();
+        EXPECT_EQ(choice.folder, dir / "site");
+        EXPECT_EQ(shownFolder([&] { real.chooseFile(choice); }), dir.path().string());
+    }
 }
 
 // The main window's placement is kept in the profile; one that cannot be read leaves the

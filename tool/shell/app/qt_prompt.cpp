@@ -4,6 +4,7 @@
 #include "shared_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -56,6 +57,16 @@ QString wrappableText(const QString& text)
         }
     }
     return out;
+}
+
+// The folder a file dialog opens in: the one asked for, or the nearest folder of its path
+// that is there (a new project's location, a project folder renamed since it was opened),
+// never the folder a dialog happened to show last.
+QString nearestExistingFolder(const std::string& folder)
+{
+    QString path = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
+    while (!QFileInfo(path).isDir() && QFileInfo(path).path() != path) path = QFileInfo(path).path();
+    return path;
 }
 
 }  // namespace
@@ -168,7 +179,7 @@ std::optional<std::string> QtPrompt::chooseFile(const model::FileChoice& choice)
         dialog.setFileMode(choice.overwritePrompt ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     }
     if (!choice.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!choice.folder.empty()) dialog.setDirectory(QString::fromStdString(choice.folder));
+    if (!choice.folder.empty()) dialog.setDirectory(nearestExistingFolder(choice.folder));
     if (!choice.defaultName.empty()) dialog.selectFile(QString::fromStdString(choice.defaultName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();
