@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace kravin::shell {
 namespace {
@@ -689,17 +690,18 @@ TEST_F(CardBackupTest, SynchronizeVersionAddressesAnIrCardByItsOwnId)
         app->settings().PortAllocation[0] = {server.devicePath(), server.devicePath(), c.device, 0};
         prompt.clearLog();
         prompt.answer(8100, model::Answer::Ok);
-        // Another version is placed as Select version places it, the ID asked again.
+        // Another version is placed as Select version places it, the ID asked again with
+        // the card's own proposed: OK keeps it.
         const bool placed = std::string_view(c.version) != "1.00";
-        bool asked = false;
+        std::optional<QString> proposed;
         if (placed)
-            test::answerNextDialog<editors::IdInputDialog>([&asked](editors::IdInputDialog* d) {
-                asked = true;
-                d->edit()->setText(QStringLiteral("0012"));
+            test::answerNextDialog<editors::IdInputDialog>([&proposed](editors::IdInputDialog* d) {
+                proposed = d->edit()->text();
                 d->accept();
+                if (d->isVisible()) d->reject();  // an ID it refused: the test goes on
             });
         runFromContextMenu({kBackupStation, 5}, syscmd::SynchronizeVersion);
-        EXPECT_EQ(asked, placed);
+        EXPECT_EQ(proposed, placed ? std::optional<QString>(QStringLiteral("0012")) : std::nullopt);
         EXPECT_EQ(prompt.ids(), placed ? std::vector<int>{8100} : std::vector<int>{});
         EXPECT_EQ(t.cardKind[kBackupStation][4], kind);
         EXPECT_EQ(t.cardVersion[kBackupStation][4], app->masters().card.findVersion(kind, c.version));

@@ -371,7 +371,9 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 7. The ID of a TJK5, and of every other IR card kind, whose block 0 holds it.
     std::string id;
     if (IsIdCardKind(unit_, m)) {
-        const auto typed = dialogs_.inputId({});
+        // A version or device change of a card that has its ID proposes that ID.
+        const std::string proposed = occupied && IsIdCardKind(unit_, current) ? unitId(station, card) : std::string();
+        const auto typed = dialogs_.inputId(proposed);
         if (!typed) return Result::Cancelled;
         id = *typed;
     }
@@ -573,15 +575,20 @@ SystemCommands::Result SystemCommands::RemoveDevice(bool ask)
     return Result::Done;
 }
 
-SystemCommands::Result SystemCommands::ChangeIdNo()
+std::string SystemCommands::unitId(int station, int card)
 {
-    const int station = unit_.g_curStation, card = unit_.g_curCard;
-    if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
     select(station, card);
     unit_.LoadUnitBlocks(1);
     char item[model::kItemBytes + 2] = {};
     KRAVinA_Data_Item_Get(0, 52, item);
-    const std::string current(item, ::strnlen(item, model::kItemBytes));
+    return std::string(item, ::strnlen(item, model::kItemBytes));
+}
+
+SystemCommands::Result SystemCommands::ChangeIdNo()
+{
+    const int station = unit_.g_curStation, card = unit_.g_curCard;
+    if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
+    const std::string current = unitId(station, card);
     if (current.size() != 4) {
         notice(sysmsg::IdNotFound);
         return Result::Refused;

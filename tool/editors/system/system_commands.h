@@ -121,6 +121,8 @@ private:
     bool writeDefaultData(int station, int card, int rnh6Type, const std::string& id);
     bool applyVirtualCards(int station, int card, int count);
     bool writeCurrentUnit(int station, int card);
+    // The unit's ID (group 0 item 52), read from its file; the unit becomes the current one.
+    std::string unitId(int station, int card);
     void finish(bool ok);
     void notice(int id, model::Icon icon = model::Icon::Warning);
     void modified();
