@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 
 namespace kravin::print {
@@ -177,6 +178,22 @@ void expectJapaneseHeaderAsPrinted(const PrintDocument& doc, std::size_t rows)
             EXPECT_NEAR(shown[i].second, printed[i].second, 1) << "line " << i << " at " << dpi << " dpi";
         }
     }
+}
+
+// Prints a job of project "Plant" (a fixed time stamp) as a 600 dpi PDF at path: add()
+// puts the documents in, sized to the writer's page width and height.
+bool printPlantPdf(const std::string& path, const std::function<void(PrintJob&, int, int)>& add,
+                   bool noMargins = false)
+{
+    QPdfWriter writer(QString::fromStdString(path));
+    writer.setResolution(600);
+    if (noMargins) writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    JobInfo job;
+    job.stamp = 1700000000;
+    job.projectName = "Plant";
+    PrintJob pdf(job, res::Language::English);
+    add(pdf, writer.width(), writer.height());
+    return pdf.run(writer);
 }
 
 class AnalogPagesTest : public test::AnaTanFixture {
@@ -350,18 +367,13 @@ TEST_F(AnalogPagesTest, PdfShowsTheHeaderAndTheTerminalTexts)
 {
     auto s = snapshot();
     const std::string path = work.str() + "/../analog.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(path));
-        writer.setResolution(600);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        JobInfo job;
-        job.stamp = 1700000000;
-        job.projectName = "Plant";
-        PrintJob pdf(job, res::Language::English);
-        pdf.add(QString(), analogDocument(s, analogSetup(*s, true, 100, writer.width(), writer.height())));
-        pdf.add(QString(), analogDocument(s, analogSetup(*s, false, 50, writer.width(), writer.height())));
-        ASSERT_TRUE(pdf.run(writer));
-    }
+    ASSERT_TRUE(printPlantPdf(
+        path,
+        [&](PrintJob& pdf, int w, int h) {
+            pdf.add(QString(), analogDocument(s, analogSetup(*s, true, 100, w, h)));
+            pdf.add(QString(), analogDocument(s, analogSetup(*s, false, 50, w, h)));
+        },
+        true));
     const auto pages = test::pdfPageTexts(path);
     ASSERT_GE(pages.size(), 2u);
     const std::string& fitted = pages[0];
@@ -539,16 +551,9 @@ TEST(CommPages, PdfShowsTheHeaderLegendAndCaptions)
     auto s = twoCards();
     test::TempDir dir;
     const std::string path = dir.str() + "/comm.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(path));
-        writer.setResolution(600);
-        JobInfo job;
-        job.stamp = 1700000000;
-        job.projectName = "Plant";
-        PrintJob pdf(job, res::Language::English);
-        pdf.add(QString(), commDocument(s, commSetup(*s, true, 100, writer.width(), writer.height())));
-        ASSERT_TRUE(pdf.run(writer));
-    }
+    ASSERT_TRUE(printPlantPdf(path, [&](PrintJob& pdf, int w, int h) {
+        pdf.add(QString(), commDocument(s, commSetup(*s, true, 100, w, h)));
+    }));
     const auto pages = test::pdfPageTexts(path);
     ASSERT_EQ(pages.size(), 1u);
     for (const char* text : {"*KRAVin3 Communication Terminal*", "Project Name :Plant", "Analog In", "Analog Out",
@@ -815,17 +820,10 @@ TEST_F(AnalogPagesTest, CommentBoxesKeepTheirKanjiInThePdfTextLayer)
     auto comm = twoCards();
     comm->comments = layer;
     const std::string path = work.str() + "/../kanji.pdf";
-    {
-        QPdfWriter writer(QString::fromStdString(path));
-        writer.setResolution(600);
-        JobInfo job;
-        job.stamp = 1700000000;
-        job.projectName = "Plant";
-        PrintJob pdf(job, res::Language::English);
-        pdf.add(QString(), analogDocument(analog, analogSetup(*analog, true, 100, writer.width(), writer.height())));
-        pdf.add(QString(), commDocument(comm, commSetup(*comm, true, 100, writer.width(), writer.height())));
-        ASSERT_TRUE(pdf.run(writer));
-    }
+    ASSERT_TRUE(printPlantPdf(path, [&](PrintJob& pdf, int w, int h) {
+        pdf.add(QString(), analogDocument(analog, analogSetup(*analog, true, 100, w, h)));
+        pdf.add(QString(), commDocument(comm, commSetup(*comm, true, 100, w, h)));
+    }));
     const auto pages = test::pdfPageTexts(path);
     ASSERT_EQ(pages.size(), 2u);
     for (const std::string& page : pages) {
