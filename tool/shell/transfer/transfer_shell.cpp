@@ -100,6 +100,11 @@ void TransferShell::refreshViews()
     }
 }
 
+online::BusApi TransferShell::transferBus() const
+{
+    return sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
+}
+
 online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online::AllocatedPort>& port,
                                                      QtTransferQuestions& q)
 {
@@ -187,9 +192,7 @@ void TransferShell::download()
     // A network HT-9 open beside it goes back to reading first.
     if (readKeyBeforeTransfer) readKeyBeforeTransfer();
     {
-        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit),
-                                      sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken(),
-                                      s_.mainFrame);
+        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit), transferBus(), s_.mainFrame);
         exec(dialog);
     }
     refreshViews();
@@ -220,7 +223,7 @@ void TransferShell::compare(bool bus, bool groupMode)
     options.bus = bus;
     options.groupMode = groupMode;
     options.group = std::max(0, unit.realGroup());
-    options.busApi = sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
+    options.busApi = transferBus();
     {
         online::CompareDialog dialog(makeSetup(port, questions), std::move(*copied.unit), options, s_.mainFrame);
         exec(dialog);

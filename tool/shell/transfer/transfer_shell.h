@@ -64,6 +64,8 @@ public:
     std::function<online::BusApi(online::LinkUser)> sharedBus;
     // A network HT-9 open beside a download goes back to reading first (its READ key).
     std::function<void()> readKeyBeforeTransfer;
+    // The bus calls a transfer makes: sharedBus's, else the library's own.
+    online::BusApi transferBus() const;
 
     // The dialog setup of the current unit: its device rows (the allocated one chosen).
     online::TransferDialogSetup makeSetup(const std::optional<online::AllocatedPort>& port, QtTransferQuestions& q);

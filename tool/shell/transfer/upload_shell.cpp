@@ -189,7 +189,7 @@ void UploadShell::upload(int mode, bool bus)
     options.mode = mode;
     options.bus = bus;
     options.group = unit.g_curGroup;
-    options.busApi = transfers_.sharedBus ? transfers_.sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
+    options.busApi = transfers_.transferBus();
     options.prepare = [this, mode](int s, int c) { return prepare(s, c, mode); };
     options.unitTexts = [this](int s, int c) {
         const model::UnitContext& u = s_.unitContext;
@@ -406,10 +406,8 @@ void UploadShell::netDownload(bool groupMode)
     // A network HT-9 open beside it goes back to reading first (its READ key).
     if (transfers_.readKeyBeforeTransfer) transfers_.readKeyBeforeTransfer();
     {
-        online::NetDownloadDialog dialog(
-            std::move(setup), std::move(copied), run,
-            transfers_.sharedBus ? transfers_.sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken(), shownGroup,
-            s_.mainFrame);
+        online::NetDownloadDialog dialog(std::move(setup), std::move(copied), run, transfers_.transferBus(), shownGroup,
+                                         s_.mainFrame);
         exec(dialog);
     }
     lease.Release();
