@@ -31,12 +31,6 @@ void LinkHub::SetSettings(SerialLinkSettings settings)
     for (auto& [path, link] : serial_) link->setSettings(settings_);
 }
 
-SerialLinkSettings LinkHub::Settings() const
-{
-    std::lock_guard lock(mutex_);
-    return settings_;
-}
-
 bool LinkHub::AnySerialOpen() const
 {
     std::lock_guard lock(mutex_);

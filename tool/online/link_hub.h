@@ -47,7 +47,6 @@ public:
 
     // The settings of every serial link, those made later too.
     void SetSettings(SerialLinkSettings settings);
-    SerialLinkSettings Settings() const;
     // Some serial link is open.
     bool AnySerialOpen() const;
 
@@ -71,7 +70,6 @@ public:
     PortRun& operator=(const PortRun&) = delete;
 
     SerialLink& link() { return *link_; }
-    const std::shared_ptr<SerialLink>& sharedLink() const { return link_; }
     // On the run's thread, before the run: waits for the queue's turn (an exchange ahead is
     // bounded by its reply time-out) until bound or giveUp(); false when it never came.
     bool Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});

@@ -79,7 +79,7 @@ std::shared_ptr<PortHold> PortHold::Alone(std::shared_ptr<SerialLink> link)
 
 PortHold::PortHold(std::shared_ptr<SerialLink> link, std::shared_ptr<ExchangeQueue> queue, LinkOwner* owner,
                    LinkUser user, LinkId id)
-    : link_(link), run_(std::move(link), std::move(queue)), owner_(owner), user_(user), id_(std::move(id))
+    : run_(std::move(link), std::move(queue)), owner_(owner), user_(user), id_(std::move(id))
 {
 }
 
@@ -89,7 +89,7 @@ PortHold::~PortHold()
     if (!owner_) return;
     owner_->Release(user_);
     // The other user left while the run went: the port it had open is closed after all.
-    if (!owner_->UsedBesides(user_, id_) && link_->isOpen()) link_->CloseComPort();
+    if (!owner_->UsedBesides(user_, id_) && run_.link().isOpen()) run_.link().CloseComPort();
 }
 
 bool PortHold::Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp)

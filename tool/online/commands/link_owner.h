@@ -85,7 +85,7 @@ public:
     PortHold(const PortHold&) = delete;
     PortHold& operator=(const PortHold&) = delete;
 
-    SerialLink& link() { return *link_; }
+    SerialLink& link() { return run_.link(); }
     // On the run's thread, around the run (PortRun::Begin and End).
     bool Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});
     void End();
@@ -94,7 +94,6 @@ private:
     PortHold(std::shared_ptr<SerialLink> link, std::shared_ptr<ExchangeQueue> queue, LinkOwner* owner, LinkUser user,
              LinkId id);
 
-    std::shared_ptr<SerialLink> link_;
     PortRun run_;
     LinkOwner* owner_;
     LinkUser user_;
