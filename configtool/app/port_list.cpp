@@ -1,8 +1,7 @@
 #include "port_list.h"
 
-#include "ini_line.h"
+#include "settings_line.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -26,11 +25,7 @@ std::pair<QString, long long> SplitNumber(const QString& path)
 // The setting's line when its value is written without quotes.
 std::optional<QString> UnquotedExtraPortsLine(const QSettings& settings)
 {
-    if (settings.format() != QSettings::NativeFormat && settings.format() != QSettings::IniFormat) return std::nullopt;
-    const auto line = kravin::platform::IniLineValue(QFile::encodeName(settings.fileName()).toStdString(),
-                                                     kSettingsSection, "EXTRA_PORTS");
-    if (!line || line->empty() || line->front() == '"') return std::nullopt;
-    return QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
+    return kravin::platform::UnquotedIniValue(settings, kSettingsSection, "EXTRA_PORTS");
 }
 
 QStringList TrimmedPaths(const QStringList& parts)
