@@ -36,6 +36,12 @@ QStringList TrimmedPaths(const QStringList& parts)
     return paths;
 }
 
+// The paths of an unquoted line: its ";" and "," separate them.
+QStringList PathsOfLine(const QString& line)
+{
+    return TrimmedPaths(line.split(QRegularExpression(QStringLiteral("[;,]"))));
+}
+
 }  // namespace
 
 QString PortLabel(const PortEntry& port)
@@ -60,8 +66,7 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> system, const QStringLi
 
 QStringList ExtraPortsSettingPaths(const QSettings& settings)
 {
-    if (const auto line = UnquotedExtraPortsLine(settings))
-        return TrimmedPaths(line->split(QRegularExpression(QStringLiteral("[;,]"))));
+    if (const auto line = UnquotedExtraPortsLine(settings)) return PathsOfLine(*line);
     // Quoted, one ";"-separated text; or a list as QSettings writes one.
     QStringList parts;
     for (const QString& s : settings.value(QLatin1String(kExtraPortsSetting)).toStringList())
@@ -71,8 +76,9 @@ QStringList ExtraPortsSettingPaths(const QSettings& settings)
 
 void KeepExtraPortsSetting(QSettings& settings)
 {
-    if (!UnquotedExtraPortsLine(settings)) return;
-    const QString whole = ExtraPortsSettingPaths(settings).join(QLatin1Char(';'));
+    const auto line = UnquotedExtraPortsLine(settings);
+    if (!line) return;
+    const QString whole = PathsOfLine(*line).join(QLatin1Char(';'));
     if (settings.value(QLatin1String(kExtraPortsSetting)).toString() != whole)
         settings.setValue(QLatin1String(kExtraPortsSetting), whole);
 }
