@@ -244,9 +244,10 @@ void CQVCFGDlg::OnPortSetting()
     if (!runPortDialog(*com_)) return;
     // A pseudo-terminal's number is not kept from run to run; the lasting link that leads
     // to it is.
-    com_->SetLinks(PortLinks());
+    const std::vector<std::string> links = PortLinks();
+    com_->SetLinks(links);
     if (!kravin::platform::IsLink(com_->Port()))
-        if (const std::string link = kravin::platform::LinkToTerminal(com_->Port(), PortLinks()); !link.empty())
+        if (const std::string link = kravin::platform::LinkToTerminal(com_->Port(), links); !link.empty())
             com_->SetPort(link);
     KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));

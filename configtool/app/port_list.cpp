@@ -1,8 +1,7 @@
 #include "port_list.h"
 
-#include "ini_line.h"
+#include "settings_line.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
@@ -26,11 +25,7 @@ std::pair<QString, long long> SplitNumber(const QString& path)
 // The setting's line when its value is written without quotes.
 std::optional<QString> UnquotedExtraPortsLine(const QSettings& settings)
 {
-    if (settings.format() != QSettings::NativeFormat && settings.format() != QSettings::IniFormat) return std::nullopt;
-    const auto line = kravin::platform::IniLineValue(QFile::encodeName(settings.fileName()).toStdString(),
-                                                     kSettingsSection, "EXTRA_PORTS");
-    if (!line || line->empty() || line->front() == '"') return std::nullopt;
-    return QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
+    return kravin::platform::UnquotedIniValue(settings, kSettingsSection, "EXTRA_PORTS");
 }
 
 QStringList TrimmedPaths(const QStringList& parts)
@@ -39,6 +34,12 @@ QStringList TrimmedPaths(const QStringList& parts)
     for (const QString& p : parts)
         if (!p.trimmed().isEmpty()) paths << p.trimmed();
     return paths;
+}
+
+// The paths of an unquoted line: its ";" and "," separate them.
+QStringList PathsOfLine(const QString& line)
+{
+    return TrimmedPaths(line.split(QRegularExpression(QStringLiteral("[;,]"))));
 }
 
 }  // namespace
@@ -65,8 +66,7 @@ std::vector<PortEntry> MergePorts(std::vector<PortEntry> system, const QStringLi
 
 QStringList ExtraPortsSettingPaths(const QSettings& settings)
 {
-    if (const auto line = UnquotedExtraPortsLine(settings))
-        return TrimmedPaths(line->split(QRegularExpression(QStringLiteral("[;,]"))));
+    if (const auto line = UnquotedExtraPortsLine(settings)) return PathsOfLine(*line);
     // Quoted, one ";"-separated text; or a list as QSettings writes one.
     QStringList parts;
     for (const QString& s : settings.value(QLatin1String(kExtraPortsSetting)).toStringList())
@@ -76,8 +76,9 @@ QStringList ExtraPortsSettingPaths(const QSettings& settings)
 
 void KeepExtraPortsSetting(QSettings& settings)
 {
-    if (!UnquotedExtraPortsLine(settings)) return;
-    const QString whole = ExtraPortsSettingPaths(settings).join(QLatin1Char(';'));
+    const auto line = UnquotedExtraPortsLine(settings);
+    if (!line) return;
+    const QString whole = PathsOfLine(*line).join(QLatin1Char(';'));
     if (settings.value(QLatin1String(kExtraPortsSetting)).toString() != whole)
         settings.setValue(QLatin1String(kExtraPortsSetting), whole);
 }

@@ -1,10 +1,9 @@
 #include "settings.h"
 
-#include "ini_line.h"
+#include "settings_line.h"
 #include "settings_sync.h"
 #include "string_table.h"
 
-#include <QFile>
 #include <QSettings>
 #include <QString>
 
@@ -88,12 +87,10 @@ std::string fitField(std::string text)
 // the first path alone, and write that back: the whole line as written is put back.
 void keepHandWrittenExtraPorts(QSettings& s)
 {
-    if (s.format() != QSettings::NativeFormat && s.format() != QSettings::IniFormat) return;
-    const auto line = platform::IniLineValue(QFile::encodeName(s.fileName()).toStdString(), kSection, "EXTRA_PORTS");
-    if (!line || line->empty() || line->front() == '"') return;
+    const std::optional<QString> whole = platform::UnquotedIniValue(s, kSection, "EXTRA_PORTS");
+    if (!whole) return;
     const QString key = QString::fromLatin1(kSection) + QStringLiteral("/EXTRA_PORTS");
-    const QString whole = QString::fromUtf8(line->data(), static_cast<qsizetype>(line->size()));
-    if (s.value(key).toString() != whole) s.setValue(key, whole);
+    if (s.value(key).toString() != *whole) s.setValue(key, *whole);
 }
 
 std::string deviceString(int id)
