@@ -203,7 +203,7 @@ std::shared_ptr<ExchangeQueue> OnlineState::Exchanges() const
 int OnlineState::StartMonitor(const MonitorStart& start)
 {
     if (!links_) return -1;
-    const LinkId id = start.link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(start.portName);
+    const LinkId id = start.Link();
     std::shared_ptr<SerialLink> link = start.link == OnlineLink::Bus ? nullptr : links_->Serial(start.portName);
     if (start.link == OnlineLink::Bus) {
         // A bus not ready yet is no failure: the cycles wait for it.

@@ -139,6 +139,9 @@ struct MonitorStart {
     // Serial: that port is open already (the HT-9 simulation holds it); the monitor opens
     // it not again and shares it.
     bool portShared = false;
+
+    // The link the monitor runs over.
+    LinkId Link() const { return link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(portName); }
 };
 
 class OnlineState {

@@ -164,7 +164,7 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
         start.portShared = owner_.UsedBesides(LinkUser::Monitor, id) && host_.ht9PortOpen(id);
     }
 
-    const LinkId link = start.link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(start.portName);
+    const LinkId link = start.Link();
     if (!TakeLink(LinkUser::Monitor, link)) return false;
     state_.MonitorSpeed = settings.MON_SPEED;
     host_.refreshMonitorSnapshot();
