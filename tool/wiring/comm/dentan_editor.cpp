@@ -366,10 +366,8 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
         select(station, card);
     }
     // The block goes whole: its code, its 100 items and its 100 terminals, written
-    // from this unit's image as it is now.
+    // from this unit's image as it is now (LoadUnitBlocks reads it).
     unit_.LoadUnitBlocks(1);
-    model::UnitHead head;
-    unit_.ReadUnitImage(head);
     unit_.g_unitBlocks[static_cast<std::size_t>(group)] = {};
     const char zeros[24] = {};
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, zeros);
