@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace kravin::model {
 
@@ -57,6 +58,13 @@ void putBlock(int block, const BlockImage& b)
     KRAVinA_Data_XY_Set(block, b.x, b.y);
     for (int i = 0; i < kBlockItems; ++i) KRAVinA_Data_Item_Set(block, i, b.items[static_cast<std::size_t>(i)].data());
     for (int t = 0; t < kBlockTerms; ++t) KRAVinA_Data_Term_Set(block, t, b.terms[static_cast<std::size_t>(t)].data());
+}
+
+UnitHead HeadOfCodes(const std::array<BlockCode, kUnitBlocks>& codes)
+{
+    UnitHead head{};
+    for (std::size_t g = 0; g < codes.size(); ++g) std::memcpy(head.data() + kCodeBytes * g, codes[g].data(), kCodeBytes);
+    return head;
 }
 
 bool loadUnit(int station, int card, const std::string& folder, UnitHead& head)

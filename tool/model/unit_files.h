@@ -39,6 +39,9 @@ BlockImage readBlock(int block);
 // Writes block b into the unit image (the file is written by writeUnit).
 void putBlock(int block, const BlockImage& image);
 
+// A unit's head: its block codes, 5 characters each.
+UnitHead HeadOfCodes(const std::array<BlockCode, kUnitBlocks>& codes);
+
 // KRAVinA_Data_Get of a unit into the library's image; its head comes out
 // (the default head when the unit has no file). False when it has no file.
 bool loadUnit(int station, int card, const std::string& folder, UnitHead& head);

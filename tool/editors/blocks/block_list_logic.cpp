@@ -197,9 +197,7 @@ bool WriteCurrentUnitHead(model::UnitContext& unit)
     if (unit.g_curStation < 0 || unit.g_curCard < 0 || unit.model().empty()) return true;
     model::UnitHead head{};
     model::loadUnit(unit.g_curStation, unit.g_curCard, unit.workFolder, head);
-    for (int g = 0; g < model::kGroups; ++g)
-        std::memcpy(head.data() + model::kCodeBytes * g, unit.g_unitBlocks[g].data(), model::kCodeBytes);
-    return model::writeUnit(unit.g_curStation, unit.g_curCard, head, unit.workFolder);
+    return model::writeUnit(unit.g_curStation, unit.g_curCard, model::HeadOfCodes(unit.g_unitBlocks), unit.workFolder);
 }
 
 // ---- Editor ----
@@ -336,17 +334,9 @@ bool BlockListEditor::commandEnabled(int command) const
     }
 }
 
-model::UnitHead BlockListEditor::packedHead() const
-{
-    model::UnitHead head{};
-    for (int g = 0; g < model::kGroups; ++g)
-        std::memcpy(head.data() + model::kCodeBytes * g, unit_.g_unitBlocks[g].data(), model::kCodeBytes);
-    return head;
-}
-
 bool BlockListEditor::writeUnit()
 {
-    return model::writeUnit(unit_.g_curStation, unit_.g_curCard, packedHead(), unit_.workFolder);
+    return model::writeUnit(unit_.g_curStation, unit_.g_curCard, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder);
 }
 
 bool BlockListEditor::writeReported()

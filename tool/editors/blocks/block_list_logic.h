@@ -192,7 +192,6 @@ public:
     model::StepResult redo();
 
     // The 500-byte head of the current unit's codes, and its write (failure reported).
-    model::UnitHead packedHead() const;
     bool writeUnit();
 
 private:

@@ -190,11 +190,8 @@ bool SequenceSession::StoreGroupBlock(int group, const model::BlockItemData& dat
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, data.items[static_cast<std::size_t>(i)].data());
     for (int j = 0; j < model::kTerminals; ++j)
         KRAVinA_Data_Term_Set(group, j, data.terminals[static_cast<std::size_t>(j)].data());
-    // The head: the unit's 100 block codes.
-    for (int g = 0; g < model::kGroups; ++g)
-        std::memcpy(head.data() + model::kCodeBytes * g, unit_.g_unitBlocks[static_cast<std::size_t>(g)].data(),
-                    model::kCodeBytes);
-    if (KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str()) != 0) {
+    if (!model::writeUnit(unit_.g_curStation, unit_.g_curCard, model::HeadOfCodes(unit_.g_unitBlocks),
+                          unit_.workFolder)) {
         prompt_.message(seqmsg::StepsNotWritten, {}, model::Buttons::Ok, model::Icon::Error);
         ReloadSteps();
         return false;

@@ -59,13 +59,6 @@ int stationCardCount(const std::string& text)
     return n >= 0 && n <= kCardSlots ? n : -1;
 }
 
-model::UnitHead headOfCodes(const std::array<model::BlockCode, model::kGroups>& codes)
-{
-    model::UnitHead head{};
-    for (int g = 0; g < model::kGroups; ++g) std::memcpy(head.data() + 5 * g, codes[g].data(), 5);
-    return head;
-}
-
 void setCode(model::BlockCode& code, std::string_view text)
 {
     code.fill(0);
@@ -195,7 +188,7 @@ void SystemCommands::clearSlot(int station, int card, bool keepLayout)
 
 bool SystemCommands::writeCurrentUnit(int station, int card)
 {
-    return model::writeUnit(station, card, headOfCodes(unit_.g_unitBlocks), unit_.workFolder);
+    return model::writeUnit(station, card, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder);
 }
 
 bool SystemCommands::writeDefaultData(int station, int card, int rnh6Type, const std::string& id)

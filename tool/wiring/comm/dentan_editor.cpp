@@ -366,18 +366,13 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
         select(station, card);
     }
     // The block goes whole: its code, its 100 items and its 100 terminals, written
-    // from this unit's image as it is now.
+    // from this unit's image as it is now (LoadUnitBlocks reads it).
     unit_.LoadUnitBlocks(1);
-    model::UnitHead head;
-    unit_.ReadUnitImage(head);
     unit_.g_unitBlocks[static_cast<std::size_t>(group)] = {};
     const char zeros[24] = {};
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, zeros);
     for (int j = 0; j < model::kTerminals; ++j) KRAVinA_Data_Term_Set(group, j, zeros);
-    for (int g = 0; g < model::kGroups; ++g)
-        std::memcpy(head.data() + model::kCodeBytes * g, unit_.g_unitBlocks[static_cast<std::size_t>(g)].data(),
-                    model::kCodeBytes);
-    ok = model::writeUnit(station, card, head, unit_.workFolder) && ok;
+    ok = model::writeUnit(station, card, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder) && ok;
     model::CommLinkEditState edit;
     edit.b = endOf(t);
     edit.defaultValue = format_;
