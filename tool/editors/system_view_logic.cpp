@@ -177,6 +177,8 @@ bool modelIs(std::string_view model, std::string_view prefix)
 
 bool isTwoSlotModel(std::string_view model) { return modelIs(model, "QV200W ") || modelIs(model, "QV210W "); }
 
+bool isVirtualCardModel(std::string_view model) { return modelIs(model, "TQRQ$") || modelIs(model, "TQRC$"); }
+
 bool isSecondHalf(std::string_view unitText) { return !unitText.empty() && unitText[0] == 1; }
 
 bool hasBlockList(std::string_view model)
@@ -324,7 +326,7 @@ std::vector<int> contextMenuCommands(const MenuContext& c)
         if (!modelIs(model, "TQRQ") && !modelIs(model, "TQRC")) add({Separator, RestoreCard});
         return m;
     }
-    if (modelIs(model, "TQRQ$") || modelIs(model, "TQRC$")) return m;
+    if (isVirtualCardModel(model)) return m;
 
     const bool twoSlot = isTwoSlotModel(model);
     const bool second = isSecondHalf(c.unitText);
@@ -389,7 +391,7 @@ bool editCommandEnabled(int command, const EditContext& c)
     case EditPaste:
         if (station) return (c.clipboard & ClipStation) != 0;
         // A virtual card's slot belongs to its communication card.
-        if (modelIs(model, "TQRQ$") || modelIs(model, "TQRC$")) return false;
+        if (isVirtualCardModel(model)) return false;
         return (c.clipboard & (ClipCard | ClipQv200w | ClipQv210w)) != 0;
     default: return false;
     }

@@ -161,6 +161,7 @@ private:
 
 bool modelIs(std::string_view model, std::string_view prefix);
 bool isTwoSlotModel(std::string_view model);  // QV200W, QV210W
+bool isVirtualCardModel(std::string_view model);  // TQRQ$, TQRC$: a communication card's virtual cards
 // The right-hand slot of a two-slot card: the unit text's first byte is 1.
 bool isSecondHalf(std::string_view unitText);
 // Communication cards and their virtual cards: no block list.

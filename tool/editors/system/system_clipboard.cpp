@@ -24,10 +24,6 @@ std::string fieldText(const unsigned char* at, std::size_t width)
     return std::string(c, ::strnlen(c, width));
 }
 
-bool isRightHalf(const std::string& text) { return !text.empty() && text[0] == 1; }
-
-bool isVirtualCard(std::string_view model) { return modelIs(model, "TQRQ$") || modelIs(model, "TQRC$"); }
-
 }  // namespace
 
 SystemClipboard::SystemClipboard(model::UnitContext& unit, model::CStationUndo& undo, model::Prompt& prompt,
@@ -118,7 +114,7 @@ bool SystemClipboard::copyCard(std::string& format, std::string& object)
 bool SystemClipboard::copyPair(bool, std::string& object)
 {
     const int s = unit_.g_curStation, card = unit_.g_curCard;
-    const bool right = isRightHalf(std::string(model::fieldView(unit_.g_curUnitText)));
+    const bool right = isSecondHalf(model::fieldView(unit_.g_curUnitText));
     const int left = right ? card - 1 : card;
     if (left < 1 || left + 1 > model::kCardSlots) return false;
     copiedHalf_ = right ? 1 : 0;
@@ -183,7 +179,7 @@ SystemClipboard::Result SystemClipboard::Move()
     const std::optional<std::string> back = port_.get(format);
     if (!back || *back != object) return notice(clipmsg::CopyFailed, Result::Failed);
 
-    const bool right = isRightHalf(std::string(model::fieldView(unit_.g_curUnitText)));
+    const bool right = isSecondHalf(model::fieldView(unit_.g_curUnitText));
     const int first = format == kClipCardFormat ? card : (right ? card - 1 : card);
     select(s, first);
     undo_.Record(model::kStationUnit + 1);
@@ -287,7 +283,7 @@ SystemClipboard::Result SystemClipboard::Paste()
     const int s = unit_.g_curStation, card = unit_.g_curCard;
     if (s < 0 || s >= model::kStations || card < 1 || card > model::kCardSlots) return Result::Nothing;
     // A virtual card's slot belongs to its communication card: nothing is placed there.
-    if (isVirtualCard(unit_.unitKindName(s, card))) return notice(clipmsg::CannotApply, Result::Refused);
+    if (isVirtualCardModel(unit_.unitKindName(s, card))) return notice(clipmsg::CannotApply, Result::Refused);
     if (port_.has(kClipQv200wFormat)) return pastePair(kClipQv200wFormat);
     if (port_.has(kClipQv210wFormat)) return pastePair(kClipQv210wFormat);
     if (!port_.has(kClipCardFormat)) return Result::Nothing;
@@ -383,7 +379,7 @@ SystemClipboard::Result SystemClipboard::pastePair(const std::string& format)
     if (here.empty() && card == model::kCardSlots) return notice(clipmsg::CannotApply, Result::Refused);
     if (nextUsed && !modelIs(here, model)) return notice(clipmsg::CannotApply, Result::Refused);
     if (!here.empty() && !modelIs(here, model)) return notice(clipmsg::CannotApply, Result::Refused);
-    const int start = modelIs(here, model) && isRightHalf(t.cardUnitText[s][card - 1]) ? card - 1 : card;
+    const int start = modelIs(here, model) && isSecondHalf(t.cardUnitText[s][card - 1]) ? card - 1 : card;
     if (start < 1 || start + 1 > model::kCardSlots ||
         model::CheckKindPlacement(unit_.masters, t, s, start, cardKindName(pair->slots[0].kind), true) != 0)
         return notice(clipmsg::CannotApply, Result::Refused);

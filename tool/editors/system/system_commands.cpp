@@ -140,7 +140,7 @@ bool VirtualSlotsFree(const model::UnitContext& unit, int station, int card, std
     for (int k = 0; k < 5 && k < static_cast<int>(pattern.size()) && card + 1 + k <= kCardSlots; ++k) {
         if (pattern[static_cast<std::size_t>(k)] != '1') continue;
         const std::string name = unit.unitKindName(station, card + 1 + k);
-        if (!name.empty() && !modelIs(name, "TQRQ$") && !modelIs(name, "TQRC$")) return false;
+        if (!name.empty() && !isVirtualCardModel(name)) return false;
     }
     return true;
 }
@@ -266,7 +266,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
         const int slot = card + 1 + k;
         const bool present = pattern[static_cast<std::size_t>(k)] == '1';
         const std::string here = unit_.unitKindName(station, slot);
-        const bool wasVirtual = modelIs(here, "TQRQ$") || modelIs(here, "TQRC$");
+        const bool wasVirtual = isVirtualCardModel(here);
         if (present) {
             SlotRef s = slotRef(t, station, slot);
             int x = s.x, y = s.y;
