@@ -54,13 +54,9 @@ protected:
 
     void rebuild() { model::BuildCommConnectionTable(*unit, table); }
 
-    CommLinkEditState link(int pattern, CommLinkEnd a, CommLinkEnd b, CommLinkEnd c = {})
+    // The edit of each pattern, with the line the tests draw.
+    static CommLinkEditState drawn(CommLinkEditState e)
     {
-        CommLinkEditState e;
-        e.pattern = pattern;
-        e.a = a;
-        e.b = b;
-        e.c = c;
         e.pointCount = 2;
         e.pointX = {5, 6};
         e.pointY = {7, 8};
@@ -71,6 +67,16 @@ protected:
         e.defaultValue = 9;
         return e;
     }
+    static CommLinkEditState link(int pattern, CommLinkEnd a, CommLinkEnd b)
+    {
+        return drawn(CommLinkEditState::Direct(pattern, a, b));
+    }
+    static CommLinkEditState onward(int pattern, CommLinkEnd b, CommLinkEnd c)
+    {
+        return drawn(CommLinkEditState::Retransmit(pattern, b, c));
+    }
+    static CommLinkEditState toPc(int pattern, CommLinkEnd b) { return drawn(CommLinkEditState::ToPc(pattern, b)); }
+    static CommLinkEditState selected(CommLinkEnd b) { return drawn(CommLinkEditState::Selected(b)); }
 
     // Items 11, 12, 13, 18, 19 of a terminal's group.
     std::vector<std::string> linkItems(int s, int card, int terminal)
@@ -100,9 +106,9 @@ TEST_F(CommEditTest, RefusedLinksNameTheirReasonAndWriteNothing)
         {"unknown pattern", link(5, {0, 0, 11}, {0, 1, 11}), 9800},
         {"station to station", link(1, {1, -1, 14}, {0, -1, 11}), 9800},
         {"TQRQ to RNH6", link(1, {1, 1, 11}, {0, -1, 11}), 9802},
-        {"re-transmission on one card", link(8, {}, {0, 1, 11}, {0, 1, 12}), 9801},
-        {"re-transmission of nothing", link(8, {}, {0, 1, 11}, {0, 0, 12}), 9803},
-        {"re-transmission to another station of nothing", link(9, {}, {0, 1, 11}, {1, 0, 11}), 9803},
+        {"re-transmission on one card", onward(8, {0, 1, 11}, {0, 1, 12}), 9801},
+        {"re-transmission of nothing", onward(8, {0, 1, 11}, {0, 0, 12}), 9803},
+        {"re-transmission to another station of nothing", onward(9, {0, 1, 11}, {1, 0, 11}), 9803},
         {"TQRC card to its own slot", link(1, {2, 0, 13}, {2, 1, 12}), 9806},
         {"TQRC card: the same output twice", link(2, {0, 0, 11}, {2, 0, 13}), 9807},
         {"terminal out of range", link(2, {1, 0, 27}, {0, 1, 11}), 9800},
@@ -136,8 +142,8 @@ TEST_F(CommEditTest, DirectLinksWriteTheSourceIntoTheReceiver)
         prompt.clearLog();
         ASSERT_EQ(make(c.edit), 1);
         EXPECT_TRUE(prompt.shown.empty());
-        const CommLinkEnd& a = c.edit.a;
-        const CommLinkEnd& b = c.edit.b;
+        const CommLinkEnd& a = *c.edit.a;
+        const CommLinkEnd& b = *c.edit.b;
         EXPECT_EQ(linkItems(b.station, b.card, b.terminal), c.items);
         const auto* rec = table.terminal(b.station, b.card, b.terminal);
         EXPECT_EQ(rec->link, 1);
@@ -181,7 +187,7 @@ TEST_F(CommEditTest, ReTransmissionWritesBothEnds)
 {
     ASSERT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), 1);
     // Case 3: B re-transmits to C on another card of the station.
-    ASSERT_EQ(make(link(8, {}, {0, 1, 11}, {0, 0, 12})), 1);
+    ASSERT_EQ(make(onward(8, {0, 1, 11}, {0, 0, 12})), 1);
     EXPECT_EQ(linkItems(0, 1, 11), (std::vector<std::string>{"FF", "0", "11", "10.0", "1"}));
     EXPECT_EQ(linkItems(0, 0, 12), (std::vector<std::string>{"FF", "1", "11", "10.0", ""}));
     const auto* c = table.terminal(0, 0, 12);
@@ -192,22 +198,65 @@ TEST_F(CommEditTest, ReTransmissionWritesBothEnds)
     EXPECT_EQ(table.terminal(0, 1, 11)->link, 1);
 
     // Case 4: to another station.
-    ASSERT_EQ(make(link(9, {}, {0, 1, 11}, {1, 0, 11})), 1);
+    ASSERT_EQ(make(onward(9, {0, 1, 11}, {1, 0, 11})), 1);
     EXPECT_EQ(linkItems(1, 0, 11), (std::vector<std::string>{"00", "1", "11", "10.0", ""}));
     EXPECT_EQ(table.terminal(1, 0, 11)->sourceStation, 0);
 
-    // Cases 5 and 8: from the other network ("FE").
-    ASSERT_EQ(make(link(6, {}, {0, 0, 13}, {1, 0, 11})), 0);   // C already receives from B
-    EXPECT_EQ(prompt.ids().back(), 9804);
-    ASSERT_EQ(make(link(6, {}, {0, 0, 13}, {0, 1, 11})), 0);   // C holds A
+}
+
+// A value from the PC (cases 5 and 8) joins no other terminal: it is checked and
+// written on the receiver alone, and every other unit's files stay as they were,
+// whatever the station's own terminal 11 holds.
+TEST_F(CommEditTest, APcLinkTouchesItsReceiverAlone)
+{
+    writeUnit(1, 0, {{0, "00SYS"}, {11, "31CDI"}, {12, "32CDO"}, {13, "33CAI"}});
+    rebuild();
+    // Station 00's terminal 11 receives from 01/0; B already receives from A.
+    ASSERT_EQ(make(link(3, {1, 0, 12}, {0, -1, 11})), 1);
+    ASSERT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), 1);
     prompt.clearLog();
-    ASSERT_EQ(make(link(6, {}, {0, 1, 11}, {0, 0, 13})), 0);   // B already receives from A
+    EXPECT_EQ(make(toPc(7, {0, 1, 11})), 0);
     EXPECT_EQ(prompt.ids(), std::vector<int>{9804});
-    ASSERT_EQ(make(link(7, {}, {0, -1, 13}, {0, -1, 12})), 1);
-    EXPECT_EQ(linkItems(0, -1, 13), (std::vector<std::string>{"FE", "0", "11", "10.0", "1"}));
-    EXPECT_EQ(table.terminal(0, -1, 13)->link, 2);
-    EXPECT_EQ(table.terminal(0, -1, 12)->link, 1);
-    EXPECT_EQ(table.terminal(0, -1, 12)->sourceTerminal, 13);
+    // A PC link names no other end.
+    CommLinkEditState none = toPc(6, {1, 0, 13});
+    none.b.reset();
+    EXPECT_EQ(make(none), 0);
+    EXPECT_EQ(prompt.ids().back(), 9800);
+
+    struct Case {
+        const char* what;
+        int pattern;
+        CommLinkEnd b;
+        int unitCard;                      // library card of the file B's items are in
+        std::vector<std::string> items;    // 11, 12, 13, 18, 19 of B's group
+    } cases[] = {
+        {"case 5: a card's analog input", 6, {1, 0, 13}, 0, {"FE", "0", "11", "10.0", "1"}},
+        {"case 5: a virtual TQRC slot", 6, {2, 1, 11}, 0, {}},
+        {"case 8: a station's digital input", 7, {0, -1, 13}, -1, {"FE", "0", "11", "10.0", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rebuild();
+        const auto before = folderBytes(work.path());
+        prompt.clearLog();
+        ASSERT_EQ(make(toPc(c.pattern, c.b)), 1);
+        EXPECT_TRUE(prompt.shown.empty());
+        if (c.items.empty()) EXPECT_EQ(unitItem(2, 0, 1, 12), "1FE011");
+        else EXPECT_EQ(linkItems(c.b.station, c.b.card, c.b.terminal), c.items);
+        EXPECT_EQ(table.terminal(c.b.station, c.b.card, c.b.terminal)->link, 2);
+        const std::filesystem::path own[] = {work.path() / model::unitDataPath(c.b.station, c.unitCard + 1),
+                                             work.path() / model::dconPath(c.b.station, c.b.card + 1)};
+        for (const auto& [path, bytes] : folderBytes(work.path()))
+            if (path != own[0].string() && path != own[1].string()) {
+                const auto was = before.find(path);
+                EXPECT_TRUE(was != before.end() && was->second == bytes) << path;
+            }
+        auto fresh = std::make_unique<model::CommLinkTable>();
+        model::BuildCommConnectionTable(*unit, *fresh);
+        EXPECT_EQ(fresh->terminal(c.b.station, c.b.card, c.b.terminal)->link, 2);
+        EXPECT_EQ(fresh->terminal(0, -1, 11)->link, 1);
+        EXPECT_EQ(fresh->terminal(0, -1, 11)->sourceStation, 1);
+    }
 }
 
 // A re-transmission draws a second line: the line into B keeps its route, its
@@ -239,7 +288,7 @@ TEST_F(CommEditTest, ReTransmissionKeepsTheLineItReTransmitsFrom)
         const model::DconImage bLine = model::readDcon(k.b.station, k.b.card + 1, k.b.terminal, work.str());
         const model::CommLinkTerminal bEntry = *table.terminal(k.b.station, k.b.card, k.b.terminal);
 
-        CommLinkEditState on = link(k.retransmitPattern, {}, k.b, k.c);
+        CommLinkEditState on = onward(k.retransmitPattern, k.b, k.c);
         on.pointCount = 3;
         on.pointX = {90, 90, 33};
         on.pointY = {70, 2, 2};
@@ -304,7 +353,7 @@ TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)
     EXPECT_EQ(rec->link, 1);
     EXPECT_EQ(rec->sourceTerminal, 11);
 
-    model::DeleteCommConnection(*unit, table, link(0, {}, {2, 1, 11}));
+    model::DeleteCommConnection(*unit, table, selected({2, 1, 11}));
     EXPECT_EQ(unitItem(2, 0, 1, 12), "000000");
     EXPECT_EQ(table.terminal(2, 1, 11)->link, 0);
     EXPECT_EQ(table.terminal(2, 1, 11)->colour, 0x111111u);
@@ -313,7 +362,7 @@ TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)
 TEST_F(CommEditTest, DeleteClearsTheReceiverAndLeavesAPlainSender)
 {
     ASSERT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), 1);
-    model::DeleteCommConnection(*unit, table, link(0, {}, {0, 1, 11}));
+    model::DeleteCommConnection(*unit, table, selected({0, 1, 11}));
     // Items 11, 18 and 19 survive; the rest of the group goes back to its defaults.
     EXPECT_EQ(linkItems(0, 1, 11), (std::vector<std::string>{"FF", "0", "0", "10.0", ""}));
     EXPECT_EQ(unitItem(0, 1, 11, 0), "");

@@ -200,38 +200,45 @@ int refuse(Prompt& prompt, int id)
 int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit, Prompt& prompt)
 {
     const int p = edit.pattern;
-    const CommLinkEnd &a = edit.a, &b = edit.b, &c = edit.c;
     const auto card = [](const CommLinkEnd& e) { return e.card >= 0; };
-    const bool direct = p >= 1 && p <= 4;
+    const bool direct = p >= 1 && p <= 4, toPc = p == 6 || p == 7, onward = p >= 8;
+    // Each pattern joins its own ends: A into B, the PC into B alone, or B on to C.
+    if (!edit.b || !(direct || toPc || onward) || (direct && !edit.a) || (onward && !edit.c))
+        return refuse(prompt, kMsgUnknownPattern);
+    const CommLinkEnd& b = *edit.b;
 
     int kase = 8;
-    if (direct && card(a) && card(b) && a.station == b.station) kase = 1;
-    else if (direct && card(a) && card(b)) kase = 2;
-    else if ((p == 8 || p == 9) && card(b) && card(c) && b.station == c.station) kase = 3;
-    else if (p >= 8) kase = 4;
-    else if ((p == 6 || p == 7) && card(b)) kase = 5;
-    else if (direct && !card(b) && card(a) && a.station != b.station) kase = 6;
-    else if (direct && card(b) && !card(a) && a.station != b.station) kase = 7;
-    if (kase == 8 && !((p == 6 || p == 7) && !card(b))) return refuse(prompt, kMsgUnknownPattern);
+    if (direct) {
+        const CommLinkEnd& a = *edit.a;
+        if (card(a) && card(b)) kase = a.station == b.station ? 1 : 2;
+        else if (!card(b) && card(a) && a.station != b.station) kase = 6;
+        else if (card(b) && !card(a) && a.station != b.station) kase = 7;
+        else return refuse(prompt, kMsgUnknownPattern);
+    } else if (onward) {
+        const CommLinkEnd& c = *edit.c;
+        kase = (p == 8 || p == 9) && card(b) && card(c) && b.station == c.station ? 3 : 4;
+    } else {
+        kase = card(b) ? 5 : 8;
+    }
 
-    const bool forward = kase == 1 || kase == 2 || kase == 6 || kase == 7;
-    // The receiving end and its source: B from A, or C re-transmitted from B.
-    const CommLinkEnd& r = forward ? b : c;
-    const CommLinkEnd& s = forward ? a : b;
-    if (!validEnd(r) || !validEnd(s)) return refuse(prompt, kMsgUnknownPattern);
+    // The receiving end and its source: B from A, C re-transmitted from B, or B from the PC.
+    const CommLinkEnd& r = onward ? *edit.c : b;
+    const CommLinkEnd* s = direct ? &*edit.a : onward ? &b : nullptr;
+    if (!validEnd(r) || (s && !validEnd(*s))) return refuse(prompt, kMsgUnknownPattern);
 
     const CommLinkTerminal* bRec = table.terminal(b.station, b.card, b.terminal);
     switch (kase) {
     case 1:
-        if (a.card == b.card) return refuse(prompt, kMsgSameCard);
+        if (edit.a->card == b.card) return refuse(prompt, kMsgSameCard);
         break;
     case 3:
-        if (b.card == c.card) return refuse(prompt, kMsgSameCard);
+        if (b.card == edit.c->card) return refuse(prompt, kMsgSameCard);
         [[fallthrough]];
     case 4:
         if (!bRec || (bRec->link != 1 && bRec->link != 2)) return refuse(prompt, kMsgNotReceived);
         break;
     case 6: {
+        const CommLinkEnd& a = *edit.a;
         const std::string ak = kindOf(unit, a);
         if (ak == "TQRN    " || ak == "TQRQ    " || ak == "TQRQ$   ") return refuse(prompt, kMsgRnh6FromTqr);
         for (int st = 0; st < kStations; ++st) {
@@ -251,18 +258,17 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
         break;
     }
 
-    // The receiving terminal keeps the source it has; so does a B that would be
-    // turned over to the other network.
+    // The receiving terminal keeps the source it has: another terminal's, or the PC's
+    // in place of a terminal's.
     const CommLinkTerminal* rRec = table.terminal(r.station, r.card, r.terminal);
     if (rRec && rRec->link == 1 &&
-        !(rRec->sourceStation == s.station && rRec->sourceCard == s.card && rRec->sourceTerminal == s.terminal))
+        !(s && rRec->sourceStation == s->station && rRec->sourceCard == s->card && rRec->sourceTerminal == s->terminal))
         return refuse(prompt, kMsgAddressSet);
-    if ((kase == 5 || kase == 8) && bRec && bRec->link == 1) return refuse(prompt, kMsgAddressSet);
 
-    // Rules of the TQRC card and its virtual slots.
-    if (isTqrc(unit, r)) {
+    // Rules of the TQRC card and its virtual slots, for a terminal's output.
+    if (s && isTqrc(unit, r)) {
         const int rMain = physicalCard(unit, r);
-        if (rMain >= 0 && s.station == r.station && isTqrc(unit, s) && physicalCard(unit, s) == rMain)
+        if (rMain >= 0 && s->station == r.station && isTqrc(unit, *s) && physicalCard(unit, *s) == rMain)
             return refuse(prompt, kMsgTqrcSameCard);
         for (int k = std::max(rMain, 0); rMain >= 0 && k <= std::min(rMain + 5, kCardSlots - 1); ++k) {
             const CommLinkEnd slotEnd{r.station, k, kFirstCommTerminal};
@@ -272,8 +278,8 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
             for (int t = kFirstCommTerminal; t <= kLastCommTerminal; ++t) {
                 if (k == r.card && t == r.terminal) continue;
                 const CommLinkTerminal& rec = slot->terminals[t - kFirstCommTerminal];
-                if (rec.link == 1 && rec.sourceStation == s.station && rec.sourceCard == s.card &&
-                    rec.sourceTerminal == s.terminal)
+                if (rec.link == 1 && rec.sourceStation == s->station && rec.sourceCard == s->card &&
+                    rec.sourceTerminal == s->terminal)
                     return refuse(prompt, kMsgTqrcSameOutput);
             }
         }
@@ -283,14 +289,14 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
     LinkItems items;
     switch (kase) {
     case 1:
-        items = {"FF", hex1(a.card), dec2(a.terminal), "10.0", std::nullopt, '0'};
+        items = {"FF", hex1(s->card), dec2(s->terminal), "10.0", std::nullopt, '0'};
         break;
     case 2:
     case 6:
-        items = {hex2(a.station), hex1(a.card), dec2(a.terminal), "10.0", std::nullopt, '0'};
+        items = {hex2(s->station), hex1(s->card), dec2(s->terminal), "10.0", std::nullopt, '0'};
         break;
     case 7:
-        items = {hex2(a.station), "0", dec2(a.terminal), "10.0", std::nullopt, '0'};
+        items = {hex2(s->station), "0", dec2(s->terminal), "10.0", std::nullopt, '0'};
         break;
     case 5:
     case 8:
@@ -303,21 +309,19 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
     writeLinkItems(unit, b, items);
 
     const int count = std::clamp(edit.pointCount, 0, kLinePoints);
-    if (kase == 3 || kase == 4) {
+    if (onward) {
+        // The drawn line is C's; B keeps the line it receives on.
         LinkItems back{kase == 3 ? std::string("FF") : hex2(b.station), hex1(b.card), dec2(b.terminal), "10.0",
                        std::nullopt, '0'};
-        writeLinkItems(unit, c, back);
+        writeLinkItems(unit, r, back);
+        writeRecord(unit, r, edit, count);
+        updateEntry(unit, table, r, &b, edit, count);
+        return 1;
     }
-    if (!forward) {
-        writeRecord(unit, c, edit, count);
-        updateEntry(unit, table, c, &b, edit, count);
-        if (kase == 5 || kase == 8)
-            if (CommLinkTerminal* rec = table.terminal(b.station, b.card, b.terminal)) rec->link = 2;
-    }
-    // The drawn line is C's; B keeps the line it receives on.
-    if (kase == 3 || kase == 4) return 1;
     writeRecord(unit, b, edit, count);
-    updateEntry(unit, table, b, forward ? &a : nullptr, edit, count);
+    updateEntry(unit, table, b, s, edit, count);
+    if (toPc)
+        if (CommLinkTerminal* rec = table.terminal(b.station, b.card, b.terminal)) rec->link = 2;
     return 1;
 }
 
@@ -367,8 +371,8 @@ void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
 
 void DeleteCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit)
 {
-    const CommLinkEnd& e = edit.b;
-    if (!validEnd(e)) return;
+    if (!edit.b || !validEnd(*edit.b)) return;
+    const CommLinkEnd& e = *edit.b;
     const CommLinkTerminal* rec = table.terminal(e.station, e.card, e.terminal);
     std::optional<CommLinkEnd> source;
     if (rec && rec->link == 1) source = CommLinkEnd{rec->sourceStation, rec->sourceCard, rec->sourceTerminal};

@@ -19,11 +19,15 @@ constexpr int kMsgDuplicateToRnh6 = 9805;
 constexpr int kMsgTqrcSameCard = 9806;
 constexpr int kMsgTqrcSameOutput = 9807;
 
-// 1 made, 0 refused (with one of 9800..9807, OK button, nothing written). The
-// current station and card change on the way; the caller reselects its unit.
+// 1 made, 0 refused (with one of 9800..9807, OK button, nothing written). Only
+// the ends the pattern joins are read, checked and written (a missing one is
+// refused with 9800). The current station and card change on the way; the
+// caller reselects its unit.
 int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit, Prompt& prompt);
 
-// Clears the link of the selected terminal (edit.b) and of its source end.
+// Clears the link of the selected terminal (edit.b). The terminal it receives
+// from keeps its block, which may feed other links, unless that one receives
+// from the selected terminal in turn.
 void DeleteCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit);
 
 }  // namespace kravin::model

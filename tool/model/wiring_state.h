@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 
 #include "unit_files.h"   // kLinePoints
@@ -34,11 +35,13 @@ struct CommLinkEnd {
 };
 
 // The communication editor's state read by MakeCommConnection and DeleteCommConnection.
+// Each pattern sets the ends it joins and no other: built by the makers below, an
+// end a pattern does not use stays empty and is never read.
 struct CommLinkEditState {
     int pattern = 0;    // 1..9
-    CommLinkEnd a;      // sending end
-    CommLinkEnd b;      // receiving terminal being set (the selected terminal on delete)
-    CommLinkEnd c;      // terminal B re-transmits from
+    std::optional<CommLinkEnd> a;   // sending end (patterns 1..4)
+    std::optional<CommLinkEnd> b;   // receiving terminal being set (the selected terminal on delete)
+    std::optional<CommLinkEnd> c;   // terminal B re-transmits to (patterns 8, 9)
     std::array<int, kLinePoints> pointX{};
     std::array<int, kLinePoints> pointY{};
     int pointCount = 0;
@@ -47,6 +50,40 @@ struct CommLinkEditState {
     std::string text;
     std::uint32_t defaultColour = 0;   // given to a cleared link
     int defaultValue = 0;
+
+    // Patterns 1..4: the receiver takes the sender's value.
+    static CommLinkEditState Direct(int pattern, const CommLinkEnd& sender, const CommLinkEnd& receiver)
+    {
+        CommLinkEditState e;
+        e.pattern = pattern;
+        e.a = sender;
+        e.b = receiver;
+        return e;
+    }
+    // Patterns 6, 7: the receiver takes its value from the PC; no other terminal is joined.
+    static CommLinkEditState ToPc(int pattern, const CommLinkEnd& receiver)
+    {
+        CommLinkEditState e;
+        e.pattern = pattern;
+        e.b = receiver;
+        return e;
+    }
+    // Patterns 8, 9: a terminal that receives passes its value on to another receiver.
+    static CommLinkEditState Retransmit(int pattern, const CommLinkEnd& from, const CommLinkEnd& to)
+    {
+        CommLinkEditState e;
+        e.pattern = pattern;
+        e.b = from;
+        e.c = to;
+        return e;
+    }
+    // The terminal whose link is deleted.
+    static CommLinkEditState Selected(const CommLinkEnd& terminal)
+    {
+        CommLinkEditState e;
+        e.b = terminal;
+        return e;
+    }
 };
 
 // A jump label of the analog view: a name and six integers.

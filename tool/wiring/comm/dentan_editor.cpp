@@ -185,8 +185,8 @@ bool DenTanEditor::connect(model::CommLinkEditState& edit)
     edit.defaultColour = colour_;
     // The receiving end's station is recorded whole: its items and connection file
     // change; so is the station a received value is re-transmitted to.
-    std::vector<int> stations{edit.b.station};
-    if (edit.pattern >= 8 && edit.c.station != edit.b.station) stations.push_back(edit.c.station);
+    std::vector<int> stations{edit.b->station};
+    if (edit.c && edit.c->station != edit.b->station) stations.push_back(edit.c->station);
     int made = 0;
     {
         model::UndoStep<model::CStationUndo> step(undo_);
@@ -201,7 +201,7 @@ bool DenTanEditor::connect(model::CommLinkEditState& edit)
                 undo_.Record(model::kStationWhole);
             }
     }
-    select(edit.b.station, 0);
+    select(edit.b->station, 0);
     if (made) host_.setModified();
     // A refused connection wrote nothing; its first half never reaches the history.
     rebuild();
@@ -216,9 +216,7 @@ bool DenTanEditor::clickTerminal(const TerminalRef& t)
     if (linkMode_ == 5) {
         linkMode_ = 0;
         if (!receives(kind)) return false;
-        model::CommLinkEditState edit;
-        edit.pattern = kind == 3 ? 6 : 7;
-        edit.b = endOf(t);
+        model::CommLinkEditState edit = model::CommLinkEditState::ToPc(kind == 3 ? 6 : 7, endOf(t));
         return connect(edit);
     }
     if (linkMode_ == 0) {
@@ -240,11 +238,9 @@ bool DenTanEditor::clickTerminal(const TerminalRef& t)
         cancelLine();
         return false;
     }
-    model::CommLinkEditState edit;
-    edit.pattern = linkMode_;
     const bool startReceives = linkMode_ == 1 || linkMode_ == 3;
-    edit.b = endOf(startReceives ? start_ : t);
-    edit.a = endOf(startReceives ? t : start_);
+    model::CommLinkEditState edit = model::CommLinkEditState::Direct(linkMode_, endOf(startReceives ? t : start_),
+                                                                     endOf(startReceives ? start_ : t));
     // The points run from the receiving end to the sending end.
     std::vector<std::pair<int, int>> pts = points_;
     if (!startReceives) std::reverse(pts.begin(), pts.end());
@@ -261,10 +257,8 @@ bool DenTanEditor::clickTerminal(const TerminalRef& t)
 
 bool DenTanEditor::retransmit(const TerminalRef& t)
 {
-    model::CommLinkEditState edit;
-    edit.pattern = linkMode_ == 1 ? 8 : 9;
-    edit.b = endOf(start_);
-    edit.c = endOf(t);
+    model::CommLinkEditState edit =
+        model::CommLinkEditState::Retransmit(linkMode_ == 1 ? 8 : 9, endOf(start_), endOf(t));
     // The points run from the new receiving end back to the re-transmitting one.
     std::vector<std::pair<int, int>> pts(points_.rbegin(), points_.rend());
     edit.pointCount = static_cast<int>(std::min<std::size_t>(pts.size(), kMaxBreakPoints));
@@ -304,9 +298,7 @@ void DenTanEditor::pcSetting(const TerminalRef& t)
     if (host_.online() || kindAt(t) == 0) return;
     if (selected_.valid()) deleteSelectedLine();
     if (linkMode_ == 1 || linkMode_ == 3) {
-        model::CommLinkEditState edit;
-        edit.pattern = linkMode_ == 1 ? 6 : 7;
-        edit.b = endOf(start_);
+        model::CommLinkEditState edit = model::CommLinkEditState::ToPc(linkMode_ == 1 ? 6 : 7, endOf(start_));
         cancelLine();
         connect(edit);
         return;
@@ -322,8 +314,7 @@ void DenTanEditor::pcSetting(const TerminalRef& t)
 bool DenTanEditor::deleteSelectedLine()
 {
     if (host_.online() || !selected_.valid()) return false;
-    model::CommLinkEditState edit;
-    edit.b = endOf(selected_);
+    model::CommLinkEditState edit = model::CommLinkEditState::Selected(endOf(selected_));
     edit.defaultValue = format_;
     edit.defaultColour = colour_;
     select(selected_.unit.station, 0);
@@ -373,8 +364,7 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, zeros);
     for (int j = 0; j < model::kTerminals; ++j) KRAVinA_Data_Term_Set(group, j, zeros);
     ok = model::writeUnit(station, card, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder) && ok;
-    model::CommLinkEditState edit;
-    edit.b = endOf(t);
+    model::CommLinkEditState edit = model::CommLinkEditState::Selected(endOf(t));
     edit.defaultValue = format_;
     edit.defaultColour = colour_;
     model::DeleteCommConnection(unit_, *table_, edit);
@@ -470,12 +460,10 @@ int DenTanEditor::addJump(const std::string& raw, const TerminalRef& t)
                         model::Icon::Warning);
         return 0;
     }
-    model::CommLinkEditState edit;
     const bool firstReceives = receives(first);
-    edit.b = endOf(firstReceives ? it->terminal : t);
-    edit.a = endOf(firstReceives ? t : it->terminal);
     static const int kMode[] = {0, 3, 4, 1, 2};
-    edit.pattern = kMode[first];
+    model::CommLinkEditState edit = model::CommLinkEditState::Direct(
+        kMode[first], endOf(firstReceives ? t : it->terminal), endOf(firstReceives ? it->terminal : t));
     edit.text = name;
     const PendingJump done = *it;
     if (!connect(edit)) return 0;

@@ -1,0 +1,223 @@
+// Links made and deleted in the communication view through the real main frame,
+// on the shipped tables: each link writes the files of the terminals it joins and
+// no other unit's, byte for byte.
+#include "KRAVinA.h"
+#include "command_ids.h"
+#include "dentan_page.h"
+#include "unit_files.h"
+#include "wiring_road.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace kravin::shell {
+namespace {
+
+using test::WiringRoad;
+using wiring::comm::dencmd::PcSetting;
+
+// Every file of a folder and its bytes, by path inside it.
+std::map<std::string, std::vector<char>> folderFiles(const std::filesystem::path& root)
+{
+    std::map<std::string, std::vector<char>> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file()) out[std::filesystem::relative(e.path(), root).generic_string()] = test::fileBytes(e.path());
+    return out;
+}
+
+// A terminal: station, card (-1 the station itself) and number 11..26.
+struct End {
+    int station, card, terminal;
+};
+
+// The plant: station 00 an RNH6 (M1) whose terminal 11 receives from the TQRC
+// card 02/1's terminal 12; station 01 two QV200, a TQRN and a TQRQ with one virtual
+// card; station 02 a QV200 and a TQRC with one virtual card; station 03 an RNH6 (R1).
+class DenTanLinkRoad : public WiringRoad {
+protected:
+    wiring::comm::DenTanView* view() { return app->denTanPage()->view(); }
+    const model::CommLinkTable& table() { return view()->editor().table(); }
+
+    void SetUp() override
+    {
+        WiringRoad::SetUp();
+        start();
+        placeStation(0, "RNH6", 2, 8);
+        placeStation(3, "RNH6", 30, 8);
+        app->systemTables().stationUnitText[0] = "M1";
+        app->systemTables().stationUnitText[3] = "R1";
+        placeCard(1, 1, "QV200", 2, 22);
+        placeCard(1, 2, "QV200", 30, 22);
+        placeCard(1, 3, "TQRN", 58, 70);
+        placeCard(1, 4, "TQRQ", 2, 70);
+        placeCard(1, 5, "TQRQ$", 30, 70);
+        placeCard(2, 1, "QV200", 2, 38);
+        placeCard(2, 2, "TQRC", 30, 38);
+        placeCard(2, 3, "TQRC$", 58, 38);
+        saveProject();
+        writeUnitFile(0, -1, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}, {13, "32CDO"}},
+                      {{11, 11, "02"}, {11, 12, "1"}, {11, 13, "12"}, {11, 18, "10.0"}});
+        writeUnitFile(3, -1, {{0, "00SYS"}, {11, "33CAI"}});
+        writeUnitFile(1, 0, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}, {13, "33CAI"}});
+        writeUnitFile(1, 1, {{0, "00SYS"}, {11, "34CAO"}, {12, "33CAI"}});
+        writeUnitFile(2, 0, {{0, "00SYS"}, {11, "34CAO"}, {12, "33CAI"}, {13, "31CDI"}, {14, "31CDI"}},
+                      {{11, 0, "SENDER"}, {11, 2, "2.000"}});
+        // The TQRC card's group 1 sets its virtual card up as 16 analog inputs, none linked.
+        std::vector<Item> tqrc{{1, 11, "33"}};
+        for (int t = 11; t <= 26; ++t) tqrc.push_back({1, t + 1, "000000"});
+        writeUnitFile(2, 1, {{0, "00SYS"}, {1, "01TQC"}, {12, "34CAO"}}, tqrc);
+        ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
+        ASSERT_NE(app->denTanPage(), nullptr);
+        app->denTanPage()->resize(1400, 900);
+        ASSERT_EQ(view()->pitch(), 16);
+        ASSERT_EQ(table().terminal(0, -1, 11)->link, 1);
+        ASSERT_EQ(table().terminal(2, 2, 15)->kind, 3);
+    }
+
+    // Where a hand clicks a terminal: inside the symbol its kind draws.
+    QPoint at(const End& e)
+    {
+        const model::CommLinkSlot* slot = table().slot(e.station, e.card);
+        const int t = e.terminal - 11, kind = table().terminal(e.station, e.card, e.terminal)->kind;
+        static const double top[5] = {0, -3, -5, -2.5, -5.5}, low[5] = {0, 4, 6, 3.5, 6.5};
+        const double x = slot->x + 3 * (t % 8) + 2, y = slot->y + (t > 7 ? low[kind] : top[kind]);
+        const int p = view()->pitch();
+        return {static_cast<int>(x * p) - view()->scrollX(), static_cast<int>(y * p) - view()->scrollY()};
+    }
+    void click(const End& e) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at(e)); }
+    // The context menu's PC setting on a terminal.
+    void pcSetting(const End& e) { view()->runCommand(PcSetting, at(e)); }
+
+    std::string item(int station, int card, int group, int item)
+    {
+        char head[500] = {}, v[20] = {};
+        KRAVinA_Data_Get(station, card, head, work().string().c_str());
+        KRAVinA_Data_Item_Get(group, item, v);
+        return std::string(v, ::strnlen(v, 16));
+    }
+
+    // The unit file and the connection file of a unit.
+    static std::set<std::string> filesOf(std::initializer_list<std::pair<int, int>> units, bool withLines = true)
+    {
+        std::set<std::string> out;
+        for (const auto& [s, c] : units) {
+            out.insert(model::unitDataPath(s, c + 1));
+            if (withLines) out.insert(model::dconPath(s, c + 1));
+        }
+        return out;
+    }
+
+    // Every file but the ones named is as it was, and no file came or went.
+    void expectOnlyChanged(const std::map<std::string, std::vector<char>>& before, const std::set<std::string>& own)
+    {
+        const auto after = folderFiles(work());
+        for (const auto& [path, bytes] : after) {
+            if (own.count(path)) continue;
+            const auto was = before.find(path);
+            if (was == before.end()) ADD_FAILURE() << path << " was made";
+            else EXPECT_TRUE(was->second == bytes) << path << " changed";
+        }
+        for (const auto& [path, bytes] : before) EXPECT_TRUE(after.count(path)) << path << " went";
+    }
+};
+
+// PC setting on the virtual TQRC card's terminal 15, never linked, while station 00's
+// terminal 11 holds a link: accepted, written into the TQRC card's item for it, and
+// nothing else is touched.
+TEST_F(DenTanLinkRoad, PcSettingOnAVirtualTqrcTerminalTouchesNothingElse)
+{
+    const auto before = folderFiles(work());
+    prompt.clearLog();
+    pcSetting({2, 2, 15});
+    ASSERT_EQ(view()->editor().linkMode(), 5);
+    click({2, 2, 15});
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    EXPECT_EQ(view()->editor().linkMode(), 0);
+    EXPECT_EQ(table().terminal(2, 2, 15)->link, 2);
+    EXPECT_EQ(item(2, 1, 1, 16), "1FE011");
+    EXPECT_EQ(item(0, -1, 11, 11), "02");
+    EXPECT_EQ(table().terminal(0, -1, 11)->link, 1);
+    expectOnlyChanged(before, {model::unitDataPath(2, 2), model::dconPath(2, 3)});
+}
+
+// Every case of the connection table, made the way a hand makes it: the link's own
+// terminals read what it joined, and the files of every other unit stay byte for byte.
+TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
+{
+    enum class Road { Line, PcThenClick, LineThenPc };
+    struct Case {
+        const char* what;
+        Road road;
+        End from, to;                    // to: unused on the PC roads
+        End receiver;                    // the terminal whose source is set
+        int link;                        // its link byte: 1 a terminal, 2 the PC
+        End source;                      // on link 1
+        std::vector<std::string> items;  // items 11, 12, 13 of the receiver's group
+        std::set<std::string> files;     // the files the link writes
+    };
+    const std::vector<Case> cases{
+        {"case 1: cards of one station", Road::Line, {1, 1, 11}, {1, 0, 11}, {1, 0, 11}, 1, {1, 1, 11},
+         {"FF", "1", "11"}, filesOf({{1, 0}})},
+        {"case 2: cards of two stations", Road::Line, {1, 0, 13}, {2, 0, 11}, {1, 0, 13}, 1, {2, 0, 11},
+         {"02", "0", "11"}, filesOf({{1, 0}})},
+        {"case 3: re-transmitted on the station", Road::Line, {1, 0, 11}, {1, 1, 12}, {1, 1, 12}, 1, {1, 0, 11},
+         {"FF", "0", "11"}, {model::unitDataPath(1, 1), model::unitDataPath(1, 2), model::dconPath(1, 2)}},
+        {"case 4: re-transmitted to another station", Road::Line, {1, 0, 13}, {2, 0, 12}, {2, 0, 12}, 1,
+         {1, 0, 13}, {"01", "0", "13"}, {model::unitDataPath(1, 1), model::unitDataPath(2, 1), model::dconPath(2, 1)}},
+        {"case 5: a card's input from the PC", Road::PcThenClick, {2, 0, 13}, {}, {2, 0, 13}, 2, {},
+         {"FE", "0", "11"}, filesOf({{2, 0}})},
+        {"case 6: a card into an RNH6", Road::Line, {2, 0, 11}, {3, -1, 11}, {3, -1, 11}, 1, {2, 0, 11},
+         {"02", "0", "11"}, filesOf({{3, -1}})},
+        {"case 7: an RNH6 into a card", Road::Line, {0, -1, 13}, {2, 0, 14}, {2, 0, 14}, 1, {0, -1, 13},
+         {"00", "0", "13"}, filesOf({{2, 0}})},
+        {"case 8: a station's input from the PC", Road::LineThenPc, {0, -1, 12}, {}, {0, -1, 12}, 2, {},
+         {"FE", "0", "11"}, filesOf({{0, -1}})},
+        {"case 5 by the drawn line's PC setting", Road::LineThenPc, {1, 0, 12}, {}, {1, 0, 12}, 2, {},
+         {"FE", "0", "11"}, filesOf({{1, 0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = folderFiles(work());
+        prompt.clearLog();
+        switch (c.road) {
+        case Road::Line:
+            click(c.from);
+            ASSERT_NE(view()->editor().linkMode(), 0);
+            click(c.to);
+            break;
+        case Road::PcThenClick:
+            pcSetting(c.from);
+            ASSERT_EQ(view()->editor().linkMode(), 5);
+            click(c.from);
+            break;
+        case Road::LineThenPc:
+            click(c.from);
+            ASSERT_NE(view()->editor().linkMode(), 0);
+            pcSetting(c.from);
+            break;
+        }
+        EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+        EXPECT_EQ(view()->editor().linkMode(), 0);
+        const model::CommLinkTerminal& r = *table().terminal(c.receiver.station, c.receiver.card, c.receiver.terminal);
+        EXPECT_EQ(r.link, c.link);
+        if (c.link == 1) {
+            EXPECT_EQ(r.sourceStation, c.source.station);
+            EXPECT_EQ(r.sourceCard, c.source.card);
+            EXPECT_EQ(r.sourceTerminal, c.source.terminal);
+        }
+        std::vector<std::string> items;
+        for (int i : {11, 12, 13}) items.push_back(item(c.receiver.station, c.receiver.card, c.receiver.terminal, i));
+        EXPECT_EQ(items, c.items);
+        expectOnlyChanged(before, c.files);
+        // Station 00's terminal 11 keeps its source.
+        EXPECT_EQ(table().terminal(0, -1, 11)->link, 1);
+        EXPECT_EQ(table().terminal(0, -1, 11)->sourceStation, 2);
+    }
+}
+
+}  // namespace
+}  // namespace kravin::shell
