@@ -18,7 +18,9 @@ namespace kravin::shell {
 namespace {
 
 using test::WiringRoad;
+using wiring::comm::dencmd::DeleteLine;
 using wiring::comm::dencmd::PcSetting;
+using wiring::comm::dencmd::SelectLine;
 
 // Every file of a folder and its bytes, by path inside it.
 std::map<std::string, std::vector<char>> folderFiles(const std::filesystem::path& root)
@@ -217,6 +219,32 @@ TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
         EXPECT_EQ(table().terminal(0, -1, 11)->link, 1);
         EXPECT_EQ(table().terminal(0, -1, 11)->sourceStation, 2);
     }
+}
+
+// Deleting a line clears the receiver; the sender keeps its block, which may feed other lines.
+TEST_F(DenTanLinkRoad, DeletingALineClearsTheReceiverAndKeepsTheSender)
+{
+    click({2, 0, 11});
+    click({1, 0, 13});
+    click({2, 0, 11});
+    click({3, -1, 11});
+    ASSERT_EQ(table().terminal(1, 0, 13)->link, 1);
+    ASSERT_EQ(table().terminal(3, -1, 11)->link, 1);
+    const auto before = folderFiles(work());
+    const model::CommLinkTerminal& r = *table().terminal(1, 0, 13);
+    const QPoint middle(((r.startX + r.endX) * 16) / 2 - view()->scrollX(),
+                        ((r.startY + r.endY) * 16) / 2 - view()->scrollY());
+    view()->runCommand(SelectLine, middle);
+    ASSERT_EQ(view()->editor().selectedLine().unit.station, 1);
+    view()->runCommand(DeleteLine, middle);
+    EXPECT_EQ(table().terminal(1, 0, 13)->link, 0);
+    EXPECT_EQ(item(1, 0, 13, 13), "0");
+    EXPECT_EQ(model::readDcon(1, 1, 13, work().string()).pointCount, 0);
+    // The sender's block, and the other line it feeds, as they were.
+    EXPECT_EQ(item(2, 0, 11, 0), "SENDER");
+    EXPECT_EQ(item(2, 0, 11, 2), "2.000");
+    EXPECT_EQ(table().terminal(3, -1, 11)->link, 1);
+    expectOnlyChanged(before, filesOf({{1, 0}}));
 }
 
 }  // namespace
