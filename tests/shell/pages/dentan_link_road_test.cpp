@@ -7,7 +7,9 @@
 #include "unit_files.h"
 #include "wiring_road.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <filesystem>
@@ -245,6 +247,52 @@ TEST_F(DenTanLinkRoad, DeletingALineClearsTheReceiverAndKeepsTheSender)
     EXPECT_EQ(item(2, 0, 11, 2), "2.000");
     EXPECT_EQ(table().terminal(3, -1, 11)->link, 1);
     expectOnlyChanged(before, filesOf({{1, 0}}));
+}
+
+// At 50 %, a bend taken back by the right button or Escape leaves the rubber line
+// horizontal or vertical from the new last point, before the mouse moves again.
+TEST_F(DenTanLinkRoad, TheRubberLineStaysSquareWhenABendIsTakenBack)
+{
+    frame().applyZoomText(QStringLiteral("50%"));
+    ASSERT_EQ(view()->pitch(), 8);
+    QWidget* vp = view()->viewport();
+    const auto px = [](double x, double y) { return QPoint(static_cast<int>(x * 8), static_cast<int>(y * 8)); };
+    const auto move = [&](QPoint to) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(to), vp->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const auto green = [&](double x, double y) {
+        QImage image(vp->size(), QImage::Format_RGB32);
+        QPainter painter(&image);
+        view()->render(painter, image.size());
+        painter.end();
+        return image.pixelColor(px(x, y)) == QColor(0, 255, 0);
+    };
+    // The CAO of 01/1 (box at (30, 22)) sends on terminal 11: its tip is at (32, 15).
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "right button");
+        click({1, 1, 11});
+        ASSERT_EQ(view()->editor().linkMode(), 2);
+        move(px(32, 10));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, px(32, 10));
+        ASSERT_EQ(view()->editor().breakPoints().size(), 1u);
+        // Diagonally away: the band runs on from the bend, along row 10.
+        move(px(45, 4));
+        ASSERT_TRUE(green(38.5, 10));
+        if (escape) QTest::keyClick(view(), Qt::Key_Escape);
+        else QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, px(45, 4));
+        ASSERT_TRUE(view()->editor().breakPoints().empty());
+        ASSERT_EQ(view()->editor().linkMode(), 2);
+        // From the tip, the larger way: along row 15 to column 45, not across to the band's old end.
+        EXPECT_TRUE(green(38.5, 15));
+        EXPECT_FALSE(green(38.5, 12.5));
+        EXPECT_FALSE(green(38.5, 10));
+        // Once more: the line is dropped.
+        if (escape) QTest::keyClick(view(), Qt::Key_Escape);
+        else QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, px(45, 4));
+        EXPECT_EQ(view()->editor().linkMode(), 0);
+    }
 }
 
 }  // namespace

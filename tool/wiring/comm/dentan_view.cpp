@@ -402,8 +402,7 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
     const bool add = event->modifiers() & Qt::ControlModifier;
     const model::CommLinkTable& table = editor_->table();
     if (event->button() == Qt::RightButton) {
-        editor_->stepBack();
-        after();
+        stepBack(point);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -415,7 +414,7 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
         if (hit && hit->kind != 0) {
             editor_->clickTerminal(t);
         } else if (mode <= 4) {
-            trackTo(point);
+            TrackLinePoint(point);
             editor_->addBreakPoint(rubber_.x(), rubber_.y());
         }
         after();
@@ -465,7 +464,7 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
         editor_->clearSelection();
         if (hit && hit->kind != 0) {
             editor_->clickTerminal(t);
-            trackTo(point);
+            TrackLinePoint(point);
         } else {
             editor_->chooseBlock(t);
         }
@@ -505,8 +504,17 @@ void DenTanView::mousePressEvent(QMouseEvent* event)
     after();
 }
 
-void DenTanView::trackTo(const QPoint& point)
+void DenTanView::stepBack(const QPoint& point)
 {
+    editor_->stepBack();
+    // The band runs on from the new last point, still horizontal or vertical.
+    if (editor_->linkMode() >= 1 && editor_->linkMode() <= 4) TrackLinePoint(point);
+    after();
+}
+
+void DenTanView::TrackLinePoint(const QPoint& point)
+{
+    pointer_ = point;
     const QPointF c = cellOf(point);
     QPoint last;
     if (!editor_->breakPoints().empty()) {
@@ -558,7 +566,7 @@ void DenTanView::mouseMoveEvent(QMouseEvent* event)
     const int mode = editor_->linkMode();
     if (mode < 1 || mode > 4) return;
     if (left) autoScroll(point.x(), point.y());
-    trackTo(point);
+    TrackLinePoint(point);
     viewport()->update();
 }
 
@@ -782,8 +790,7 @@ void DenTanView::mouseDoubleClickEvent(QMouseEvent* event)
 void DenTanView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && editor_->linkMode() != 0) {
-        editor_->stepBack();
-        after();
+        stepBack(pointer_);
         return;
     }
     TanView::keyPressEvent(event);

@@ -154,7 +154,9 @@ private:
 
     void after();
     // The rubber band's end follows a point, horizontal or vertical from the last point.
-    void trackTo(const QPoint& point);
+    void TrackLinePoint(const QPoint& point);
+    // Right button or Escape at a point: the last break point goes (or the line), the band follows the point.
+    void stepBack(const QPoint& point);
     void drawOverlays(QPainter& painter);
 
     DenTanServices services_;
@@ -162,7 +164,8 @@ private:
     DenTanDialogs* dialogs_ = nullptr;
     std::unique_ptr<DenTanEditor> editor_;
     DenTanDrawStyle style_;
-    QPoint rubber_;  // grid cell of the rubber band's end
+    QPoint rubber_;   // grid cell of the rubber band's end
+    QPoint pointer_;  // the viewport point the band last followed
     bool dragging_ = false;
     QPoint dragStart_, dragDelta_;  // grid cells of a box, comment or figure drag
     int pointDrag_ = -1;            // break point being dragged
