@@ -220,6 +220,13 @@ bool SystemView::HitTestCell(const QPoint& point, int& station, int& card)
     return true;
 }
 
+CurrentUnit SystemView::currentUnit() const { return ctx_.selection ? ctx_.selection->current() : CurrentUnit{}; }
+
+void SystemView::restoreUnit(const CurrentUnit& unit)
+{
+    if (ctx_.selection) ctx_.selection->restore(unit);
+}
+
 Cell SystemView::HitTestHighlight(const QPoint& point, const QColor& colour)
 {
     const Cell c = cellAt(point);

@@ -124,6 +124,10 @@ public:
     // Palette operations; points in viewport coordinates.
     bool HitTestCell(const QPoint& point, int& station, int& card);
     Cell HitTestHighlight(const QPoint& point, const QColor& colour);
+    // The current unit, and putting a remembered one back (a palette's hover
+    // makes the cell under it current until the drag leaves).
+    CurrentUnit currentUnit() const;
+    void restoreUnit(const CurrentUnit& unit);
     bool IsLeftOfCardArea(const QPoint& point) const;
     bool IsInCardArea(const QPoint& point) const;
 

@@ -381,6 +381,42 @@ TEST_F(HandRoad, SystemViewScrolledUnderTheDragMarksAndTakesTheCellNowUnderThePo
     EXPECT_EQ(app->systemTables().cardKind[2][2], 0);
 }
 
+// A card dragged over a free cell and on to the gap beside it, or let go outside the
+// view, leaves the cell as it was before the drag: neither marked nor selected.
+TEST_F(HandRoad, ACellTheDragLeavesIsNeitherMarkedNorSelected)
+{
+    start();
+    Stage s = stage(Road::SystemCard);
+    ASSERT_NE(s.dock, nullptr);
+    prompt.clearLog();
+    ShellSystemView* view = app->systemView();
+    const editors::Cell target = view->cellAt(s.target);
+    ASSERT_TRUE(target.valid());
+    QPoint gap = s.target;
+    while (view->cellAt(gap).valid()) gap.rx() += 1;
+    const editors::Cell before = view->currentUnit().cell();
+    ASSERT_FALSE(before == target);
+    const QColor free = s.view->grab().toImage().pixelColor(s.target);
+    QWidget* tiles = s.dock->list()->viewport();
+    for (const bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "let go outside" : "on the gap");
+        {
+            HandDrag drag(*s.dock, s.item, s.view);
+            ASSERT_TRUE(drag.moveTo(s.view, s.target));
+            ASSERT_TRUE(view->currentUnit().cell() == target);
+            if (outside) {
+                EXPECT_FALSE(drag.moveTo(tiles, tiles->rect().center()));
+                EXPECT_FALSE(drag.release());
+            } else {
+                EXPECT_FALSE(drag.moveTo(s.view, gap));
+            }
+        }
+        EXPECT_TRUE(view->currentUnit().cell() == before);
+        EXPECT_EQ(s.view->grab().toImage().pixelColor(s.target), free);
+    }
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
 TEST_F(HandRoad, DropsTheViewRefusesTellWhy)
 {
     start();

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace kravin::shell {
 
@@ -44,6 +45,8 @@ bool SystemPaletteTarget::hitTest(int x, int y) const { return allowed(x, y, kCa
 
 bool SystemPaletteTarget::accepts(int x, int y, const PaletteItem& item)
 {
+    // The hover makes the cell under it current; leaving gives the unit before back.
+    if (!before_) before_ = view_.currentUnit();
     if (!allowed(x, y, item.id)) {
         dragLeave();
         return false;
@@ -60,9 +63,17 @@ bool SystemPaletteTarget::accepts(int x, int y, const PaletteItem& item)
 
 void SystemPaletteTarget::dragLeave()
 {
-    if (markedStation_ < 0) return;
+    const bool marked = markedStation_ >= 0;
     markedStation_ = markedCard_ = -1;
-    view_.requestRedraw();
+    if (before_) {
+        const editors::CurrentUnit was = *std::exchange(before_, std::nullopt);
+        if (!(was.cell() == view_.currentUnit().cell())) {
+            view_.restoreUnit(was);
+            view_.requestRedraw();
+            return;
+        }
+    }
+    if (marked) view_.requestRedraw();
 }
 
 void SystemPaletteTarget::drop(int x, int y, const PaletteItem& item)

@@ -6,11 +6,13 @@
 #include "palette_drop.h"
 #include "palette_rules.h"
 #include "prompt.h"
+#include "system_view_logic.h"
 #include "toolbox_dock.h"
 
 #include <QColor>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kravin::editors {
@@ -49,6 +51,7 @@ private:
     std::function<bool(const PaletteItem&)> place_;
     QColor mark_;
     int markedStation_ = -1, markedCard_ = -1;
+    std::optional<editors::CurrentUnit> before_;  // the current unit before the hover changed it
 };
 
 // A function dragged onto an empty group of the block list.
