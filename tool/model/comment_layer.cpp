@@ -152,7 +152,7 @@ bool CCommentMap::EndResize()
     return applied;
 }
 
-bool CCommentMap::AddAt(int x, int y, CommentDialog& dialog)
+bool CCommentMap::AddAt(int x, int y, CommentDialog& dialog, const std::function<Point(std::string_view)>& fit)
 {
     CommentDialogData data;
     data.mode = 0;
@@ -170,9 +170,11 @@ bool CCommentMap::AddAt(int x, int y, CommentDialog& dialog)
     rec.colour = data.colour;
     rec.x = x;
     rec.y = y;
-    rec.width = rec.height = kNewCommentSize;
     rec.inUse = kSlotUsed;
     putText(rec, data.text);
+    const Point size = fit ? fit(rec.textView()) : Point{kNewCommentSize, kNewCommentSize};
+    rec.width = std::max(kNewCommentSize, size.x);
+    rec.height = std::max(kNewCommentSize, size.y);
     const int slot = firstFree();
     const CommentRecord before = record(slot);
     if (!AddRecord(rec)) return false;

@@ -4,6 +4,7 @@
 
 #include "layer_common.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,7 +91,8 @@ public:
     bool resizeArmed() const { return resizeArmed_; }
     const Rect& resizeRect() const { return resizeRect_; }
 
-    bool AddAt(int x, int y, CommentDialog& dialog);
+    // fit gives the new box's cells for its text; without it the box is kNewCommentSize each way.
+    bool AddAt(int x, int y, CommentDialog& dialog, const std::function<Point(std::string_view)>& fit = {});
     bool EditAt(int x, int y, CommentDialog& dialog);
     // Stores a record in the first free slot; message 8111 when all are used.
     bool AddRecord(CommentRecord record);

@@ -806,12 +806,12 @@ bool AnaTanEditor::Redo()
     return true;
 }
 
-bool AnaTanEditor::AddCommentAtCenter(int clientWidth, int clientHeight)
+bool AnaTanEditor::AddCommentAtCenter(int clientWidth, int clientHeight,
+                                      const std::function<model::Point(std::string_view)>& fit)
 {
     if (refuseOnline() || !comments_) return false;
-    const int cx = TanPixelToGrid(std::abs(clientWidth - 100) / 2, pitch_, scrollX_);
-    const int cy = TanPixelToGrid(std::abs(clientHeight - 75) / 2, pitch_, scrollY_);
-    return comments_->AddAt(cx, cy, host_.commentDialog());
+    const GridCell at = NewCommentCell(clientWidth, clientHeight, pitch_, scrollX_, scrollY_);
+    return comments_->AddAt(at.x, at.y, host_.commentDialog(), fit);
 }
 
 // ---- mouse ----

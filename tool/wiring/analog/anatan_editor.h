@@ -153,7 +153,9 @@ public:
     bool Redo();
     // The selected line was changed and its step is not closed yet.
     bool lineChangeOpen() const { return line_.selected && lineDirty_; }
-    bool AddCommentAtCenter(int clientWidth, int clientHeight);
+    // fit sizes the new box for its text (the view measures it).
+    bool AddCommentAtCenter(int clientWidth, int clientHeight,
+                            const std::function<model::Point(std::string_view)>& fit = {});
     // False after Cancel on message 8102.
     bool ConfirmOpenJumps();
 

@@ -1,6 +1,7 @@
 #include "anatan_view.h"
 
 #include "busy_dialog.h"
+#include "comment_fit.h"
 #include "layer_paint.h"
 #include "tan_draw.h"
 
@@ -139,7 +140,7 @@ void AnaTanView::ResetOrigin()
 
 bool AnaTanView::AddCommentAtCenter()
 {
-    const bool changed = editor_->AddCommentAtCenter(viewport()->width(), viewport()->height());
+    const bool changed = editor_->AddCommentAtCenter(viewport()->width(), viewport()->height(), model::FitCommentBox);
     after(changed);
     return changed;
 }

@@ -32,6 +32,12 @@ int TanPixelToGrid(int p, int pitch, int scroll)
     return cell;
 }
 
+GridCell NewCommentCell(int clientWidth, int clientHeight, int pitch, int scrollX, int scrollY)
+{
+    return {TanPixelToGrid(std::max(0, clientWidth / 2 - 100), pitch, scrollX),
+            TanPixelToGrid(std::max(0, clientHeight / 2 - 75), pitch, scrollY)};
+}
+
 int GridScroll(int position, int pitch) { return pitch > 0 ? floorDiv(position, pitch) * pitch : position; }
 
 SegmentDistance TanSegmentDistanceF(double px, double py, double x1, double y1, double x2, double y2)

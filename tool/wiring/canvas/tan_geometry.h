@@ -27,6 +27,15 @@ int TanPixelToGrid(int p, int pitch, int scroll);
 // A scroll position rounded down to whole pitches.
 int GridScroll(int position, int pitch);
 
+// The cell Edit > Comment puts a new box at: the cell of the point half the
+// client width less 100 and half the client height less 75 pixels, never left
+// of or above the client area.
+struct GridCell {
+    int x = 0, y = 0;
+    friend bool operator==(const GridCell&, const GridCell&) = default;
+};
+GridCell NewCommentCell(int clientWidth, int clientHeight, int pitch, int scrollX, int scrollY);
+
 struct SegmentDistance {
     double distance = 0;      // to the segment
     double lineDistance = 0;  // to the infinite line through it

@@ -2,6 +2,7 @@
 
 #include "anatan_dialogs.h"
 #include "block_setting_dialog.h"
+#include "comment_fit.h"
 #include "layer_paint.h"
 #include "shared_dialogs.h"
 #include "system_view_logic.h"
@@ -236,9 +237,8 @@ bool DenTanView::AddCommentAtCenter()
 {
     model::CommentDialog* dialog = dialogs_->commentDialog();
     if (online() || !dialog || !editor_->comments()) return false;
-    const int a = TanPixelToGrid(std::abs(viewport()->width() - 100) / 2, pitch(), scrollX());
-    const int b = TanPixelToGrid(std::abs(viewport()->height() - 75) / 2, pitch(), scrollY());
-    const bool added = editor_->comments()->AddAt(a, b, *dialog);
+    const GridCell at = NewCommentCell(viewport()->width(), viewport()->height(), pitch(), scrollX(), scrollY());
+    const bool added = editor_->comments()->AddAt(at.x, at.y, *dialog, model::FitCommentBox);
     after();
     return added;
 }
