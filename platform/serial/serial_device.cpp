@@ -103,6 +103,22 @@ TerminalIdentity PseudoTerminalOfDescriptor(int fd)
     return identityOf(st);
 }
 
+std::vector<std::string> SplitPortPaths(std::string_view text)
+{
+    std::vector<std::string> paths;
+    constexpr std::string_view blank = " \t\r\n";
+    while (!text.empty()) {
+        const std::size_t end = text.find(';');
+        std::string_view part = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t first = part.find_first_not_of(blank);
+        if (first == std::string_view::npos) continue;
+        part = part.substr(first, part.find_last_not_of(blank) - first + 1);
+        paths.emplace_back(part);
+    }
+    return paths;
+}
+
 bool IsLink(const std::string& path)
 {
     struct stat st;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kravin::platform {
@@ -50,6 +51,10 @@ PortRefusal CheckChosenPort(const std::string& path, const TerminalIdentity& cho
 // The first of links that passes CheckSerialDevice and leads to the same pseudo-terminal as
 // path; empty when none does (or path leads to none).
 std::string LinkToTerminal(const std::string& path, const std::vector<std::string>& links);
+
+// The paths of an extra-ports list: separated by ';' alone, so a path keeps its blanks and
+// commas; blanks and line ends around a path are dropped, and so are empty entries.
+std::vector<std::string> SplitPortPaths(std::string_view text);
 
 // True when path itself is a symbolic link.
 bool IsLink(const std::string& path);
