@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -101,6 +103,39 @@ TerminalIdentity PseudoTerminalOfDescriptor(int fd)
     struct stat st;
     if (::fstat(fd, &st) != 0 || !pseudoTerminalDevice(st)) return {};
     return identityOf(st);
+}
+
+namespace {
+
+struct ChosenTerminals {
+    std::mutex mutex;
+    std::map<std::string, TerminalIdentity> byPath;
+};
+
+ChosenTerminals& chosenTerminals()
+{
+    static ChosenTerminals chosen;
+    return chosen;
+}
+
+}  // namespace
+
+void NoteChosenTerminal(const std::string& path)
+{
+    if (IsLink(path)) return;
+    const TerminalIdentity terminal = PseudoTerminalOf(path);
+    if (!terminal.valid()) return;
+    ChosenTerminals& c = chosenTerminals();
+    std::lock_guard lock(c.mutex);
+    c.byPath[path] = terminal;
+}
+
+TerminalIdentity ChosenTerminal(const std::string& path)
+{
+    ChosenTerminals& c = chosenTerminals();
+    std::lock_guard lock(c.mutex);
+    const auto it = c.byPath.find(path);
+    return it == c.byPath.end() ? TerminalIdentity() : it->second;
 }
 
 std::vector<std::string> SplitPortPaths(std::string_view text)

@@ -194,7 +194,11 @@ void DateSettingDialog::runEnded()
     const bool failed = setter_->failed() || portLost_.load();
     progress_->setValue(failed ? progress_->value() : ClockSetter::kLastStep);
     setControlsEnabled(true);
-    if (failed) prompt_.message(kMsgCommunicationError, {}, model::Buttons::Ok, model::Icon::Error);
+    if (failed && request_.link == OnlineLink::Serial && setter_->failedStep() == 1 &&
+        PortOpenMessage(request_.port.port) == kMsgPortNotChosen)
+        prompt_.message(kMsgPortNotChosen, {request_.port.port}, model::Buttons::Ok, model::Icon::Error);
+    else if (failed)
+        prompt_.message(kMsgCommunicationError, {}, model::Buttons::Ok, model::Icon::Error);
     Q_EMIT finished(failed);
 }
 

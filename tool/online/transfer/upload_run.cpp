@@ -232,7 +232,7 @@ bool UploadRun::Open()
 bool UploadRun::Reopen(int baudIndex)
 {
     if (link_->OpenComPort(baudIndex, setup_.portName) != 0) {
-        Fail(9291, setup_.portName);
+        Fail(PortOpenMessage(setup_.portName), setup_.portName);
         return false;
     }
     baudIndex_ = baudIndex;
