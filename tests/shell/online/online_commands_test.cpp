@@ -305,6 +305,7 @@ TEST_F(OnlineCommandsRoad, DateSettingWritesTheClock)
         ASSERT_NE(clock, nullptr);
         EXPECT_EQ(clock->stationLabel()->text(), QStringLiteral("STATION  00"));
         EXPECT_EQ(clock->modeGroup()->checkedId(), 1);  // serial: the ONLINE setting
+        EXPECT_EQ(clock->modeGroup()->button(1)->text(), QStringLiteral("Serial 9600"));  // the QV200's speed
         clock->setDateTime({2031, 2, 3, 9, 5, 7});
         QObject::connect(clock, &online::DateSettingDialog::finished, clock, [clock, &failed](bool f) {
             failed = f;
@@ -441,8 +442,11 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
             ASSERT_NE(clock, nullptr);
             ++dialogs;
             EXPECT_EQ(clock->stationLabel()->text(), QStringLiteral("STATION  01"));
-            // The radio shows the link in use; a click on the other one changes nothing.
+            // The radio shows the link in use, the serial one at the speed it runs (the
+            // V8RTU(JOV-US) row's 57600); a click on the other one changes nothing.
             EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);
+            EXPECT_EQ(clock->modeGroup()->button(1)->text(),
+                      c.online == 1 ? QStringLiteral("Serial 9600") : QStringLiteral("Serial 57600"));
             QAbstractButton* other = clock->modeGroup()->button(c.online == 1 ? 1 : 0);
             QTest::mouseClick(other, Qt::LeftButton);
             EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);
