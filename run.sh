@@ -46,13 +46,14 @@ if [ -z "$pty" ]; then
   exit 1
 fi
 # The tool gets a name for it that stays the same from run to run, so the port saved in
-# Operation > Option keeps working.
-if port=$(./scripts/qvsim-port-link "$pty"); then
-  ptylink=$port
-else
-  echo "run.sh: no lasting name for the simulator's port; using $pty" >&2
-  port=$pty
+# Operation > Option keeps working. The pseudo-terminal's own number is never handed over:
+# saved, it would name another program's terminal once the simulator has ended.
+if ! port=$(./scripts/qvsim-port-link "$pty"); then
+  echo "run.sh: no lasting name could be made for the simulator's port $pty (see above);" \
+    "make \$XDG_RUNTIME_DIR or ~/.cache writable, or remove what stands at the link's place, and start again" >&2
+  exit 1
 fi
+ptylink=$port
 echo "run.sh: controller simulator qvsim on $port -> $pty (QV200, unit ID 0001, 9600 baud)"
 export KRAVIN_EXTRA_PORTS="$port${KRAVIN_EXTRA_PORTS:+;$KRAVIN_EXTRA_PORTS}"
 

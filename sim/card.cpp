@@ -67,6 +67,11 @@ struct SampleBlockNumber {
     const char* number;
 };
 
+struct SampleKindBaud {
+    const char* model;
+    int baudIndex;
+};
+
 struct SampleReportedModel {
     const char* model;
     const char* version;  // the first three characters of the ROM version
@@ -166,9 +171,18 @@ SimCard DefaultCard()
     return card;
 }
 
+int KindBaudIndex(std::string_view model)
+{
+    model = trimmedModel(model);
+    for (const SampleKindBaud& k : kKindBauds)
+        if (model == k.model) return k.baudIndex;
+    return 1;
+}
+
 void MakeBlank(SimCard& card)
 {
     card.blank = true;
+    card.baudIndex = KindBaudIndex(card.model);
     card.bank0[0][99] = "1.00";
     card.bank0[0][96] = TypeCodeOfCard(card.model, card.bank0[0][99]);
     if (ModelHasBank2(card.model))
@@ -319,9 +333,10 @@ ConfigResult ParseCardConfig(std::string_view text)
             card.model = std::string(w[1]);
             card.bank0[0][0] = "0";
             card.bank0[0][52] = std::string(w[2]);
+            int baud = -1;  // given: it stands over the kind's speed of a blank card
             for (std::size_t i = 3; i < w.size(); ++i) {
                 if (w[i].starts_with("baud=")) {
-                    if (!parseNumber(w[i].substr(5), 0, 2, card.baudIndex)) return fail("baud index must be 0, 1 or 2");
+                    if (!parseNumber(w[i].substr(5), 0, 2, baud)) return fail("baud index must be 0, 1 or 2");
                 } else if (w[i] == "blank") {
                     MakeBlank(card);
                 } else if (w[i] == "strict") {
@@ -335,6 +350,7 @@ ConfigResult ParseCardConfig(std::string_view text)
                     return fail("unknown card option '" + std::string(w[i]) + "'");
                 }
             }
+            if (baud >= 0) card.baudIndex = baud;
             result.cards.push_back(std::move(card));
             typeCodeGiven.push_back(false);
             continue;

@@ -1,5 +1,6 @@
 // qvsim: a QV controller on a pseudo-terminal, for trying the tool without hardware.
 #include "pty_server.h"
+#include "serial_device.h"
 
 #include <charconv>
 #include <csignal>
@@ -15,7 +16,7 @@ const char* const kUsage =
     "Usage: qvsim [options]\n"
     "Answers the programming-unit commands of one or more controller cards on a\n"
     "pseudo-terminal. Prints the device path on the first line of standard output;\n"
-    "give that path to the tool as a serial port. Ends on SIGINT or SIGTERM.\n"
+    "give the tool the path --link prints as a serial port. Ends on SIGINT or SIGTERM.\n"
     "\n"
     "Options:\n"
     "  --config FILE      cards and item values (format in sim/README.md);\n"
@@ -28,6 +29,11 @@ const char* const kUsage =
     "  --strict           refuse writes to groups 1 and up while write mode is \"0\"\n"
     "  --state FILE       load the cards from FILE when it exists; save them there at exit\n"
     "  --slow-ms N        delay of the slow fault (default 300)\n"
+    "  --link             name the pseudo-terminal by a link that stays the same from\n"
+    "                     run to run ($XDG_RUNTIME_DIR/kravin/qvsim, else\n"
+    "                     ~/.cache/kravin/qvsim) and print the link instead; the link\n"
+    "                     goes when the simulator ends\n"
+    "  --link-as NAME     the same under the name NAME (a second simulator beside the first)\n"
     "  --verbose          log each command and reply on standard error\n"
     "  --help             show this text\n"
     "\n"
@@ -67,6 +73,7 @@ int main(int argc, char** argv)
     bool verbose = false;
     bool strict = false;
     std::string statePath;
+    std::string linkName;
     int faultGroup = -1, faultItem = -1;
     qvsim::Fault itemFault = qvsim::Fault::None;
 
@@ -81,6 +88,11 @@ int main(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
+        } else if (arg == "--link") {
+            linkName = "qvsim";
+        } else if (arg == "--link-as") {
+            if (!value(linkName) || linkName.empty() || linkName.find_first_of("/;") != std::string::npos)
+                return usageError("--link-as needs a name without '/' or ';'");
         } else if (arg == "--verbose") {
             verbose = true;
         } else if (arg == "--config") {
@@ -153,13 +165,24 @@ int main(int argc, char** argv)
         std::cerr << "qvsim: " << error << "\n";
         return 1;
     }
-    std::cout << server.devicePath() << std::endl;
+    // The link is made after the pseudo-terminal: the tool takes a link older than the
+    // terminal it leads to for one left from an earlier run.
+    const std::string linkPath = linkName.empty() ? std::string() : kravin::platform::SimulatorLinkPath(linkName);
+    if (!linkPath.empty() && !kravin::platform::PointLink(linkPath, server.devicePath(), error)) {
+        std::cerr << "qvsim: " << error << "\n";
+        server.stop();
+        return 1;
+    }
+    std::cout << (linkPath.empty() ? server.devicePath() : linkPath) << std::endl;
+    if (!linkPath.empty()) std::cerr << "qvsim: " << linkPath << " -> " << server.devicePath() << "\n";
     for (std::size_t i = 0; i < cards.size(); ++i) {
         std::cerr << "qvsim: card " << i << " " << cards[i].model << " ID " << cards[i].unitId() << " at "
                   << qvsim::BaudRateOfIndex(cards[i].baudIndex) << " baud, selector " << cards[i].selector << "\n";
     }
     int sig = 0;
     sigwait(&signals, &sig);
+    // Left alone when a later simulator points it at its own terminal.
+    if (!linkPath.empty()) kravin::platform::RemoveLinkTo(linkPath, server.devicePath());
     server.stop();
     if (!statePath.empty()) {
         std::vector<qvsim::SimCard> state;

@@ -1,5 +1,7 @@
 #include "pty_server.h"
 
+#include "serial_device.h"
+
 #include "pty_pair.h"
 
 #include <cerrno>
@@ -76,6 +78,9 @@ bool PtyServer::start(std::string& error)
     };
     const char* what = nullptr;
     if (!simpty::OpenPtyPair(B9600, master_, slave_, path_, what)) return fail(what);
+    // A terminal this process made is its own: a client in the same process may open it by
+    // its number.
+    kravin::platform::NoteChosenTerminal(path_);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_ < 0) return fail("eventfd");
     stop_ = false;

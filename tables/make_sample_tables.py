@@ -470,6 +470,18 @@ def blank_card_lines(tables):
     return lines
 
 
+def kind_baud_lines():
+    """The speed the tables give each kind, as the simulator's baud index, for its blank cards."""
+    index = {1200: 0, 9600: 1, 57600: 2}
+    speeds = {}
+    for name, _bus, speed, _value, _versions in STATIONS + CARDS:
+        speeds.setdefault(name, index[speed])
+    lines = ["// The baud index (0 = 1200, 1 = 9600, 2 = 57600) of each kind's speed in the tables.",
+             "constexpr SampleKindBaud kKindBauds[] = {"]
+    lines += ['    {"%s", %d},' % (n, b) for n, b in sorted(speeds.items())]
+    return lines + ["};"]
+
+
 def write_sim_default_card(tables):
     groups = groups_of(SIM_MODEL, SIM_VERSION, False)
     code = [i for i, n in field_names() if n == SIM_MODEL][0]
@@ -510,7 +522,7 @@ def write_sim_default_card(tables):
     lines += ["};", "", "// The card type code (group 0 item 96) each card name reports.",
               "constexpr SampleTypeCode kTypeCodes[] = {"]
     lines += ['    {"%s", %d},' % (n, i) for i, n in field_names()]
-    lines += ["};", ""] + reported_as_lines() + [""] + blank_card_lines(tables)
+    lines += ["};", ""] + reported_as_lines() + [""] + blank_card_lines(tables) + [""] + kind_baud_lines()
     with open(SIM_OUT, "w", newline="\n", encoding="ascii") as f:
         f.write("".join(line + "\n" for line in lines))
 

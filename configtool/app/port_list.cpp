@@ -1,8 +1,8 @@
 #include "port_list.h"
 
+#include "serial_device.h"
 #include "settings_line.h"
 
-#include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSettings>
 
@@ -28,18 +28,13 @@ std::optional<QString> UnquotedExtraPortsLine(const QSettings& settings)
     return kravin::platform::UnquotedIniValue(settings, kSettingsSection, "EXTRA_PORTS");
 }
 
-QStringList TrimmedPaths(const QStringList& parts)
-{
-    QStringList paths;
-    for (const QString& p : parts)
-        if (!p.trimmed().isEmpty()) paths << p.trimmed();
-    return paths;
-}
-
-// The paths of an unquoted line: its ";" and "," separate them.
+// The paths of a ";"-separated list; a path keeps its blanks and commas.
 QStringList PathsOfLine(const QString& line)
 {
-    return TrimmedPaths(line.split(QRegularExpression(QStringLiteral("[;,]"))));
+    QStringList paths;
+    for (const std::string& path : kravin::platform::SplitPortPaths(line.toStdString()))
+        paths << QString::fromStdString(path);
+    return paths;
 }
 
 }  // namespace
@@ -68,10 +63,9 @@ QStringList ExtraPortsSettingPaths(const QSettings& settings)
 {
     if (const auto line = UnquotedExtraPortsLine(settings)) return PathsOfLine(*line);
     // Quoted, one ";"-separated text; or a list as QSettings writes one.
-    QStringList parts;
-    for (const QString& s : settings.value(QLatin1String(kExtraPortsSetting)).toStringList())
-        parts += s.split(QLatin1Char(';'));
-    return TrimmedPaths(parts);
+    QStringList paths;
+    for (const QString& s : settings.value(QLatin1String(kExtraPortsSetting)).toStringList()) paths += PathsOfLine(s);
+    return paths;
 }
 
 void KeepExtraPortsSetting(QSettings& settings)
@@ -85,8 +79,7 @@ void KeepExtraPortsSetting(QSettings& settings)
 
 QStringList ExtraPortPaths(const QSettings& settings)
 {
-    QStringList paths = qEnvironmentVariable(kExtraPortsEnvironment).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    return paths + ExtraPortsSettingPaths(settings);
+    return PathsOfLine(qEnvironmentVariable(kExtraPortsEnvironment)) + ExtraPortsSettingPaths(settings);
 }
 
 std::vector<PortEntry> ListSerialPorts(const QSettings& settings)

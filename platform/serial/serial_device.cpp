@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -101,6 +103,55 @@ TerminalIdentity PseudoTerminalOfDescriptor(int fd)
     struct stat st;
     if (::fstat(fd, &st) != 0 || !pseudoTerminalDevice(st)) return {};
     return identityOf(st);
+}
+
+namespace {
+
+struct ChosenTerminals {
+    std::mutex mutex;
+    std::map<std::string, TerminalIdentity> byPath;
+};
+
+ChosenTerminals& chosenTerminals()
+{
+    static ChosenTerminals chosen;
+    return chosen;
+}
+
+}  // namespace
+
+void NoteChosenTerminal(const std::string& path)
+{
+    if (IsLink(path)) return;
+    const TerminalIdentity terminal = PseudoTerminalOf(path);
+    if (!terminal.valid()) return;
+    ChosenTerminals& c = chosenTerminals();
+    std::lock_guard lock(c.mutex);
+    c.byPath[path] = terminal;
+}
+
+TerminalIdentity ChosenTerminal(const std::string& path)
+{
+    ChosenTerminals& c = chosenTerminals();
+    std::lock_guard lock(c.mutex);
+    const auto it = c.byPath.find(path);
+    return it == c.byPath.end() ? TerminalIdentity() : it->second;
+}
+
+std::vector<std::string> SplitPortPaths(std::string_view text)
+{
+    std::vector<std::string> paths;
+    constexpr std::string_view blank = " \t\r\n";
+    while (!text.empty()) {
+        const std::size_t end = text.find(';');
+        std::string_view part = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        const std::size_t first = part.find_first_not_of(blank);
+        if (first == std::string_view::npos) continue;
+        part = part.substr(first, part.find_last_not_of(blank) - first + 1);
+        paths.emplace_back(part);
+    }
+    return paths;
 }
 
 bool IsLink(const std::string& path)

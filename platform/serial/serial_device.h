@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kravin::platform {
@@ -47,9 +48,19 @@ PortRefusal CheckSerialDevice(const std::string& path);
 PortRefusal CheckChosenPort(const std::string& path, const TerminalIdentity& chosen,
                             const std::vector<std::string>& links);
 
+// The pseudo-terminals chosen in this run, for this process: one the user picked, or one a
+// simulator in this process made. A note is kept while its terminal lives; ChosenTerminal
+// gives the terminal noted for a path (invalid when none), for CheckChosenPort.
+void NoteChosenTerminal(const std::string& path);
+TerminalIdentity ChosenTerminal(const std::string& path);
+
 // The first of links that passes CheckSerialDevice and leads to the same pseudo-terminal as
 // path; empty when none does (or path leads to none).
 std::string LinkToTerminal(const std::string& path, const std::vector<std::string>& links);
+
+// The paths of an extra-ports list: separated by ';' alone, so a path keeps its blanks and
+// commas; blanks and line ends around a path are dropped, and so are empty entries.
+std::vector<std::string> SplitPortPaths(std::string_view text);
 
 // True when path itself is a symbolic link.
 bool IsLink(const std::string& path);

@@ -590,45 +590,51 @@ TEST(PortDialog, ListsExtraPortsAndSelectsTheStoredPortOrElseTheFirst)
 }
 
 // The extra ports setting written by hand as the README gives it, ";"-separated and
-// unquoted: the port dialog lists every path, and Port setting > OK writes every path
-// back. The quoted form and a list read the same.
+// unquoted: the port dialog lists every path whole (blanks and commas in a path kept), and
+// Port setting > OK writes every path back. The quoted form reads the same.
 TEST(PortDialog, AHandWrittenExtraPortsSettingKeepsEveryPath)
 {
     kravin::test::qtApp();
     qunsetenv(kExtraPortsEnvironment);
-    const char* const forms[] = {
-        "EXTRA_PORTS=/dev/pts/91;/dev/pts/93;/dev/pts/95\n",
-        "EXTRA_PORTS = /dev/pts/91 ; /dev/pts/93;/dev/pts/95 \n",
-        "EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93;/dev/pts/95\"\n",
-        "EXTRA_PORTS=/dev/pts/91, /dev/pts/93, /dev/pts/95\n",
+    const QStringList pts{QStringLiteral("/dev/pts/91"), QStringLiteral("/dev/pts/93"), QStringLiteral("/dev/pts/95")};
+    const QStringList odd{QStringLiteral("/a/qvcfgsim"), QStringLiteral("/b/my port"), QStringLiteral("/c/b,c")};
+    const struct {
+        const char* form;
+        QStringList all;
+        QString pick;
+    } cases[] = {
+        {"EXTRA_PORTS=/dev/pts/91;/dev/pts/93;/dev/pts/95\n", pts, pts[2]},
+        {"EXTRA_PORTS = /dev/pts/91 ; /dev/pts/93;/dev/pts/95 \n", pts, pts[2]},
+        {"EXTRA_PORTS=\"/dev/pts/91;/dev/pts/93;/dev/pts/95\"\n", pts, pts[2]},
+        {"EXTRA_PORTS=/a/qvcfgsim;/b/my port;/c/b,c\n", odd, odd[2]},
+        {"EXTRA_PORTS=\"/a/qvcfgsim;/b/my port;/c/b,c\"\n", odd, odd[1]},
     };
-    const QStringList all{QStringLiteral("/dev/pts/91"), QStringLiteral("/dev/pts/93"), QStringLiteral("/dev/pts/95")};
-    for (const char* form : forms) {
-        SCOPED_TRACE(form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
         kravin::test::TempDir dir;
         const std::string file = dir / "QVCFG.conf";
-        const std::string text = std::string("[QVCFG]\nCOM=/dev/pts/91\n") + form;
+        const std::string text = std::string("[QVCFG]\nCOM=") + c.all[0].toStdString() + "\n" + c.form;
         kravin::test::writeBytes(file, std::vector<unsigned char>(text.begin(), text.end()));
         QStringList listed;
         {
             QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-            EXPECT_EQ(ExtraPortsSettingPaths(settings), all);
+            EXPECT_EQ(ExtraPortsSettingPaths(settings), c.all);
             ScriptedPrompt prompt;
             CQVCFGDlg dialog(prompt, settings);
             kravin::test::answerNextDialog<CComDlg>([&](CComDlg* d) {
                 auto* list = d->findChild<QComboBox*>(QStringLiteral("ports"));
-                for (const QString& path : all)
+                for (const QString& path : c.all)
                     if (list->findData(path) >= 0) listed << path;
-                list->setCurrentIndex(list->findData(QStringLiteral("/dev/pts/95")));
+                list->setCurrentIndex(list->findData(c.pick));
                 QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
             });
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("portSetting")), Qt::LeftButton);
         }
-        EXPECT_EQ(listed, all);
+        EXPECT_EQ(listed, c.all);
         // Read again from the file: every path, and the port chosen.
         QSettings again(QString::fromStdString(file), QSettings::IniFormat);
-        EXPECT_EQ(ExtraPortsSettingPaths(again), all);
-        EXPECT_EQ(again.value(QLatin1String(kPortSetting)).toString(), QStringLiteral("/dev/pts/95"));
+        EXPECT_EQ(ExtraPortsSettingPaths(again), c.all);
+        EXPECT_EQ(again.value(QLatin1String(kPortSetting)).toString(), c.pick);
     }
 }
 

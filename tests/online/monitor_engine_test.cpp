@@ -46,20 +46,20 @@ TEST(MonitorAddress, PacksCyclicAndItemAddresses)
     EXPECT_GE(BusItemAddress(-1, -1), 0);
 }
 
-// The views draw a value with two decimals: whatever decimals the device sent, the value
-// is kept in hundredths.
-TEST(MonitorValue, KeptInHundredthsWhateverDecimalsTheDeviceSent)
+// A monitored value is shown as the device sent it: every decimal and the sign, also of a
+// value that rounds to zero; only the blanks around it go, and it is cut to the field.
+TEST(MonitorValue, KeptAsTheDeviceSentIt)
 {
-    struct Case {
-        const char* text;
-        int value;
+    const struct {
+        const char* sent;
+        const char* shown;
     } cases[] = {
-        {"12.5", 1250},   {"12.50", 1250},  {"50.5", 5050},  {"12", 1200},   {"-3.25", -325},
-        {"0.123", 12},    {"1.2.3", 120},   {"+7", 700},     {"", 0},        {"abc", 0},
-        {"12abc", 1200},  {"-", 0},         {".5", 50},      {"-.5", -50},   {"21474836.47", INT_MAX},
-        {"99999999999", INT_MAX},           {"-99999999999", INT_MIN},       {"-21474836.48", INT_MIN},
+        {"-9999.999", "-9999.999"}, {"-0.001", "-0.001"}, {"-9999.9", "-9999.9"}, {"1.2346", "1.2346"},
+        {"1.234", "1.234"},         {"50.5", "50.5"},     {"12", "12"},           {"+7", "+7"},
+        {"  3.5 \r", "3.5"},        {"", ""},             {" \t", ""},            {"0.000", "0.000"},
+        {"123456789012345678901234", "123456789012345678901"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseMonitorValue(c.text), c.value) << '"' << c.text << '"';
+    for (const auto& c : cases) EXPECT_EQ(MonitoredValue(c.sent), c.shown) << '"' << c.sent << '"';
 }
 
 MonitorTargetRow Row(int ggnn, int resolved, int ggii, std::uint8_t on = kRowOn)
@@ -263,10 +263,10 @@ TEST_F(SerialMonitor, AnalogSectionFillsTheValueTable)
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
     const auto values = state->Results().analog;
-    EXPECT_EQ(values->values[1][11], 1250);  // "12.5"
-    EXPECT_EQ(values->values[1][12], -325);  // redirected: group 2 item 10 "-3.25"
-    EXPECT_EQ(values->values[1][13], 0);     // no such item: left as it was
-    EXPECT_EQ(values->values[1][14], 4200);  // read in block 1 again after the redirection
+    EXPECT_EQ(values->values[1][11], "12.5");
+    EXPECT_EQ(values->values[1][12], "-3.25");  // redirected: group 2 item 10
+    EXPECT_EQ(values->values[1][13], "");     // no such item: left as it was
+    EXPECT_EQ(values->values[1][14], "42");  // read in block 1 again after the redirection
     EXPECT_EQ(notices.anatan.load(), 1);
 
     // No unit selection for a QV200; plain commands, block 1 selected first.
@@ -330,7 +330,7 @@ TEST_F(SerialMonitor, TwoSlotCardIsSelectedBeforeEachSection)
     context->target = right;
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
-    EXPECT_EQ(state->Results().analog->values[1][11], 10000);
+    EXPECT_EQ(state->Results().analog->values[1][11], "100");
     EXPECT_EQ(state->Results().registry->rows[0].text, "200");
     const auto lines = Lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3),
@@ -347,8 +347,8 @@ TEST_F(SerialMonitor, IrCardItemsGoFramedToItsUnitId)
     context->analog = AnalogPlanOf(0, 0);
 
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
-    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
-    EXPECT_EQ(state->Results().analog->values[1][14], 4200);
+    EXPECT_EQ(state->Results().analog->values[1][11], "12.5");
+    EXPECT_EQ(state->Results().analog->values[1][14], "42");
     const auto lines = Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front().substr(0, 8), std::string("\x02") + "0012G01");
@@ -512,7 +512,7 @@ TEST_F(BusMonitor, CycleFillsEveryTable)
     const MonitorResults before = state->Results();
 
     state->BusMonitorCycle();
-    EXPECT_EQ(state->Results().analog->values[1][11], 1250);  // "12.5"
+    EXPECT_EQ(state->Results().analog->values[1][11], "12.5");
     EXPECT_EQ(state->Results().registry->rows[0].text, "12.5");
     vuken_sim_fail_item(0, 0, 1, 13, VUKEN_ERR_NO_ITEM);
     vuken_sim_fail_item(0, 0, 81, 6, 7);  // any non-zero result is a failure
@@ -527,10 +527,10 @@ TEST_F(BusMonitor, CycleFillsEveryTable)
     EXPECT_EQ(term[1].second, 300);
     EXPECT_EQ(term[2].first, 0);
 
-    EXPECT_EQ(r.analog->values[1][11], 1300);
-    EXPECT_EQ(r.analog->values[1][12], -325);
-    EXPECT_EQ(r.analog->values[1][13], 900);  // failed read: value left
-    EXPECT_EQ(r.analog->values[1][14], 4200);
+    EXPECT_EQ(r.analog->values[1][11], "13.0");
+    EXPECT_EQ(r.analog->values[1][12], "-3.25");
+    EXPECT_EQ(r.analog->values[1][13], "9");  // failed read: value left
+    EXPECT_EQ(r.analog->values[1][14], "42");
 
     ExpectRows(*r.registry,
                {{0, 0, "13.0"},
@@ -554,7 +554,13 @@ TEST_F(BusMonitor, CycleFillsEveryTable)
 
     // Published tables are fresh copies; the old ones stay as they were.
     EXPECT_NE(before.analog, r.analog);
-    EXPECT_EQ(before.analog->values[1][11], 0);
+    EXPECT_EQ(before.analog->values[1][11], "");
+
+    // A value that rounds to nothing keeps every decimal and its sign over the bus too.
+    vuken_sim_set_item(0, 0, 1, 11, "-0.001");
+    state->BusMonitorCycle();
+    EXPECT_EQ(state->Results().analog->values[1][11], "-0.001");
+    EXPECT_EQ(state->Results().registry->rows[0].text, "-0.001");
 }
 
 TEST_F(BusMonitor, BusNotReadyMarksRowsAndRequestsNothing)

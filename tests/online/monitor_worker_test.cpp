@@ -140,7 +140,7 @@ TEST_F(MonitorWorkerTest, RunOverTheBusEndsWithOneStopNotice)
     ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
 
     ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 3; }));
-    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
+    EXPECT_EQ(state->Results().analog->values[1][11], "12.5");
     EXPECT_EQ(got.stops, 0);
 
     state->StopMonitorThreadFlags();

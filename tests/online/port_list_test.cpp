@@ -67,20 +67,22 @@ TEST_F(PortListTest, ExtraPathsFromTheSetting)
     PortSources sources;
     sources.systemPorts = false;
     sources.useEnvironment = false;
-    // Missing paths, plain files and repeats are left out.
-    sources.extraPortsSetting = pty(0) + "; /nonexistent/ttyQV9 ;" + file + "," + pty(1) + " " + pty(0);
+    // Missing paths, plain files and repeats are left out; a path keeps its blanks and commas.
+    const std::string spaced = dir / "sim port,b";
+    std::filesystem::create_symlink(pty(1), spaced);
+    sources.extraPortsSetting = pty(0) + "; /nonexistent/ttyQV9 ;" + file + ";" + spaced + ";" + pty(0);
     ASSERT_EQ(EnumerateSerialPorts(list, sources, out->descriptions, out->names), 2);
     EXPECT_STREQ(out->names[0], pty(0).c_str());
     EXPECT_STREQ(out->descriptions[0], pty(0).c_str());
-    EXPECT_STREQ(out->names[1], pty(1).c_str());
+    EXPECT_STREQ(out->names[1], spaced.c_str());
     EXPECT_EQ(list.GetPortCount(), 2);
-    EXPECT_EQ(list.GetPortName(1), pty(1));
+    EXPECT_EQ(list.GetPortName(1), spaced);
     EXPECT_EQ(list.GetPortDescription(0), pty(0));
 }
 
 TEST_F(PortListTest, ExtraPathsFromTheEnvironment)
 {
-    ScopedEnv env(kExtraPortsEnvironment, pty(1) + ":" + pty(0));
+    ScopedEnv env(kExtraPortsEnvironment, pty(1) + ";" + pty(0));
     PortSources sources;
     sources.systemPorts = false;
     sources.extraPortsSetting = pty(0);
@@ -189,14 +191,6 @@ TEST(PortListText, IsDigitText)
         {" 1", 0, false},  {"-1", 0, false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsDigitText(c.text, c.allowColon), c.digits) << (c.text ? c.text : "null");
-}
-
-TEST(PortListText, SplitPortPaths)
-{
-    using V = std::vector<std::string>;
-    EXPECT_EQ(SplitPortPaths(""), V{});
-    EXPECT_EQ(SplitPortPaths("/dev/pts/3"), V{"/dev/pts/3"});
-    EXPECT_EQ(SplitPortPaths(" /dev/a;;/dev/b:/dev/c,\t/dev/d\n"), (V{"/dev/a", "/dev/b", "/dev/c", "/dev/d"}));
 }
 
 }  // namespace

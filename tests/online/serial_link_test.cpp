@@ -490,6 +490,39 @@ TEST(SerialLinkOpen, NoLeftOverLinkOrConsoleIsOpened)
     EXPECT_EQ(other.received(), "G00\r");
 }
 
+// A pseudo-terminal named by its number (a saved PORTn_COM, HT9_COM or extra port) is
+// another program's until the user picks it in this run: refused before a byte is written,
+// with the message that names it; picked, it opens; made again under its number, it is
+// refused again.
+TEST(SerialLinkOpen, APseudoTerminalByItsNumberOpensOnlyWhenPickedInThisRun)
+{
+    kravin::test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    {
+        SerialLink link;
+        EXPECT_EQ(link.OpenComPort(1, other.path()), -1);
+        EXPECT_FALSE(link.ComWrite("G00\r", 4));
+        EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortNotChosen);
+        EXPECT_EQ(other.received(), "");
+    }
+    NotePortChosen(other.path());
+    {
+        SerialLink link;
+        EXPECT_EQ(link.OpenComPort(1, other.path()), 0) << link.lastError();
+        EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortOpenFailure);
+        EXPECT_TRUE(link.ComWrite("G00\r", 4));
+        EXPECT_EQ(other.received(), "G00\r");
+    }
+    ASSERT_TRUE(other.remake());
+    SerialLink link;
+    EXPECT_EQ(link.OpenComPort(1, other.path()), -1);
+    EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortNotChosen);
+    EXPECT_EQ(other.received(), "");
+    // The name kept for it is its number: no lasting link leads there.
+    EXPECT_TRUE(IsPseudoTerminalNumber(other.path()));
+    EXPECT_EQ(LastingPortName(other.path()), other.path());
+}
+
 TEST(SerialLinkSettingsTest, ReplyTimeOutFromTheProfile)
 {
     EXPECT_EQ(SerialLinkSettings::fromProfile(3, "PU01").replyTimeout, 3000ms);

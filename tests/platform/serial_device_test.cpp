@@ -118,6 +118,25 @@ TEST(SerialDevice, APseudoTerminalByItsNumberIsTakenOnlyAsTheOneChosen)
     EXPECT_EQ(CheckSerialDevice(dir / "fresh"), PortRefusal::StaleLink);
 }
 
+// The extra-ports list of both programs: ';' alone separates, a path keeps its blanks and
+// commas.
+TEST(SerialDevice, AnExtraPortsListKeepsEveryPathWhole)
+{
+    using V = std::vector<std::string>;
+    const struct {
+        const char* text;
+        V paths;
+    } cases[] = {
+        {"", {}},
+        {" ;; \t", {}},
+        {"/dev/pts/3", {"/dev/pts/3"}},
+        {"/a/qvcfgsim;/b/my port;/c/b,c", {"/a/qvcfgsim", "/b/my port", "/c/b,c"}},
+        {"/q/sim port;/dev/pts/7", {"/q/sim port", "/dev/pts/7"}},
+        {" /dev/a ;\t/dev/b:1\r\n;/dev/c, /dev/d;", {"/dev/a", "/dev/b:1", "/dev/c, /dev/d"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SplitPortPaths(c.text), c.paths) << c.text;
+}
+
 TEST(SerialDevice, SimulatorLinksStayUnderOneNameAndGoWithTheirTerminal)
 {
     test::TempDir dir;

@@ -48,6 +48,26 @@ TEST(CardConfig, ReadsCardsGroupsAndBanks)
     EXPECT_TRUE(b.bank2.count(14));
 }
 
+// A blank card answers at the speed the tables give its kind (a TJK5 at 1200), unless its
+// card line gives another.
+TEST(CardConfig, ABlankCardTalksAtItsKindsSpeed)
+{
+    const struct {
+        const char* line;
+        int baudIndex;
+    } cases[] = {
+        {"card TJK5 0005 blank", 0},        {"card 63WH 0001 blank", 0},   {"card QV200 0001 blank", 1},
+        {"card TJK5 0005 baud=1 blank", 1}, {"card TJK5 0005 blank baud=2", 2}, {"card TJK5 0005", 1},
+    };
+    for (const auto& c : cases) {
+        ConfigResult r = ParseCardConfig(c.line);
+        ASSERT_TRUE(r.ok()) << r.error;
+        EXPECT_EQ(r.cards.at(0).baudIndex, c.baudIndex) << c.line;
+    }
+    EXPECT_EQ(BlankCard("TJK5", "0005").baudIndex, 0);
+    EXPECT_EQ(BlankCard("QV200", "0001").baudIndex, 1);
+}
+
 TEST(CardConfig, ReportsTheFirstBadLine)
 {
     struct Case {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,8 @@ TEST(QvsimProgram, HelpAndBadOptions)
         {{"--pu-id", "12345"}, 2, ""},
         {{"--config", dir / "missing.txt"}, 2, ""},
         {{"--config", dir / "bad.txt"}, 2, ""},
+        {{"--link-as"}, 2, ""},
+        {{"--link-as", "a/b"}, 2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -113,15 +116,24 @@ TEST(QvsimProgram, HelpAndBadOptions)
     }
 }
 
+// With --link-as the printed path is a lasting link, which the tool opens without a pick;
+// it goes when the simulator ends.
 TEST(QvsimProgram, AnswersOnThePrintedDeviceAndEndsOnSigterm)
 {
     kravin::test::TempDir dir;
     std::ofstream(dir / "cards.txt") << "card QV210 0042 baud=2\n01.10 = 01\n01.11 = 3.5\n";
-    Child run = start({"--config", dir / "cards.txt", "--pu-id", "PU01", "--fault-once", "cng"});
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string keptRuntime = oldRuntime ? oldRuntime : "";
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    Child run = start({"--config", dir / "cards.txt", "--pu-id", "PU01", "--fault-once", "cng", "--link-as", "qvsim-b"});
+    if (oldRuntime) ::setenv("XDG_RUNTIME_DIR", keptRuntime.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_GT(run.pid, 0);
     std::string line = readOutput(run.out, true);
     ASSERT_NE(line.find('\n'), std::string::npos) << line;
     const std::string path = line.substr(0, line.find('\n'));
+    EXPECT_EQ(path, (dir.path() / "kravin" / "qvsim-b").string());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
 
     kravin::online::SerialLinkSettings settings;
     settings.programmingUnitId = "PU01";
@@ -141,6 +153,7 @@ TEST(QvsimProgram, AnswersOnThePrintedDeviceAndEndsOnSigterm)
 
     ::kill(run.pid, SIGTERM);
     EXPECT_EQ(finish(run), 0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
 }
 
 TEST(QvsimProgram, StateWrittenAtTheEndLoadsAgain)
@@ -167,6 +180,8 @@ TEST(QvsimProgram, StateWrittenAtTheEndLoadsAgain)
         const std::string line = readOutput(run.out, true);
         ASSERT_EQ(line.rfind("/dev/", 0), 0u) << "run with unit ID " << expected << ": " << line;
         const std::string path = line.substr(0, line.find('\n'));
+        // Printed without --link: the terminal by its number, picked by the user in this run.
+        kravin::online::NotePortChosen(path);
         exchange(path, {{"G00\r", "COK\r"}, {"I52\r", expected}, {"D2\r", "D2\r"}});
         ::kill(run.pid, SIGTERM);
         EXPECT_EQ(finish(run), 0);

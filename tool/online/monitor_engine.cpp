@@ -47,7 +47,7 @@ std::int16_t ToInt16(int v)
 }
 
 // Serial value reply (D, optional tag and colon, value) as a monitored value.
-int SerialReplyValue(const std::string& reply) { return ParseMonitorValue(ReplyValueText(reply)); }
+std::string SerialReplyValue(const std::string& reply) { return MonitoredValue(ReplyValueText(reply)); }
 
 }  // namespace
 
@@ -65,22 +65,13 @@ int LeadingInteger(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-int ParseMonitorValue(std::string_view text)
+std::string MonitoredValue(std::string_view sent)
 {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;
-    long long value = 0;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p) value = std::min(value * 10 + (*p - '0'), kLimit * 10);
-    value *= 100;
-    if (p != end && *p == '.') {
-        ++p;
-        for (int place = 10; place > 0 && p != end && *p >= '0' && *p <= '9'; place /= 10, ++p) value += (*p - '0') * place;
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+    constexpr std::string_view blank = " \t\r\n";
+    const std::size_t first = sent.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    sent = sent.substr(first, sent.find_last_not_of(blank) - first + 1);
+    return std::string(sent.substr(0, kMonitorValueSize));
 }
 
 RegistryDestination ResolveRegistryRow(const MonitorTargetRow& row, bool projectOpen, const MonitorUnitInfo& target)
@@ -634,7 +625,7 @@ void OnlineState::BusAnalogSection(const AnalogMonitorPlan& plan, const MonitorU
             const int group = redirect < 0 ? block : redirect / 100;
             const int read = redirect < 0 ? item : redirect % 100;
             if (auto reply = BusRead(address, group, read)) {
-                analog_.values[static_cast<std::size_t>(block)][static_cast<std::size_t>(item)] = ParseMonitorValue(*reply);
+                analog_.values[static_cast<std::size_t>(block)][static_cast<std::size_t>(item)] = MonitoredValue(*reply);
                 analog_.held[static_cast<std::size_t>(block)][static_cast<std::size_t>(item)] = true;
             }
         }

@@ -45,11 +45,11 @@ constexpr int BusItemAddress(int station, int card)
 // The leading decimal integer of a text (optional sign; none gives 0; saturating).
 int LeadingInteger(std::string_view text);
 
-// A monitored value text as the views draw it, in hundredths: the decimal number it begins
-// with (optional sign, digits, optional point and decimals) times 100, so "50.5" and
-// "50.50" are 5050 and "12" is 1200; decimals past the second are dropped; none gives 0;
-// saturating.
-int ParseMonitorValue(std::string_view text);
+// A monitored value as the views show it: the text the device sent, every decimal and the
+// sign kept ("-9999.999", "-0.001", "1.2346"); blanks and line ends around it dropped, at
+// most kMonitorValueSize bytes.
+constexpr std::size_t kMonitorValueSize = 21;
+std::string MonitoredValue(std::string_view sent);
 
 // Message ids of the texts the monitor produces.
 constexpr int kMsgOutOfRange = 9104;     // "Out of range"
@@ -90,7 +90,7 @@ public:
 struct AnalogValues {
     int station = -1;  // unit of the plan the values belong to
     int card = -1;
-    std::array<std::array<std::int32_t, kMonitorItems>, kMonitorBlocks> values{};
+    std::array<std::array<std::string, kMonitorItems>, kMonitorBlocks> values{};  // MonitoredValue
     // Whether the item was read since the plan's unit was adopted.
     std::array<std::array<bool, kMonitorItems>, kMonitorBlocks> held{};
 };

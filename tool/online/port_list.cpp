@@ -1,5 +1,6 @@
 #include "port_list.h"
 
+#include "serial_device.h"
 #include "serial_port.h"
 
 #include <QSerialPortInfo>
@@ -76,33 +77,15 @@ std::string PortList::GetPortDescription(int index) const
     return entries_[static_cast<std::size_t>(index)].description;
 }
 
-std::vector<std::string> SplitPortPaths(std::string_view text)
-{
-    std::vector<std::string> paths;
-    std::string current;
-    auto flush = [&] {
-        if (!current.empty()) paths.push_back(current);
-        current.clear();
-    };
-    for (char c : text) {
-        if (c == ';' || c == ':' || c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
-            flush();
-        else
-            current.push_back(c);
-    }
-    flush();
-    return paths;
-}
-
 int EnumerateSerialPorts(PortList& list, const PortSources& sources, char (*descriptions)[64], char (*names)[64])
 {
     list.clear();
     if (sources.systemPorts) addSystemPorts(list);
 
-    std::vector<std::string> extra = SplitPortPaths(sources.extraPortsSetting);
+    std::vector<std::string> extra = platform::SplitPortPaths(sources.extraPortsSetting);
     if (sources.useEnvironment) {
         if (const char* env = std::getenv(kExtraPortsEnvironment)) {
-            auto more = SplitPortPaths(env);
+            auto more = platform::SplitPortPaths(env);
             extra.insert(extra.end(), more.begin(), more.end());
         }
     }

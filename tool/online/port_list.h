@@ -8,8 +8,8 @@
 namespace kravin::online {
 
 // Setting and environment variable that add device paths the system doesn't list
-// (pseudo-terminals, for example the controller simulator). Paths are separated by
-// ';', ':', ',' or white space.
+// (the lasting link of a simulator's pseudo-terminal, for example), separated by ';'
+// (platform::SplitPortPaths).
 inline constexpr const char* kExtraPortsSetting = "EXTRA_PORTS";
 inline constexpr const char* kExtraPortsEnvironment = "KRAVIN_EXTRA_PORTS";
 
@@ -42,9 +42,6 @@ struct PortSources {
     std::string extraPortsSetting;    // value of the setting kExtraPortsSetting
     bool useEnvironment = true;       // also the variable kExtraPortsEnvironment
 };
-
-// Splits a list of device paths.
-std::vector<std::string> SplitPortPaths(std::string_view text);
 
 // Rebuilds the list from the sources and copies, per entry in order, its description and
 // open name (64 bytes each, NUL-terminated; either array may be null; room for kMaxPorts).

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -30,7 +33,55 @@ std::string systemError(const char* what, const std::string& path)
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
 
+// The device paths whose last open was refused as a pseudo-terminal not chosen.
+struct RefusedPorts {
+    std::mutex mutex;
+    std::set<std::string> paths;
+};
+
+RefusedPorts& refusedPorts()
+{
+    static RefusedPorts refused;
+    return refused;
+}
+
+// The lasting links that may name a simulator's pseudo-terminal: the one ./run.sh and
+// qvsim --link make, and the links among the extra ports of the environment.
+std::vector<std::string> simulatorLinks()
+{
+    std::vector<std::string> links{platform::SimulatorLinkPath("qvsim")};
+    if (const char* extra = std::getenv("KRAVIN_EXTRA_PORTS"))
+        for (const std::string& path : platform::SplitPortPaths(extra))
+            if (platform::IsLink(path)) links.push_back(path);
+    return links;
+}
+
 }  // namespace
+
+void NotePortChosen(const std::string& portName)
+{
+    if (!portName.empty()) platform::NoteChosenTerminal(PortDevicePath(portName));
+}
+
+bool IsPseudoTerminalNumber(const std::string& portName)
+{
+    const std::string path = PortDevicePath(portName);
+    return !portName.empty() && !platform::IsLink(path) && platform::PseudoTerminalOf(path).valid();
+}
+
+std::string LastingPortName(const std::string& portName)
+{
+    if (!IsPseudoTerminalNumber(portName)) return portName;
+    const std::string link = platform::LinkToTerminal(PortDevicePath(portName), simulatorLinks());
+    return link.empty() ? portName : link;
+}
+
+int PortOpenMessage(const std::string& portName)
+{
+    RefusedPorts& r = refusedPorts();
+    std::lock_guard lock(r.mutex);
+    return r.paths.count(PortDevicePath(portName)) ? kMsgPortNotChosen : kMsgPortOpenFailure;
+}
 
 int BaudRateOfIndex(int baudIndex)
 {
@@ -51,21 +102,42 @@ bool SerialPort::open(const std::string& devicePath, int baudRate)
 {
     close();
     error_.clear();
-    // Nothing is written to a device that is no serial port, nor through a link left from
-    // a simulator that has ended (its pseudo-terminal's number may be another program's now).
-    switch (platform::CheckSerialDevice(devicePath)) {
-    case platform::PortRefusal::None:
-    case platform::PortRefusal::UnnamedTerminal: break;
+    refusedTerminal_ = false;
+    const auto refuseTerminal = [&] {
+        refusedTerminal_ = true;
+        error_ = "cannot open " + devicePath + ": a pseudo-terminal not picked in this run";
+        RefusedPorts& r = refusedPorts();
+        std::lock_guard lock(r.mutex);
+        r.paths.insert(devicePath);
+        return false;
+    };
+    {
+        RefusedPorts& r = refusedPorts();
+        std::lock_guard lock(r.mutex);
+        r.paths.erase(devicePath);
+    }
+    // Nothing is written to a device that is no serial port, through a link left from a
+    // simulator that has ended, nor to a pseudo-terminal named by a number nobody picked in
+    // this run (the number may be another program's now).
+    switch (platform::CheckChosenPort(devicePath, platform::ChosenTerminal(devicePath), simulatorLinks())) {
+    case platform::PortRefusal::None: break;
+    case platform::PortRefusal::UnnamedTerminal: return refuseTerminal();
     case platform::PortRefusal::Missing: error_ = "cannot open " + devicePath + ": the port does not exist"; return false;
     case platform::PortRefusal::NotSerial: error_ = "cannot open " + devicePath + ": not a serial port"; return false;
     case platform::PortRefusal::StaleLink:
         error_ = "cannot open " + devicePath + ": a link left from a simulator that has ended";
         return false;
     }
+    const platform::TerminalIdentity checked = platform::PseudoTerminalOf(devicePath);
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error_ = systemError("cannot open", devicePath);
         return false;
+    }
+    // The terminal checked is the one opened, not one made under its number since.
+    if (!(platform::PseudoTerminalOfDescriptor(fd) == checked)) {
+        ::close(fd);
+        return refuseTerminal();
     }
     auto fail = [&](const char* what) {
         error_ = systemError(what, devicePath);

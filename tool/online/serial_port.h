@@ -14,6 +14,25 @@ int BaudRateOfIndex(int baudIndex);
 // Device path of a port name: a name with a slash is a path, any other lives in /dev.
 std::string PortDevicePath(std::string_view portName);
 
+// The user picked this port in this run (Operation > Option). A pseudo-terminal named by
+// its own number is opened only when it is the one picked then (not one made under its
+// number since), or a lasting link of a simulator leads to it: a number saved in an
+// earlier run may name another program's terminal now.
+void NotePortChosen(const std::string& portName);
+
+// The name to keep for a port: the lasting link that leads to a pseudo-terminal named by
+// its number, when there is one; the name itself otherwise.
+std::string LastingPortName(const std::string& portName);
+
+// True when the name is a pseudo-terminal's own number (no link, no serial port).
+bool IsPseudoTerminalNumber(const std::string& portName);
+
+// The message of a port that did not open: 9298 when it was refused as a pseudo-terminal
+// not picked in this run, else 9291; both take the port name.
+constexpr int kMsgPortOpenFailure = 9291;    // "Cannot open the communication port %s."
+constexpr int kMsgPortNotChosen = 9298;      // "The pseudo-terminal %s may now be another program's: ..."
+int PortOpenMessage(const std::string& portName);
+
 class SerialPort {
 public:
     using Clock = std::chrono::steady_clock;
@@ -30,6 +49,8 @@ public:
     void close();
     bool isOpen() const { return fd_ >= 0; }
     const std::string& lastError() const { return error_; }
+    // The last open refused a pseudo-terminal not picked in this run.
+    bool refusedTerminal() const { return refusedTerminal_; }
 
     // Reads and drops everything waiting in the input queue.
     void drainInput();
@@ -44,6 +65,7 @@ public:
 private:
     int fd_ = -1;
     std::string error_;
+    bool refusedTerminal_ = false;
 };
 
 }  // namespace kravin::online

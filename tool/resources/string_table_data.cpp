@@ -266,6 +266,8 @@ const StringEntry kStringTable[] = {
     {9297, "Cannot upload: card %s of the station is not placed. Place the station's V8RTU cards before uploading.",
      "アップロードできません: ステーションのカード %s が配置されていません。アップロードの前にステーションのV8RTUカードを配置してください。"},
     // Connected devices (product names: the same in both languages)
+    {9298, "The pseudo-terminal %s may now be another program's: choose the port again in Operation > Option.",
+     "疑似端末 %s は現在ほかのプログラムのものである可能性があります。[操作] > [オプション] でポートを選び直してください。"},
     {9300, "TQN(JOV-UM)", "TQN(JOV-UM)"},
     {9302, "Duplication of connected devices.", "接続機器が重複しています。"},
     {9303, "QVxxx(JOV-IRDA)", "QVxxx(JOV-IRDA)"},

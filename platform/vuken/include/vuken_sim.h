@@ -13,7 +13,9 @@
  *   digital <station> <card> <point> <32-bit value>
  *   status  <status after kilnbus_cycle>
  *   rtu     <station>   (a V8RTU station: its cards hold groups 0 and 1 once, with card 0)
- * Numbers are decimal (or 0x hexadecimal). Cards are 0..15 (the tool's card number minus 1).
+ * Numbers are decimal (or 0x hexadecimal). Cards are 0..15, numbered as the tool shows them
+ * ("CARD:1" in its info bar, "CARD  1" in its transfer dialogs: the second card slot of the
+ * station); the first card of a station is card 0.
  */
 #ifndef VUKEN_SIM_H
 #define VUKEN_SIM_H

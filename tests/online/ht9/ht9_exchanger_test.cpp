@@ -182,7 +182,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     });
     for (int cycle = 0; cycle < 15; ++cycle) {
         ASSERT_EQ(monitor.SerialMonitorCycle(), 0) << cycle;
-        EXPECT_EQ(monitor.Results().analog->values[1][11], 10000) << cycle;  // "100.0"
+        EXPECT_EQ(monitor.Results().analog->values[1][11], "100.0") << cycle;
     }
     done = true;
     hand.join();
@@ -198,7 +198,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     server.injectFault(qvsim::Fault::Slow);
     EXPECT_FALSE(send("I11\r", 21).ok);
     ASSERT_EQ(monitor.SerialMonitorCycle(), 0);
-    EXPECT_EQ(monitor.Results().analog->values[1][11], 10000);
+    EXPECT_EQ(monitor.Results().analog->values[1][11], "100.0");
     EXPECT_EQ(send("I11\r", 21).bytes, "D77.0\r");
     monitor.StopMonitorThreadFlags();
     link->CloseComPort();

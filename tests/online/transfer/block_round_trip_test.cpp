@@ -282,6 +282,7 @@ protected:
                 qvsim::SimCard c = qvsim::BlankCard("V8RTU", "0009");
                 c.selector = sel;
                 c.strict = true;
+                c.baudIndex = 1;  // the download's 9600
                 device.push_back(c);
             }
             ASSERT_NO_FATAL_FAILURE(serve(device));
@@ -318,17 +319,16 @@ protected:
         UploadSetup s = uploadSetup();
         s.station = kRtuStation;
         s.bus = bus;
-        // An empty value over the bus is no reply: the device's own serial number, lot and
-        // hardware code, which the project holds empty and the download wrote so, are asked
-        // about once (Skip All), and nothing else is asked.
+        // Items the project holds empty and the download wrote so (the device's own serial
+        // number, lot and hardware code) read empty over either link: nothing is asked.
         test::ScriptedQuestions empty;
-        empty.defaultAnswer = bus ? model::AnswerSkipAll : model::AnswerAbort;
+        empty.defaultAnswer = model::AnswerAbort;
         UploadRun upload(bus ? nullptr : &link, bus ? BusApi::Vuken() : BusApi{}, v8rtuCards(s, sent, 0), empty,
                          TransferTiming{});
         upload.Run();
         ASSERT_EQ(upload.context().result().outcome(), TransferOutcome::Finished)
             << upload.context().result().messageId() << " " << upload.context().result().detail();
-        EXPECT_EQ(empty.kinds(), std::vector<std::string>(bus ? 1 : 0, "missing"));
+        EXPECT_EQ(empty.kinds(), std::vector<std::string>{});
         ASSERT_EQ(upload.units().size(), 3u);
         for (std::size_t c = 0; c < 3; ++c) {
             SCOPED_TRACE(c + 1);

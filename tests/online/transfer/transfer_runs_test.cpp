@@ -249,6 +249,7 @@ TEST_F(SerialRuns, V8rtuStationIsDownloadedCardByCard)
     for (const char* sel : {"0", "1", "2"}) {
         qvsim::SimCard c = qvsim::BlankCard("V8RTU", "0009");
         c.selector = sel;
+        c.baudIndex = 1;  // the run's 9600
         cards.push_back(c);
     }
     ASSERT_NO_FATAL_FAILURE(serve(cards));
@@ -407,6 +408,7 @@ TEST_F(SerialRuns, CompareFromALaterV8rtuCardPassesGroups0And1)
     for (const char* sel : {"0", "1"}) {
         qvsim::SimCard k = qvsim::BlankCard("V8RTU", "0009");
         k.selector = sel;
+        k.baudIndex = 1;  // the run's 9600
         device.push_back(k);
     }
     device[1].bank0[2] = {{10, "21"}, {11, "12"}};

@@ -6,6 +6,7 @@
 #include "ht9_shell.h"
 #include "option_dialog.h"
 #include "option_port.h"
+#include "pseudo_terminal.h"
 #include "pty_server.h"
 #include "simulator_fixture.h"
 
@@ -29,6 +30,7 @@
 #include <QThread>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 namespace kravin::shell {
@@ -315,6 +317,7 @@ TEST_F(Ht9Road, IrCardsAreAddressedByTheirOwnUnitId)
 // Which port HT-9 Simulation opens on for the current QV200 card: the one row of
 // the controller's device kinds without a question, the remembered port when no
 // row serves the card, the dialog over the matching rows only when more than one fits.
+// The port is kept by its lasting link, never by a pseudo-terminal's number.
 TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
 {
     struct Row {
@@ -339,15 +342,18 @@ TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
          2, 1, 3},
     };
     const std::string bogus = "/dev/kravin-no-such-port";
+    test::TempDir dir;
+    const std::string link = dir / "qvsim";
+    std::filesystem::create_symlink(server->devicePath(), link);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model::UserSettings& settings = app->settings();
         settings.PortAllocation = {};
         for (std::size_t r = 0; r < c.rows.size(); ++r) {
             settings.PortAllocation[r].device = c.rows[r].device;
-            settings.PortAllocation[r].port = c.rows[r].simulator ? server->devicePath() : bogus;
+            settings.PortAllocation[r].port = c.rows[r].simulator ? link : bogus;
         }
-        settings.HT9_COM = c.remembered == 1 ? server->devicePath() : c.remembered == 2 ? bogus : std::string();
+        settings.HT9_COM = c.remembered == 1 ? link : c.remembered == 2 ? bogus : std::string();
         settings.HT9_BAU = 1;
         int asked = 0, offered = -1;
         app->onlineShell()->beforeDialog = [&](QDialog& d) {
@@ -368,13 +374,56 @@ TEST_F(Ht9Road, SerialPortComesFromTheAllocationOrTheRememberedPort)
         ASSERT_NE(view(), nullptr);
         EXPECT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
         // The port and kind taken are the HT-9's own from now on.
-        EXPECT_EQ(settings.HT9_COM, server->devicePath());
+        EXPECT_EQ(settings.HT9_COM, link);
         EXPECT_EQ(settings.HT9_BAU, c.kind);
-        EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_COM")).toString().toStdString(), server->devicePath());
+        EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_COM")).toString().toStdString(), link);
         view()->button(key::End)->click();
         ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
         ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
     }
+
+    // A row's pseudo-terminal named by its number opens (this run's), but is not kept.
+    model::UserSettings& settings = app->settings();
+    settings.PortAllocation = {};
+    settings.PortAllocation[0].port = server->devicePath();
+    settings.PortAllocation[0].device = "QVxxx(JOV-US)";
+    settings.HT9_COM = link;
+    profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(link));
+    ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(waitDeleting([&] { return app->links().AnySerialOpen(); }));
+    EXPECT_EQ(settings.HT9_COM, link);
+    EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_COM")).toString().toStdString(), link);
+    view()->button(key::End)->click();
+    ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+    ASSERT_TRUE(waitDeleting([&] { return app->onlineShell()->owner().Free(); }));
+}
+
+// HT9_COM saved as a pseudo-terminal's number, no row for the card: another program's
+// terminal may have that number now. The HT-9 refuses it with the box that names it and
+// what to do, and writes nothing into it.
+TEST_F(Ht9Road, ASavedPseudoTerminalNumberIsRefusedBeforeAnyByte)
+{
+    test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    model::UserSettings& settings = app->settings();
+    settings.PortAllocation = {};
+    settings.HT9_COM = other.path();
+    settings.HT9_BAU = 1;
+    ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
+    ASSERT_TRUE(waitDeleting([&] { return !prompt.ids().empty(); }));
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgPortNotChosen});
+    EXPECT_EQ(prompt.shown.front().args, model::MessageArgs{other.path()});
+    if (view()) {
+        EXPECT_FALSE(view()->portOpen());
+        QTest::keyClicks(view(), QStringLiteral("G01"));
+        QTest::keyClick(view(), Qt::Key_Return);
+        QTest::qWait(200);
+        view()->button(key::End)->click();
+        ASSERT_TRUE(waitDeleting([&] { return !frame().views().frameExists(ViewKind::Ht9); }));
+    }
+    EXPECT_EQ(other.received(), "");
+    EXPECT_FALSE(app->links().AnySerialOpen());
 }
 
 TEST_F(Ht9Road, SerialDeviceChoiceCancelledOpensNothing)

@@ -100,7 +100,7 @@ TEST_F(AnaTanOnlineRoad, MonitorValuesStandOnTheLinesAndEditsAreRefused)
     ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
     ASSERT_TRUE(waitFor([&] {
         const auto values = app->onlineMonitor()->state().Results().analog;
-        return values && values->values[30][20] != 0;
+        return values && !values->values[30][20].empty();
     }));
     // The worker's "M Anatan Redraw" reached the view: values are shown.
     ASSERT_TRUE(waitFor([&] { return ink(picture()) > offline + 20; }));
@@ -179,13 +179,14 @@ TEST_F(AnaTanOnlineRoad, AViewOpenedWhileTheMonitorRunsIsMonitored)
     ASSERT_TRUE(waitFor([&] { return state.MonitorCycleRan.load() == 1; }));
     QThread::msleep(100);  // a few cycles without the view
 
-    // Whatever decimals the card sends, the line shows the value it sent.
+    // Whatever decimals the card sends, the line shows the value it sent, with its sign.
     struct Shown {
         const char* sent;
         const char* drawn;
     };
-    for (const auto& [value, drawn] : {Shown{"42.50", "  42.50"}, Shown{"-7.25", "  -7.25"}, Shown{"50.5", "  50.50"},
-                                       Shown{"12", "  12.00"}}) {
+    for (const auto& [value, drawn] :
+         {Shown{"-9999.999", "-9999.999"}, Shown{"-0.001", " -0.001"}, Shown{"-9999.9", "-9999.9"},
+          Shown{"1.2346", " 1.2346"}, Shown{"42.50", "  42.50"}, Shown{"50.5", "   50.5"}, Shown{"12", "     12"}}) {
         SCOPED_TRACE(value);
         server->withController([&](qvsim::Controller& c) { c.setValue(0, 0, 30, 20, value); });
         const std::size_t mark = server->receivedLines().size();

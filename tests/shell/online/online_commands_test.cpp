@@ -6,6 +6,7 @@
 #include "date_setting_dialog.h"
 #include "option_dialog.h"
 #include "option_port.h"
+#include "pseudo_terminal.h"
 #include "pty_server.h"
 #include "simulator_fixture.h"
 #include "system_cells.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -224,6 +226,75 @@ TEST_F(OnlineCommandsRoad, PortThatFailsToOpenIsShownAndTheToolStaysOffline)
     EXPECT_TRUE(frame().action(cmd::Option)->isEnabled());
 }
 
+// A port saved as a pseudo-terminal's number in an earlier run: the simulator has ended and
+// another program's terminal has the number now. Online Monitor refuses it with the box
+// naming it and what to do, before any byte; picked again by hand in Option, it is this
+// run's terminal and is written to; the simulator's lasting link works without a pick.
+TEST_F(OnlineCommandsRoad, ASavedPseudoTerminalNumberIsRefusedUntilPickedInThisRun)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    test::OtherProgramsTerminal other;
+    ASSERT_FALSE(other.path().empty());
+    app->settings().COM_TIME = 1;
+    app->applyOnlineSettings();
+    app->settings().PortAllocation[0] = {other.path(), "", "QVxxx(JOV-US)", 0};
+    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgPortNotChosen});
+    EXPECT_EQ(prompt.shown.front().args, model::MessageArgs{other.path()});
+    EXPECT_FALSE(app->online().online);
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+    EXPECT_EQ(other.received(), "");
+    prompt.shown.clear();
+
+    // Option: the hand picks the terminal in row 1's combo.
+    profile->setValue(QStringLiteral("KRAVin/EXTRA_PORTS"),
+                      QString::fromStdString(server->devicePath() + ";" + other.path()));
+    app->onlineShell()->beforeDialog = [&](QDialog& d) {
+        auto* option = qobject_cast<OptionDialog*>(&d);
+        ASSERT_NE(option, nullptr);
+        QComboBox* combo = option->portCombo(0);
+        const int at = combo->findText(QString::fromStdString(other.path()));
+        ASSERT_GT(at, 0);
+        combo->setCurrentIndex(0);
+        combo->setFocus();
+        for (int i = 0; i < at; ++i) QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentIndex(), at);
+        QMetaObject::invokeMethod(option, "accept", Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(frame().trigger(cmd::Option));
+    app->onlineShell()->beforeDialog = nullptr;
+    ASSERT_EQ(app->settings().PortAllocation[0].port, other.path());
+    // Date setting: its first command reaches the picked terminal (nobody answers there).
+    const auto setClock = [&] {
+        app->onlineShell()->beforeDialog = [&](QDialog& d) {
+            auto* clock = qobject_cast<online::DateSettingDialog*>(&d);
+            ASSERT_NE(clock, nullptr);
+            clock->setDateTime({2031, 2, 3, 9, 5, 7});
+            QObject::connect(clock, &online::DateSettingDialog::finished, clock, [clock](bool) { clock->accept(); });
+            QMetaObject::invokeMethod(clock, [clock] { clock->start(); }, Qt::QueuedConnection);
+        };
+        ASSERT_TRUE(app->onlineShell()->runCommand(online::onlinecmd::DateSetting));
+        app->onlineShell()->beforeDialog = nullptr;
+    };
+    ASSERT_NO_FATAL_FAILURE(setClock());
+    EXPECT_EQ(other.received().substr(0, 4), "G00\r");
+    const std::vector<int> shown = prompt.ids();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), online::kMsgPortNotChosen), 0);
+    prompt.shown.clear();
+
+    // The lasting link of the simulator.
+    test::TempDir dir;
+    const std::string link = dir / "qvsim";
+    std::filesystem::create_symlink(server->devicePath(), link);
+    app->settings().PortAllocation[0].port = link;
+    ASSERT_NO_FATAL_FAILURE(setClock());
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    std::string clock;
+    server->withController([&](qvsim::Controller& c) { clock = c.value(0, 0, 0, 55).value_or("?"); });
+    EXPECT_EQ(clock, "0203");
+    EXPECT_EQ(other.received(), "");
+}
+
 TEST_F(OnlineCommandsRoad, DateSettingWritesTheClock)
 {
     ASSERT_NO_FATAL_FAILURE(placeCard());
@@ -234,6 +305,7 @@ TEST_F(OnlineCommandsRoad, DateSettingWritesTheClock)
         ASSERT_NE(clock, nullptr);
         EXPECT_EQ(clock->stationLabel()->text(), QStringLiteral("STATION  00"));
         EXPECT_EQ(clock->modeGroup()->checkedId(), 1);  // serial: the ONLINE setting
+        EXPECT_EQ(clock->modeGroup()->button(1)->text(), QStringLiteral("Serial 9600"));  // the QV200's speed
         clock->setDateTime({2031, 2, 3, 9, 5, 7});
         QObject::connect(clock, &online::DateSettingDialog::finished, clock, [clock, &failed](bool f) {
             failed = f;
@@ -370,8 +442,11 @@ TEST_F(OnlineCommandsRoad, DateSettingChecksItsPortAndUsesTheConfiguredLink)
             ASSERT_NE(clock, nullptr);
             ++dialogs;
             EXPECT_EQ(clock->stationLabel()->text(), QStringLiteral("STATION  01"));
-            // The radio shows the link in use; a click on the other one changes nothing.
+            // The radio shows the link in use, the serial one at the speed it runs (the
+            // V8RTU(JOV-US) row's 57600); a click on the other one changes nothing.
             EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);
+            EXPECT_EQ(clock->modeGroup()->button(1)->text(),
+                      c.online == 1 ? QStringLiteral("Serial 9600") : QStringLiteral("Serial 57600"));
             QAbstractButton* other = clock->modeGroup()->button(c.online == 1 ? 1 : 0);
             QTest::mouseClick(other, Qt::LeftButton);
             EXPECT_EQ(clock->modeGroup()->checkedId(), c.online == 1 ? 0 : 1);

@@ -178,8 +178,8 @@ protected:
 // simulator hears nothing of the monitor, and the HT-9 goes on talking to its TJK5.
 TEST_F(OwnLinkRoad, MonitorTalksToTheSelectedUnitOverItsOwnPortBesideAnHt9)
 {
-    qvsim::SimCard tjk5 = qvsim::BlankCard("TJK5", "0002");
-    tjk5.baudIndex = 0;
+    const qvsim::SimCard tjk5 = qvsim::BlankCard("TJK5", "0002");
+    ASSERT_EQ(tjk5.baudIndex, 0);  // 1200, as the tables give a TJK5
     ASSERT_NO_FATAL_FAILURE(serveOther({tjk5}));
     ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
     ASSERT_NO_FATAL_FAILURE(placeUnit(4, 1, "TJK5", {{0, "00SYS"}}, {{0, 52, "0002"}}));

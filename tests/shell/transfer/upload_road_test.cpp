@@ -137,8 +137,8 @@ protected:
     }
 
     // Runs an upload command; Start is pressed and the outcome kept.
-    // Runs an upload command of the frame. An item the device reads empty (the bus) is
-    // asked about: Skip All.
+    // Runs an upload command of the frame. An item missing on the device is asked about:
+    // Skip All.
     online::TransferOutcome upload(int command)
     {
         return uploadThrough([this, command] { EXPECT_TRUE(app->onlineShell()->runCommand(command)); });
@@ -562,8 +562,9 @@ TEST_F(UploadRoad, V8rtuStationOfThreeCardsNetworkDownloadUploadAndCompare)
 
     app->unitSelection().select(4, 1);
     ASSERT_EQ(upload(uploadcmd::NetUpload), online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
-    // The device's serial number, lot and hardware code, written empty, read empty: asked once.
-    EXPECT_EQ(missingAsked, 1);
+    // The device's serial number, lot and hardware code, written empty, read empty: they
+    // are the station's values, not missing items (no "Item does not exist.").
+    EXPECT_EQ(missingAsked, 0);
     EXPECT_EQ(t.stationUnitText[4].substr(0, 1), "3");
     for (const auto& [key, value] : sent) {
         const int c = std::stoi(key.substr(0, 1));

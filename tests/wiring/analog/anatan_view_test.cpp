@@ -24,8 +24,8 @@ protected:
         s.undo = &host->store;
         s.settings = &settings;
         s.online = [this] { return online; };
-        s.monitorValue = [this](int block, int item) -> std::optional<std::int32_t> {
-            if (block == 30 && item == 20) return 12345;
+        s.monitorValue = [this](int block, int item) -> std::optional<std::string> {
+            if (block == 30 && item == 20) return "123.45";
             return std::nullopt;
         };
         view = std::make_unique<wiring::AnaTanView>(std::move(s));
@@ -86,11 +86,15 @@ TEST_F(AnaTanViewTest, ShowsMonitoredValuesOnlyWhileOnline)
     online = true;
     view->Redraw();
     EXPECT_GT(inkIn(picture(), label), offline + 20);
-    EXPECT_EQ(wiring::MonitorValueText(12345), " 123.45");
-    EXPECT_EQ(wiring::MonitorValueText(5), "   0.05");
-    EXPECT_EQ(wiring::MonitorValueText(-5), "  -0.05");
-    EXPECT_EQ(wiring::MonitorValueText(5050), "  50.50");
-    EXPECT_EQ(wiring::MonitorValueText(1234567), "12345.67");
+    // The device's text whole, set right.
+    const struct {
+        const char* sent;
+        const char* drawn;
+    } cases[] = {
+        {"123.45", " 123.45"}, {"-0.001", " -0.001"}, {"-9999.999", "-9999.999"},
+        {"1.2346", " 1.2346"}, {"50.5", "   50.5"}, {"", "       "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wiring::MonitorValueText(c.sent), c.drawn) << c.sent;
 }
 
 TEST_F(AnaTanViewTest, WheelScrollsOnePitchWithinTheScaledDiagram)

@@ -173,7 +173,7 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
         if (bus)
             prompt.message(kMsgBusNotReady, {}, model::Buttons::Ok, model::Icon::Error);
         else
-            prompt.message(kMsgPortOpenFailed, {start.portName}, model::Buttons::Ok, model::Icon::Error);
+            prompt.message(PortOpenMessage(start.portName), {start.portName}, model::Buttons::Ok, model::Icon::Error);
         return false;
     }
     host_.onlineChanged(true);

@@ -41,7 +41,10 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, BusApi b
     auto* modeRow = new QHBoxLayout;
     mode_ = new QButtonGroup(this);
     auto* network = new QRadioButton(res::qtext(l, "Network", "ネットワーク"), this);
-    auto* serialButton = new QRadioButton(res::qtext(l, "Serial 9600", "シリアル 9600"), this);
+    // The serial link runs at the allocated port's speed (57600 for a V8RTU(JOV-US) row):
+    // that speed is shown, "Serial 9600" at 9600.
+    const int baud = request.link == OnlineLink::Serial ? BaudRateOfIndex(request.port.baudIndex) : 9600;
+    auto* serialButton = new QRadioButton(res::qtext(l, "Serial", "シリアル") + QStringLiteral(" %1").arg(baud), this);
     network->setObjectName(QStringLiteral("1005"));
     serialButton->setObjectName(QStringLiteral("1006"));
     mode_->addButton(network, 0);
@@ -194,7 +197,11 @@ void DateSettingDialog::runEnded()
     const bool failed = setter_->failed() || portLost_.load();
     progress_->setValue(failed ? progress_->value() : ClockSetter::kLastStep);
     setControlsEnabled(true);
-    if (failed) prompt_.message(kMsgCommunicationError, {}, model::Buttons::Ok, model::Icon::Error);
+    if (failed && request_.link == OnlineLink::Serial && setter_->failedStep() == 1 &&
+        PortOpenMessage(request_.port.port) == kMsgPortNotChosen)
+        prompt_.message(kMsgPortNotChosen, {request_.port.port}, model::Buttons::Ok, model::Icon::Error);
+    else if (failed)
+        prompt_.message(kMsgCommunicationError, {}, model::Buttons::Ok, model::Icon::Error);
     Q_EMIT finished(failed);
 }
 

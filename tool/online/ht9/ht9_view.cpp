@@ -200,7 +200,7 @@ void Ht9View::openPort()
         if (!context_.serial ||
             context_.serial->OpenComPort(PortKindBaudIndex(unit_.portKind()), context_.portName) != 0) {
             turn.Release();
-            if (context_.message) context_.message(9291, {context_.portName});
+            if (context_.message) context_.message(PortOpenMessage(context_.portName), {context_.portName});
             return;
         }
     }
@@ -230,7 +230,7 @@ void Ht9View::changeKind(int kind)
         ExchangeQueue::Turn turn;
         if (context_.exchanges) turn = context_.exchanges->Take(this, context_.requestBound);
         if (context_.serial->OpenComPort(PortKindBaudIndex(kind), context_.portName) != 0 && context_.message)
-            context_.message(9291, {context_.portName});
+            context_.message(PortOpenMessage(context_.portName), {context_.portName});
         press(key::Clr);
         return;
     }

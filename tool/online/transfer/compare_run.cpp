@@ -50,7 +50,7 @@ void CompareRun::Run()
     End end = End::Done;
     if (!setup_.bus) {
         if (link_->OpenComPort(setup_.baudIndex, setup_.portName) != 0) {
-            context_.result().Set(TransferOutcome::Failed, 9291, setup_.portName);
+            context_.result().Set(TransferOutcome::Failed, PortOpenMessage(setup_.portName), setup_.portName);
             return;
         }
         if (IsWModel(unit_.cards.front().model) && !Preamble(unit_.cards.front())) end = End::Fail;

@@ -52,7 +52,7 @@ void DownloadRun::Run()
         return;
     }
     if (link_.OpenComPort(setup_.baudIndex, setup_.portName) != 0) {
-        context_.result().Set(TransferOutcome::Failed, kMsgPortOpen, setup_.portName);
+        context_.result().Set(TransferOutcome::Failed, PortOpenMessage(setup_.portName), setup_.portName);
         return;
     }
     CardEnd end = CardEnd::Done;

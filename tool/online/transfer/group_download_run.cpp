@@ -43,7 +43,7 @@ void GroupDownloadRun::Run()
         return;
     }
     if (link_.OpenComPort(setup_.baudIndex, setup_.portName) != 0) {
-        context_.result().Set(TransferOutcome::Failed, kMsgPortOpen, setup_.portName);
+        context_.result().Set(TransferOutcome::Failed, PortOpenMessage(setup_.portName), setup_.portName);
         return;
     }
     io_.setFramed(card_.irCard, card_.unitId, setup_.programmingUnitId);

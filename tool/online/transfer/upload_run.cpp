@@ -232,7 +232,7 @@ bool UploadRun::Open()
 bool UploadRun::Reopen(int baudIndex)
 {
     if (link_->OpenComPort(baudIndex, setup_.portName) != 0) {
-        Fail(9291, setup_.portName);
+        Fail(PortOpenMessage(setup_.portName), setup_.portName);
         return false;
     }
     baudIndex_ = baudIndex;
@@ -311,7 +311,9 @@ UploadRun::Reply UploadRun::Item(int item, std::string& reply)
     const int result = bus_.items(VUKEN_OP_READ, BusItemAddress(setup_.station, card_ - 1), &request, &text);
     context_.Wait(context_.timing().busUploadRead);
     progress_.sent = NumberedCommand('I', item).substr(0, 3);
-    const bool ok = result == 0 && text && text[0] != '\0';
+    // The library tells a missing item by its result; an item that holds an empty value (one
+    // the download wrote so) reads empty, as a plain "D" does over the serial link.
+    const bool ok = result == 0 && text;
     reply = ok ? "D" + std::string(text) : std::string("CNG");
     progress_.received = reply;
     if (context_.progress) context_.progress(progress_);

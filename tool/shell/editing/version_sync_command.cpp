@@ -144,8 +144,9 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
     link->CloseComPort();
     if (link->OpenComPort(speed, port) != 0) {
         hold.reset();
-        c.prompt->message(9291, {port}, model::Buttons::Ok, model::Icon::Error);
-        return 9291;
+        const int refused = online::PortOpenMessage(port);
+        c.prompt->message(refused, {port}, model::Buttons::Ok, model::Icon::Error);
+        return refused;
     }
     const bool framed = KRAVinA_IRCardName_Comp(model.c_str(), unit.tableFolder.c_str()) == 1;
     std::optional<LinkAddress> address;

@@ -166,12 +166,14 @@ bool Ht9Shell::choosePort()
         s_.prompt.message(kMsgSelectComPort, {}, model::Buttons::Ok, model::Icon::Warning);
         return false;
     }
-    // The port and kind are kept for the next opening.
+    // The port and kind are kept for the next opening; a pseudo-terminal by the lasting
+    // link that leads to it, never by its number, which another program may take.
     port_ = port;
-    settings.HT9_COM = port;
+    const std::string kept = online::LastingPortName(port);
+    if (!online::IsPseudoTerminalNumber(kept)) settings.HT9_COM = kept;
     settings.HT9_BAU = kind;
     if (QSettings* profile = s_.profile) {
-        profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(port));
+        if (!online::IsPseudoTerminalNumber(kept)) profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(kept));
         profile->setValue(QStringLiteral("KRAVin/HT9_BAU"), kind);
     }
     return true;

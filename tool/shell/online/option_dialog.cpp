@@ -1,5 +1,7 @@
 #include "option_dialog.h"
 
+#include "serial_port.h"
+
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
@@ -59,6 +61,7 @@ OptionDialog::OptionDialog(model::UserSettings& settings, const model::CardKindM
         }
         selectText(port, stored.rows[i].port);
         port->setEnabled(!portList_.empty());
+        connect(port, &QComboBox::activated, this, [this, i] { picked_[i] = true; });
         auto* device = new QComboBox(portBox);
         device->setObjectName(QString::number(1141 + 3 * r));
         device->addItem(QString());
@@ -177,6 +180,9 @@ void OptionDialog::accept()
         if (refused == kMsgTimeoutRange) timeout_->setText(QString::number(settings_.COM_TIME));
         return;
     }
+    // A pseudo-terminal picked now is the one a saved number may stand for in this run.
+    for (std::size_t r = 0; r < ports_.size(); ++r)
+        if (picked_[r]) online::NotePortChosen(settings_.PortAllocation[r].port);
     QDialog::accept();
 }
 

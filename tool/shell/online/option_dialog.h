@@ -45,6 +45,7 @@ private:
     std::array<QComboBox*, model::kPortRows> ports_{};
     std::array<QComboBox*, model::kPortRows> devices_{};
     std::array<QComboBox*, model::kPortRows> speeds_{};
+    std::array<bool, model::kPortRows> picked_{};  // the user chose the row's port
     QButtonGroup* online_ = nullptr;
     QButtonGroup* grid_ = nullptr;
     QLineEdit* timeout_ = nullptr;

@@ -225,7 +225,7 @@ QWidget* ShellPages::makeAnaTanPage()
         frame->refresh();
         s_.refreshMonitorSnapshot();
     };
-    s.monitorValue = [this](int block, int item) -> std::optional<std::int32_t> {
+    s.monitorValue = [this](int block, int item) -> std::optional<std::string> {
         if (!s_.onlineMonitor || block < 0 || block >= online::kMonitorBlocks || item < 0 ||
             item >= online::kMonitorItems)
             return std::nullopt;

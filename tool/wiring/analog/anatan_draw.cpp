@@ -41,14 +41,11 @@ std::int32_t lineColour(std::int32_t colour, bool alternate, const AnaTanDrawSty
 
 }  // namespace
 
-std::string MonitorValueText(std::int32_t value)
+std::string MonitorValueText(std::string_view sent)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%6.3d", static_cast<int>(value));
-    std::string s(buf);
-    // The two decimals follow the point, also for a value wider than "%6.3d".
-    s.insert(s.size() - 2, 1, '.');
-    return s;
+    constexpr std::size_t kWidth = 7;
+    std::string s(sent.size() < kWidth ? kWidth - sent.size() : 0, ' ');
+    return s.append(sent);
 }
 
 void DrawBlockSymbol(QPainter& painter, int p, int sx, int sy, int blockNo, const DiagramBlock& b,

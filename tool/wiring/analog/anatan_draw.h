@@ -12,13 +12,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QPainter;
 
 namespace kravin::wiring {
 
-// A monitored value of (block, item), when the monitor holds one.
-using MonitorValueFn = std::function<std::optional<std::int32_t>(int block, int item)>;
+// A monitored value of (block, item) as the device sent it, when the monitor holds one.
+using MonitorValueFn = std::function<std::optional<std::string>(int block, int item)>;
 
 struct AnaTanDrawStyle {
     std::int32_t background = 0xFFFFFF;  // BACK_COLOR
@@ -29,8 +30,9 @@ struct AnaTanDrawStyle {
     QFont font;                             // pixel size = pitch
 };
 
-// "%6.3d" of a value in hundredths with a point before its last two digits.
-std::string MonitorValueText(std::int32_t value);
+// A monitored value as drawn: the device's text whole (every decimal, the sign), set
+// right in seven characters as the two-decimal values of other views stand.
+std::string MonitorValueText(std::string_view sent);
 
 void DrawBlockSymbol(QPainter& painter, int pitch, int scrollX, int scrollY, int blockNo, const DiagramBlock& block,
                      const AnaTanDrawStyle& style);
