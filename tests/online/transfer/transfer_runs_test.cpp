@@ -939,6 +939,65 @@ TEST_F(BusDownload, BusLostMidwayTellsOfThePartialDownload)
     EXPECT_EQ(writes(), 0);
 }
 
+// A write the unit refuses four times asks the user (Skip tries again, Abort ends); after an
+// Abort the download mode is switched off when the unit took anything, and a mode off it
+// refuses too is told as a partial download still in download mode.
+TEST_F(BusDownload, RefusedStepsAskThenEndWithTheModeOffTold)
+{
+    struct Case {
+        const char* name;
+        bool groupMode;
+        int group, item;          // the write refused
+        const char* data;         // only with this text ("" any)
+        TransferOutcome outcome;
+        int message;
+        const char* mode;         // the unit's download mode afterwards ("?" none)
+    };
+    const Case cases[] = {
+        {"download mode on", false, 0, 1, "1", TransferOutcome::Aborted, 0, "?"},
+        {"download mode off", false, 0, 1, "0", TransferOutcome::Failed, kMsgNetDownloadPartialModeOn, "1"},
+        {"an item of the card", false, 1, 11, "", TransferOutcome::Aborted, 0, "0"},
+        {"group download: the V8RTU card selection", true, 0, 0, "", TransferOutcome::Aborted, 0, "0"},
+        {"group download: download mode off", true, 0, 1, "0", TransferOutcome::Failed, kMsgNetDownloadPartialModeOn, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vuken_sim_reset();
+        vuken_sim_add_card(1, 0);
+        unit = {};
+        unit.station = 1;
+        unit.startCard = 1;
+        unit.cards.push_back(qv200Card());
+        if (c.groupMode) {
+            unit.v8rtu = true;
+            unit.cardCount = 1;
+            unit.cards[0].model = padded("V8RTU");
+            unit.cards[0].groups = {unit.cards[0].groups[1]};
+            // The station's remote card already holds the card and is out of download mode.
+            vuken_sim_set_item(1, 0, 0, 1, "0");
+            vuken_sim_set_item(1, 0, 0, 52, "1");
+        }
+        setup.groupMode = c.groupMode;
+        const Case* now = &c;
+        bus = BusApi::Vuken();
+        bus.items = [now](int operation, int address, BusItemRequest* request, char** reply) {
+            if (operation == VUKEN_OP_WRITE && request && request->group == now->group && request->item == now->item &&
+                (!*now->data || std::strcmp(request->data, now->data) == 0))
+                return static_cast<int>(VUKEN_ERR_NO_ITEM);
+            return rw_dcs_items(operation, address, request, reply);
+        };
+        ScriptedQuestions q;
+        q.defaultAnswer = model::AnswerAbort;
+        EXPECT_EQ(run(q), c.outcome);
+        EXPECT_EQ(messageId, c.message);
+        ASSERT_EQ(q.kinds(), std::vector<std::string>{"comm"});
+        char where[40];
+        std::snprintf(where, sizeof where, "(((((  Group:%02d Item:%02d  )))))", c.group, c.item);
+        EXPECT_EQ(q.asked()[0].device, where);
+        EXPECT_EQ(item(1, 0, 0, 1), c.mode);
+    }
+}
+
 // The check of a V8RTU station's remote card ends the download when a step of it fails,
 // before any card is written, and leaves the remote card out of download mode.
 TEST_F(BusDownload, RemoteCardCheckThatFailsEndsTheDownload)
