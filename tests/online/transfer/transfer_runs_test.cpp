@@ -4,6 +4,9 @@
 #include "KRAVinA.h"
 #include "download_run.h"
 #include "group_download_run.h"
+#include "monitor_engine.h"
+#include "net_download_run.h"
+#include "transfer_texts.h"
 #include "scripted_questions.h"
 #include "served_qvsim.h"
 
@@ -15,7 +18,10 @@
 #include <cstring>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace kravin::online {
 namespace {
@@ -542,6 +548,198 @@ TEST_F(SerialRuns, CompareOfOneGroupReadsItInItsBankAlone)
     }
 }
 
+// ---- Device steps the device does not confirm ----
+
+// A KMQ unit with a bank 0 group (2) and a bank 2 group (6, bank 2 number 3).
+TransferUnit kmqUnit()
+{
+    TransferUnit u = qv200Unit();
+    TransferCard& c = u.cards[0];
+    c.model = padded("KMQ");
+    c.groups.insert(c.groups.begin() + 3, {6, true, {{10, "41"}, {11, "6.5"}}, "41"});
+    return u;
+}
+
+qvsim::SimCard kmqDevice()
+{
+    qvsim::SimCard card = qvsim::BlankCard("KMQ", "0001");
+    card.bank2[3] = {};
+    return card;
+}
+
+// A QV200W device's two sub-units; the unit is the second.
+std::vector<qvsim::SimCard> qv200wDevice()
+{
+    qvsim::SimCard first = qvsim::BlankCard("QV200W", "0001");
+    qvsim::SimCard second = qvsim::BlankCard("QV200W", "0002");
+    second.selector = "1";
+    return {first, second};
+}
+
+TransferUnit qv200wUnit()
+{
+    TransferUnit u = qv200Unit();
+    TransferCard& c = u.cards[0];
+    c.model = padded("QV200W");
+    c.unitText[0] = 1;
+    c.groups.push_back({11, true, {{10, "31"}, {11, "7"}}, "31"});
+    return u;
+}
+
+std::vector<qvsim::SimCard> v8rtuDevice()
+{
+    std::vector<qvsim::SimCard> cards;
+    for (const char* sel : {"0", "1"}) {
+        qvsim::SimCard c = qvsim::BlankCard("V8RTU", "0009");
+        c.selector = sel;
+        cards.push_back(c);
+    }
+    return cards;
+}
+
+TransferUnit v8rtuUnit()
+{
+    TransferUnit u;
+    u.station = 5;
+    u.startCard = 0;
+    u.v8rtu = u.v8rtuStation = true;
+    u.cardCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        TransferCard c;
+        c.card = i;
+        c.model = padded("V8RTU");
+        c.unitText = std::string(8, '\0');
+        c.groups = {{0, true, {{51, "xx"}, {52, "xx"}}, {}}, {30, true, {{10, "51"}, {11, "1" + std::to_string(i)}}, "51"}};
+        u.cards.push_back(c);
+    }
+    return u;
+}
+
+enum class StepRoad { Download, GroupDownload, Compare };
+
+struct UnconfirmedStep {
+    const char* name;
+    StepRoad road;
+    std::vector<qvsim::SimCard> (*device)();
+    TransferUnit (*unit)();
+    int group;            // group download: the real group sent
+    const char* after;    // the line before the step's command ("" any)
+    const char* command;  // the step's command line
+    bool last;            // its last occurrence in a clean run, else its first
+    qvsim::Fault fault;   // given to it on every try
+    int message;
+    const char* detail;
+    // The device afterwards: (card, bank, group, item) -> value ("?" none).
+    std::vector<std::pair<std::array<int, 4>, const char*>> device_after;
+};
+
+// Each selection and write mode off, refused or unanswered on every try, ends the run with
+// the message naming it, never as finished; the device keeps what that step guards.
+TEST_F(SerialRuns, UnconfirmedDeviceStepEndsTheRunWithItsMessage)
+{
+    auto kmq = [] { return std::vector<qvsim::SimCard>{kmqDevice()}; };
+    auto qv200 = [] { return std::vector<qvsim::SimCard>{qvsim::BlankCard("QV200", "0001")}; };
+    using F = qvsim::Fault;
+    const UnconfirmedStep cases[] = {
+        {"download: write mode off unanswered (I01)", StepRoad::Download, qv200, qv200Unit, 0, "G00\r", "I01\r", true, F::NoReply,
+         kMsgWriteModeOffUnconfirmed, "I01", {{{0, 0, 0, 1}, "1"}, {{0, 0, 1, 11}, "100.0"}}},
+        // The simulator takes a write it answers CNG: only the message tells here.
+        {"download: write mode off refused (D0)", StepRoad::Download, qv200, qv200Unit, 0, "I01\r", "D0\r", true, F::Cng,
+         kMsgWriteModeOffUnconfirmed, "D0", {}},
+        {"download: write mode off group unanswered (G00)", StepRoad::Download, qv200, qv200Unit, 0, "", "G00\r", true, F::NoReply,
+         kMsgWriteModeOffUnconfirmed, "G00", {{{0, 0, 0, 1}, "1"}}},
+        {"download: bank 0 refused (D0)", StepRoad::Download, kmq, kmqUnit, 0, "I00\r", "D0\r", false, F::Cng, kMsgBankSelectUnconfirmed,
+         "0", {{{0, 0, 2, 11}, "?"}, {{0, 0, 0, 1}, "0"}}},
+        {"download: bank 2 refused (D2)", StepRoad::Download, kmq, kmqUnit, 0, "I00\r", "D2\r", false, F::Cng, kMsgBankSelectUnconfirmed,
+         "2", {{{0, 0, 2, 11}, "50.00"}, {{0, 0, 3, 11}, "?"}, {{0, 2, 3, 11}, "?"}, {{0, 0, 0, 1}, "0"}, {{0, 0, 0, 0}, "0"}}},
+        {"download: bank 0 after bank 2 unanswered (I00)", StepRoad::Download, kmq, kmqUnit, 0, "G00\r", "I00\r", true, F::NoReply,
+         kMsgBankSelectUnconfirmed, "0", {{{0, 2, 3, 11}, "6.5"}, {{0, 0, 0, 1}, "0"}}},
+        {"download: V8RTU card 1 refused", StepRoad::Download, v8rtuDevice, v8rtuUnit, 0, "I00\r", "D1\r", false, F::Cng,
+         kMsgCardSelectUnconfirmed, "1", {{{0, 0, 30, 11}, "10"}, {{1, 0, 30, 11}, "?"}, {{0, 0, 0, 1}, "0"}}},
+        {"download: QV200W sub-unit 1 unanswered", StepRoad::Download, qv200wDevice, qv200wUnit, 0, "I00\r", "D1\r", false, F::NoReply,
+         kMsgSubUnitSelectUnconfirmed, "1", {{{1, 0, 11, 11}, "?"}, {{0, 0, 11, 11}, "?"}}},
+        {"group download: bank 2 refused", StepRoad::GroupDownload, kmq, kmqUnit, 6, "I00\r", "D2\r", false, F::Cng,
+         kMsgBankSelectUnconfirmed, "2", {{{0, 0, 3, 11}, "?"}, {{0, 2, 3, 11}, "?"}}},
+        {"group download: V8RTU card 1 unanswered", StepRoad::GroupDownload, v8rtuDevice, v8rtuUnit, 30, "I00\r", "D1\r", false,
+         F::NoReply, kMsgCardSelectUnconfirmed, "1", {{{1, 0, 30, 11}, "?"}, {{0, 0, 30, 11}, "?"}}},
+        {"group download: QV200W sub-unit 1 refused", StepRoad::GroupDownload, qv200wDevice, qv200wUnit, 11, "I00\r", "D1\r", false,
+         F::Cng, kMsgSubUnitSelectUnconfirmed, "1", {{{1, 0, 11, 11}, "?"}, {{0, 0, 11, 11}, "?"}}},
+        {"compare: bank 2 refused", StepRoad::Compare, kmq, kmqUnit, 0, "I00\r", "D2\r", false, F::Cng, kMsgBankSelectUnconfirmed, "2",
+         {{{0, 0, 0, 0}, "0"}}},
+        {"compare: bank 0 unanswered", StepRoad::Compare, kmq, kmqUnit, 0, "I00\r", "D0\r", false, F::NoReply, kMsgBankSelectUnconfirmed,
+         "0", {}},
+        {"compare: QV200W sub-unit 1 refused", StepRoad::Compare, qv200wDevice, qv200wUnit, 0, "I00\r", "D1\r", false, F::Cng,
+         kMsgSubUnitSelectUnconfirmed, "1", {}},
+    };
+    for (const UnconfirmedStep& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto runOnce = [&](ScriptedQuestions& q) {
+            TransferUnit unit = c.unit();
+            std::unique_ptr<TransferRun> run;
+            if (c.road == StepRoad::Download) {
+                run = std::make_unique<DownloadRun>(link, unit, downloadSetup(), q, noWaits());
+            } else if (c.road == StepRoad::Compare) {
+                run = std::make_unique<CompareRun>(&link, BusApi{}, unit, compareSetup(), q, noWaits());
+            } else {
+                // The group of the last card (the V8RTU's second).
+                TransferCard card = unit.cards.back();
+                GroupDownloadSetup s;
+                s.portName = server->devicePath();
+                s.bank2 = Bank2Number(c.group) != 0;
+                s.shownGroup = s.bank2 ? Bank2Number(c.group) : c.group;
+                s.station = unit.station;
+                s.cardCount = unit.cardCount;
+                const TransferGroup* g = card.find(c.group);
+                EXPECT_NE(g, nullptr);
+                if (g) card.groups = {*g};
+                run = std::make_unique<GroupDownloadRun>(link, card, s, q, noWaits());
+            }
+            run->Run();
+            EXPECT_FALSE(link.isOpen());
+            return std::make_tuple(run->context().result().outcome(), run->context().result().messageId(),
+                                   run->context().result().detail());
+        };
+        // A clean run tells where the step's command goes.
+        ASSERT_NO_FATAL_FAILURE(serve(c.device()));
+        {
+            ScriptedQuestions q;
+            q.defaultAnswer = model::AnswerSkip;
+            const auto [outcome, message, detail] = runOnce(q);
+            ASSERT_EQ(outcome, TransferOutcome::Finished) << message << " " << detail;
+        }
+        const std::vector<std::string> clean = lines();
+        int before = -1;
+        for (int i = 0; i < static_cast<int>(clean.size()); ++i) {
+            if (clean[static_cast<std::size_t>(i)] != c.command) continue;
+            if (*c.after && (i == 0 || clean[static_cast<std::size_t>(i - 1)] != c.after)) continue;
+            before = i;
+            if (!c.last) break;
+        }
+        ASSERT_GE(before, 0) << ::testing::PrintToString(clean);
+
+        ASSERT_NO_FATAL_FAILURE(serve(c.device()));
+        if (before > 0) server->injectFault(qvsim::Fault::None, before);
+        server->injectFault(c.fault, 4);
+        ScriptedQuestions q;
+        const auto [outcome, message, detail] = runOnce(q);
+        EXPECT_EQ(outcome, TransferOutcome::Failed);
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(detail, c.detail);
+        // No question stands for the step (the compare still shows its differences).
+        std::vector<std::string> kinds = q.kinds();
+        kinds.erase(std::remove(kinds.begin(), kinds.end(), "compare"), kinds.end());
+        EXPECT_TRUE(kinds.empty()) << ::testing::PrintToString(kinds);
+        // The step was sent on each of its tries.
+        const std::vector<std::string> l = lines();
+        ASSERT_GE(l.size(), static_cast<std::size_t>(before + 4));
+        EXPECT_EQ(std::vector<std::string>(l.begin() + before, l.begin() + before + 4),
+                  std::vector<std::string>(4, c.command));
+        for (const auto& [where, expected] : c.device_after)
+            EXPECT_EQ(value(where[0], where[1], where[2], where[3]), expected)
+                << where[0] << " " << where[1] << " " << where[2] << "." << where[3];
+    }
+}
+
 TEST(DownloadBounds, AboveNinetyNineDoesNotStart)
 {
     struct Case {
@@ -647,6 +845,206 @@ TEST_F(BusCompare, DifferenceShowsBothValues)
     ASSERT_EQ(q.kinds(), std::vector<std::string>{"compare"});
     EXPECT_EQ(q.asked()[0].device, "99.0");
     EXPECT_EQ(q.asked()[0].project, "100.0");
+}
+
+// ---- The network download cut short ----
+
+class BusDownload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vuken_sim_reset();
+        vuken_sim_add_card(1, 0);
+        unit.station = 1;
+        unit.startCard = 1;
+        unit.cards.push_back(qv200Card());
+        setup.busNotReadyTicks = 5;
+        setup.blockCodes[0] = "00SYS";
+        setup.blockCodes[1] = "01CTL";
+        setup.blockCodes[2] = "21ABC";
+        setup.blockCodes[81] = "81SEQ";
+    }
+    void TearDown() override { vuken_sim_reset(); }
+
+    TransferOutcome run(ScriptedQuestions& q, std::function<void(const TransferProgress&)> progress = {})
+    {
+        NetDownloadRun r(bus, unit, setup, q, noWaits());
+        r.context().progress = std::move(progress);
+        r.Run();
+        messageId = r.context().result().messageId();
+        detail = r.context().result().detail();
+        return r.context().result().outcome();
+    }
+
+    static std::string item(int station, int card, int group, int item)
+    {
+        char text[32] = {};
+        return vuken_sim_get_item(station, card, group, item, text, sizeof text) < 0 ? "?" : text;
+    }
+
+    static long writes()
+    {
+        long n = 0;
+        for (long i = 0; i < vuken_sim_journal_size(); ++i) {
+            VukenJournalEntry e{};
+            vuken_sim_journal_entry(i, &e);
+            n += e.operation == VUKEN_OP_WRITE;
+        }
+        return n;
+    }
+
+    TransferUnit unit;
+    NetDownloadSetup setup;
+    BusApi bus = BusApi::Vuken();
+    int messageId = 0;
+    std::string detail;
+};
+
+// A bus lost in the middle leaves the card holding part of the download: the user is told
+// so, and whether its download mode could still be switched off.
+TEST_F(BusDownload, BusLostMidwayTellsOfThePartialDownload)
+{
+    struct Case {
+        const char* name;
+        long notReadyCycles;  // after the loss: cycles the bus stays down
+        int message;
+        const char* mode;     // the card's download mode afterwards
+    };
+    for (const Case& c : {Case{"the bus stays down", 1000, kMsgNetDownloadPartialModeOn, "1"},
+                          Case{"a cycle brings it back", 0, kMsgNetDownloadPartial, "0"}}) {
+        SCOPED_TRACE(c.name);
+        vuken_sim_reset();
+        vuken_sim_add_card(1, 0);
+        ScriptedQuestions q;
+        bool lost = false;
+        const TransferOutcome outcome = run(q, [&](const TransferProgress& p) {
+            if (p.group != 2 || lost) return;
+            lost = true;
+            vuken_sim_not_ready_cycles(c.notReadyCycles);
+            kilnbus_close();
+        });
+        EXPECT_TRUE(lost);
+        EXPECT_EQ(outcome, TransferOutcome::Failed);
+        EXPECT_EQ(messageId, c.message);
+        EXPECT_TRUE(q.asked().empty()) << ::testing::PrintToString(q.kinds());
+        EXPECT_EQ(item(1, 0, 1, 11), "100.0");  // written before the loss
+        EXPECT_EQ(item(1, 0, 2, 11), "?");
+        EXPECT_EQ(item(1, 0, 0, 1), c.mode);
+    }
+    // A bus that never came up wrote nothing: it says so, and no more.
+    vuken_sim_reset();
+    vuken_sim_add_card(1, 0);
+    vuken_sim_not_ready_cycles(1000);
+    ScriptedQuestions q;
+    EXPECT_EQ(run(q), TransferOutcome::Failed);
+    EXPECT_EQ(messageId, kMsgBusNotReadyTransfer);
+    EXPECT_EQ(writes(), 0);
+}
+
+// A write the unit refuses four times asks the user (Skip tries again, Abort ends); after an
+// Abort the download mode is switched off when the unit took anything, and a mode off it
+// refuses too is told as a partial download still in download mode.
+TEST_F(BusDownload, RefusedStepsAskThenEndWithTheModeOffTold)
+{
+    struct Case {
+        const char* name;
+        bool groupMode;
+        int group, item;          // the write refused
+        const char* data;         // only with this text ("" any)
+        TransferOutcome outcome;
+        int message;
+        const char* mode;         // the unit's download mode afterwards ("?" none)
+    };
+    const Case cases[] = {
+        {"download mode on", false, 0, 1, "1", TransferOutcome::Aborted, 0, "?"},
+        {"download mode off", false, 0, 1, "0", TransferOutcome::Failed, kMsgNetDownloadPartialModeOn, "1"},
+        {"an item of the card", false, 1, 11, "", TransferOutcome::Aborted, 0, "0"},
+        {"group download: the V8RTU card selection", true, 0, 0, "", TransferOutcome::Aborted, 0, "0"},
+        {"group download: download mode off", true, 0, 1, "0", TransferOutcome::Failed, kMsgNetDownloadPartialModeOn, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vuken_sim_reset();
+        vuken_sim_add_card(1, 0);
+        unit = {};
+        unit.station = 1;
+        unit.startCard = 1;
+        unit.cards.push_back(qv200Card());
+        if (c.groupMode) {
+            unit.v8rtu = true;
+            unit.cardCount = 1;
+            unit.cards[0].model = padded("V8RTU");
+            unit.cards[0].groups = {unit.cards[0].groups[1]};
+            // The station's remote card already holds the card and is out of download mode.
+            vuken_sim_set_item(1, 0, 0, 1, "0");
+            vuken_sim_set_item(1, 0, 0, 52, "1");
+        }
+        setup.groupMode = c.groupMode;
+        const Case* now = &c;
+        bus = BusApi::Vuken();
+        bus.items = [now](int operation, int address, BusItemRequest* request, char** reply) {
+            if (operation == VUKEN_OP_WRITE && request && request->group == now->group && request->item == now->item &&
+                (!*now->data || std::strcmp(request->data, now->data) == 0))
+                return static_cast<int>(VUKEN_ERR_NO_ITEM);
+            return rw_dcs_items(operation, address, request, reply);
+        };
+        ScriptedQuestions q;
+        q.defaultAnswer = model::AnswerAbort;
+        EXPECT_EQ(run(q), c.outcome);
+        EXPECT_EQ(messageId, c.message);
+        ASSERT_EQ(q.kinds(), std::vector<std::string>{"comm"});
+        char where[40];
+        std::snprintf(where, sizeof where, "(((((  Group:%02d Item:%02d  )))))", c.group, c.item);
+        EXPECT_EQ(q.asked()[0].device, where);
+        EXPECT_EQ(item(1, 0, 0, 1), c.mode);
+    }
+}
+
+// The check of a V8RTU station's remote card ends the download when a step of it fails,
+// before any card is written, and leaves the remote card out of download mode.
+TEST_F(BusDownload, RemoteCardCheckThatFailsEndsTheDownload)
+{
+    struct Case {
+        const char* name;
+        const char* held;  // the remote card's card count ("" none: its read fails)
+        bool countWriteFails;
+    };
+    for (const Case& c : {Case{"card count not readable", "", false}, Case{"card count not written", "1", true}}) {
+        SCOPED_TRACE(c.name);
+        vuken_sim_reset();
+        vuken_sim_set_rtu_station(1);
+        vuken_sim_add_card(1, 0);
+        vuken_sim_add_card(1, 1);
+        vuken_sim_set_item(1, 0, 0, 1, "0");
+        if (*c.held) vuken_sim_set_item(1, 0, 0, 52, c.held);
+        bus = BusApi::Vuken();
+        if (c.countWriteFails)
+            bus.items = [](int operation, int address, BusItemRequest* request, char** reply) {
+                if (operation == VUKEN_OP_WRITE && request && request->group == 0 && request->item == 52)
+                    return static_cast<int>(VUKEN_ERR_NO_ITEM);
+                return rw_dcs_items(operation, address, request, reply);
+            };
+        unit = {};
+        unit.station = 1;
+        unit.startCard = 0;
+        unit.v8rtu = unit.v8rtuStation = true;
+        unit.cardCount = 2;
+        for (int i = 0; i < 2; ++i) {
+            TransferCard card;
+            card.card = i;
+            card.model = padded("V8RTU");
+            card.groups = {{30, true, {{10, "51"}, {11, "1" + std::to_string(i)}}, "51"}};
+            unit.cards.push_back(card);
+        }
+        setup.blockCodes[30] = "51ABC";
+        ScriptedQuestions q;
+        EXPECT_EQ(run(q), TransferOutcome::Failed);
+        EXPECT_EQ(messageId, kMsgRemoteCardUnconfirmed);
+        EXPECT_EQ(detail, "2");
+        EXPECT_EQ(item(1, 0, 30, 11), "?");
+        EXPECT_EQ(item(1, 1, 30, 11), "?");
+        EXPECT_EQ(item(1, 0, 0, 1), "0");
+    }
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include <memory>
@@ -308,6 +310,29 @@ TEST_F(UploadRuns, Bank2GroupsLandInTheirBank0Groups)
     int bank = -1;
     server->withController([&bank](qvsim::Controller& c) { bank = c.bank(); });
     EXPECT_EQ(bank, 0);  // the run ends in bank 0
+
+    // A bank selection the device refuses or leaves unanswered ends the upload naming the bank.
+    const std::vector<std::string> clean = server->receivedLines();
+    struct Case {
+        const char* command;
+        qvsim::Fault fault;
+        const char* bank;
+    };
+    for (const Case& c : {Case{"D0\r", qvsim::Fault::NoReply, "0"}, Case{"D2\r", qvsim::Fault::Cng, "2"}}) {
+        SCOPED_TRACE(c.command);
+        const auto at = std::find(clean.begin(), clean.end(), std::string(c.command));
+        ASSERT_NE(at, clean.end());
+        ASSERT_NO_FATAL_FAILURE(serve({card}));
+        server->injectFault(qvsim::Fault::None, static_cast<int>(at - clean.begin()));
+        server->injectFault(c.fault, 4);
+        UploadSetup again = s;
+        again.portName = server->devicePath();
+        auto failed = run(again);
+        EXPECT_EQ(failed->context().result().outcome(), TransferOutcome::Failed);
+        EXPECT_EQ(failed->context().result().messageId(), kMsgBankSelectUnconfirmed);
+        EXPECT_EQ(failed->context().result().detail(), c.bank);
+        EXPECT_FALSE(link.isOpen());
+    }
 }
 
 class BusTransfers : public ::testing::Test {

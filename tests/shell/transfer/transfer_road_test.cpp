@@ -8,7 +8,11 @@
 #include "simulator_fixture.h"
 #include "system_cells.h"
 #include "transfer_shell.h"
+#include "device_steps.h"
 #include "download_run.h"
+#include "monitor_engine.h"
+#include "net_download_dialog.h"
+#include "upload_shell.h"
 #include "string_table.h"
 #include "block_list_page.h"
 #include "child_frame.h"
@@ -395,6 +399,163 @@ TEST_F(TransferRoad, NetworkCompareOfOneGroupFromTheBlockListOverTheSimulatedBus
     EXPECT_EQ(errors[0].second, QStringLiteral("100.0"));
     EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
     EXPECT_TRUE(server->receivedLines().empty());  // no port was needed
+    vuken_sim_reset();
+}
+
+// Download > Start whose write mode off the device does not answer (its I01 swallowed six
+// times, as `qvsim --fault-once none` x N then `no-reply` x 6 does): the run ends with the
+// message naming that step, the dialog stays open, and the device is still in write mode.
+TEST_F(TransferRoad, DownloadWhoseWriteModeOffIsUnansweredSaysSoAndStaysOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    TransferShell& transfers = app->onlineShell()->transfers();
+    online::TransferOutcome downloaded = online::TransferOutcome::Running;
+    bool closedAsSuccess = false;
+    transfers.beforeDialog = [&](QDialog& d) {
+        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &QDialog::accepted, dialog, [&closedAsSuccess] { closedAsSuccess = true; });
+        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
+            downloaded = outcome;
+            // A run that did not finish leaves the dialog open: the user closes it.
+            if (outcome != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    // A clean download tells where the last I01 goes.
+    ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
+    ASSERT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+    EXPECT_TRUE(closedAsSuccess);
+    const std::vector<std::string> clean = server->receivedLines();
+    const auto lastI01 = std::find(clean.rbegin(), clean.rend(), std::string("I01\r"));
+    ASSERT_NE(lastI01, clean.rend());
+    const int before = static_cast<int>(clean.rend() - lastI01) - 1;
+    EXPECT_EQ(value(0, 1), "0");
+
+    server->injectFault(qvsim::Fault::None, before);
+    server->injectFault(qvsim::Fault::NoReply, 6);
+    prompt.clearLog();
+    closedAsSuccess = false;
+    ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
+    EXPECT_EQ(downloaded, online::TransferOutcome::Failed);
+    EXPECT_FALSE(closedAsSuccess);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgWriteModeOffUnconfirmed});
+    EXPECT_EQ(res::message(online::kMsgWriteModeOffUnconfirmed, res::Language::English, prompt.shown[0].args),
+              "Communication error: the device did not confirm write mode off (I01). It may still be in write mode: "
+              "check the device and download again.");
+    EXPECT_EQ(value(0, 1), "1");  // still in write mode, as the user was told
+    const std::vector<std::string> all = server->receivedLines();
+    const std::vector<std::string> second(all.begin() + static_cast<std::ptrdiff_t>(clean.size()), all.end());
+    ASSERT_EQ(second.size(), static_cast<std::size_t>(before) + 4) << ::testing::PrintToString(second);
+    EXPECT_EQ(std::vector<std::string>(second.end() - 4, second.end()), std::vector<std::string>(4, "I01\r"));
+    EXPECT_FALSE(app->links().AnySerialOpen());
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// A KMQ that refuses the bank 2 selection ("D2") gets none of the bank 2 groups (they would
+// land in bank 0 under their numbers): the run ends with the message naming the bank, and
+// the device is put back into bank 0 and out of write mode.
+TEST_F(TransferRoad, KmqRefusingBank2GetsNoneOfItsGroups)
+{
+    ASSERT_NO_FATAL_FAILURE(serve({qvsim::BlankCard("KMQ", "0001")}));
+    ASSERT_NO_FATAL_FAILURE(writeUnit("KMQ", {{0, "00SYS"}, {2, "21BCA"}, {4, "04CFG"}}));
+    app->unitSelection().select(0, 1);
+    app->unitSelection().loadUnitBlocks();
+    app->unitContext().WriteItemDefaults(2);
+    app->unitContext().WriteItemDefaults(4);
+    char head[500] = {};
+    std::memcpy(head, "00SYS", 5);
+    std::memcpy(head + 5 * 2, "21BCA", 5);
+    std::memcpy(head + 5 * 4, "04CFG", 5);
+    ASSERT_EQ(KRAVinA_Data_Write(0, 0, head, session().projectRecord.workFolder.c_str()), 0);
+    test::choosePort(*app, server->devicePath(), "TQN(JOV-UM)");
+
+    online::TransferOutcome downloaded = online::TransferOutcome::Running;
+    app->onlineShell()->transfers().beforeDialog = [&downloaded](QDialog& d) {
+        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
+            downloaded = outcome;
+            if (outcome != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
+    ASSERT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+    const std::vector<std::string> clean = server->receivedLines();
+    const auto d2 = std::find(clean.begin(), clean.end(), std::string("D2\r"));
+    ASSERT_NE(d2, clean.end()) << ::testing::PrintToString(clean);
+    ASSERT_NE(std::find(d2, clean.end(), std::string("G01\r")), clean.end());  // bank 2 group 1 (group 4)
+    const int before = static_cast<int>(d2 - clean.begin());
+
+    server->injectFault(qvsim::Fault::None, before);
+    server->injectFault(qvsim::Fault::Cng, 4);
+    prompt.clearLog();
+    ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
+    EXPECT_EQ(downloaded, online::TransferOutcome::Failed);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgBankSelectUnconfirmed});
+    EXPECT_EQ(prompt.shown[0].args, model::MessageArgs{std::string("2")});
+    const std::vector<std::string> all = server->receivedLines();
+    const std::vector<std::string> after(all.begin() + static_cast<std::ptrdiff_t>(clean.size() + before), all.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"D2\r", "D2\r", "D2\r", "D2\r", "G00\r", "I00\r", "D0\r", "G00\r",
+                                               "I01\r", "D0\r"}));
+    EXPECT_EQ(value(0, 0), "0");  // bank 0
+    EXPECT_EQ(value(0, 1), "0");  // out of write mode
+}
+
+// Network Download cut by a bus loss: the card keeps what it took and its download mode,
+// and the user is told it holds a partial download that needs a new one.
+TEST_F(TransferRoad, NetworkDownloadCutByABusLossTellsOfThePartialDownload)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCard());
+    vuken_sim_reset();
+    vuken_sim_add_card(0, 0);
+    // The bus goes away for good after the second write of the run: download mode on and
+    // the clear went, the card's data did not.
+    online::TransferTiming timing;
+    timing.busUploadRead = std::chrono::milliseconds(7);
+    int writes = 0;
+    timing.sleep = [&writes](std::chrono::milliseconds d) {
+        if (d == std::chrono::milliseconds(7) && ++writes == 2) {
+            vuken_sim_not_ready_cycles(100000);
+            kilnbus_close();
+        }
+    };
+    app->onlineShell()->transfers().setTiming(timing);
+    online::TransferOutcome outcome = online::TransferOutcome::Running;
+    app->onlineShell()->uploads().beforeDialog = [&outcome](QDialog& d) {
+        auto* dialog = qobject_cast<online::NetDownloadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &online::NetDownloadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
+            outcome = o;
+            if (o != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    // The communication view's Network Download at the card.
+    ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
+    DenTanPage* page = app->denTanPage();
+    ASSERT_NE(page, nullptr);
+    wiring::comm::DenTanView* view = page->view();
+    view->resize(800, 600);
+    const QPoint card(12 * 16, 2 * 16);
+    ASSERT_TRUE(view->isCommandEnabled(uploadcmd::NetDownloadFromDenTan, card));
+    view->runCommand(uploadcmd::NetDownloadFromDenTan, card);
+    EXPECT_EQ(outcome, online::TransferOutcome::Failed);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgNetDownloadPartialModeOn});
+    EXPECT_EQ(res::message(online::kMsgNetDownloadPartialModeOn, res::Language::English, {}),
+              "The download was cut off and the card's download mode could not be switched off: the card holds a "
+              "partial download and may still be in download mode. Download it again.");
+    char mode[8] = {};
+    ASSERT_EQ(vuken_sim_get_item(0, 0, 0, 1, mode, sizeof mode), 0);
+    EXPECT_STREQ(mode, "1");
+    char clear[8] = {};
+    ASSERT_EQ(vuken_sim_get_item(0, 0, 0, 95, clear, sizeof clear), 0);
+    EXPECT_STREQ(clear, "1");
+    EXPECT_EQ(vuken_sim_get_item(0, 0, 1, 11, clear, sizeof clear), -1);  // not written
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
     vuken_sim_reset();
 }
 

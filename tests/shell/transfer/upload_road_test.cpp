@@ -37,6 +37,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include "string_table.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -305,6 +307,27 @@ TEST_F(UploadRoad, UploadIntoAnEmptySlotOfANewProjectThenCompare)
 // The TQN row serves the TQ kinds at two speeds; for an empty slot the kind is not known
 // before the card type is read, so it is read at each speed until the device answers,
 // and the rest at the kind's own. Group 1 item 10 tells TQRW ("**") from 63WH.
+// A card read into the station's slot is not a kind the slot takes: the upload says why
+// and stores nothing, instead of closing as if it had.
+TEST_F(UploadRoad, CardUploadedIntoTheStationSlotSaysWhyNothingIsStored)
+{
+    ASSERT_LE(app->masters().station.find("QV200"), 0);
+    ASSERT_NO_FATAL_FAILURE(allocatePort());
+    app->unitSelection().select(0, 0);
+    const auto before = folderBytes();
+    const model::SystemConfigTables tables = app->systemTables();
+    session().projectRecord.modified = 0;
+    upload(uploadcmd::Upload);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{9287});
+    EXPECT_EQ(prompt.shown[0].args, model::MessageArgs{std::string("QV200")});
+    EXPECT_EQ(res::message(9287, res::Language::English, prompt.shown[0].args),
+              "The device's card QV200 is not a kind this slot takes in the master tables: it was not stored.");
+    EXPECT_EQ(folderBytes(), before);
+    EXPECT_EQ(app->systemTables().stationKind, tables.stationKind);
+    EXPECT_EQ(session().projectRecord.modified, 0);
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
 TEST_F(UploadRoad, UploadIntoAnEmptySlotOverTheTqnRowFindsTheDevicesSpeed)
 {
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "serial_frame.h"
 #include "serial_link.h"
+#include "current_unit.h"
 #include "services.h"
 #include "transfer_texts.h"
 #include "validation.h"
@@ -43,6 +44,8 @@ void CompareRun::Run()
 {
     differences_ = 0;
     firstTick_ = true;
+    failMessage_ = 0;
+    failDetail_.clear();
     if (unit_.cards.empty() || (!setup_.bus && !io_)) {
         context_.result().Set(TransferOutcome::Failed, kMsgCompareCommError);
         return;
@@ -66,7 +69,10 @@ void CompareRun::Run()
     case End::Abort: context_.result().Set(TransferOutcome::Aborted); break;
     case End::Stop: context_.result().Set(TransferOutcome::Stopped); break;
     case End::Fail:
-        context_.result().Set(TransferOutcome::Failed, setup_.bus ? kMsgBusNotReadyTransfer : kMsgCompareCommError);
+        if (failMessage_)
+            context_.result().Set(TransferOutcome::Failed, failMessage_, failDetail_);
+        else
+            context_.result().Set(TransferOutcome::Failed, setup_.bus ? kMsgBusNotReadyTransfer : kMsgCompareCommError);
         break;
     }
 }
@@ -74,20 +80,22 @@ void CompareRun::Run()
 bool CompareRun::Preamble(const TransferCard& card)
 {
     const TransferTiming& t = context_.timing();
-    std::string reply;
-    if (!io_->Exchange("G00\r", 32, reply, t.afterCommand, false, true) || !BeginsWith(reply, "COK")) return false;
-    io_->Exchange("I00\r", 32, reply, t.selectWait, false, true);
-    io_->Exchange(IsSecondSubUnit(card) ? "D1\r" : "D0\r", 32, reply, t.afterCommand, false, true);
-    return true;
+    const std::string unit = IsSecondSubUnit(card) ? "1" : "0";
+    if (!SelectThroughGroup0(*io_, 0, unit, {true, false, t.afterCommand, t.selectWait, t.afterCommand})) return true;
+    failMessage_ = kMsgSubUnitSelectUnconfirmed;
+    failDetail_ = unit;
+    return false;
 }
 
-void CompareRun::SelectSerialBank(const char* data)
+bool CompareRun::SelectSerialBank(int bank)
 {
-    std::string reply;
     const milliseconds w = context_.timing().compareCommand;
-    io_->Exchange("G00\r", kGroupReply, reply, w, false);
-    io_->Exchange("I00\r", kCompareItemReply, reply, w, false);
-    io_->Exchange(data, kCompareItemReply, reply, w, false);
+    if (!SelectThroughGroup0(*io_, 0, std::to_string(bank), {false, false, w, w, w})) return true;
+    if (!failMessage_) {
+        failMessage_ = kMsgBankSelectUnconfirmed;
+        failDetail_ = std::to_string(bank);
+    }
+    return false;
 }
 
 std::optional<std::string> CompareRun::ReadSerial(int group, int item, bool selectGroup)
@@ -202,13 +210,8 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
     if (io_) io_->setFramed(card.irCard, card.unitId, setup_.programmingUnitId);
     if (!setup_.bus && unit_.v8rtu) {
         for (;;) {
-            std::string reply;
             const milliseconds w = context_.timing().compareCommand;
-            char d[16];
-            std::snprintf(d, sizeof d, "D%X\r", static_cast<unsigned>(card.card) & 0xFu);
-            if (io_->Exchange("G00\r", kGroupReply, reply, w, false, true) && BeginsWith(reply, "COK") &&
-                io_->Exchange("I00\r", kCompareItemReply, reply, w, false, true) && BeginsWith(reply, "D") &&
-                io_->Exchange(d, kCompareItemReply, reply, w, false, true) && BeginsWith(reply, "D"))
+            if (!SelectThroughGroup0(*io_, 0, std::string(1, model::hexDigitChar(card.card)), {true, false, w, w, w}))
                 break;
             if (context_.stopRequested()) return End::Stop;
             if (context_.questions().communicationError(CompareErrorDetail(0, 0)) != model::AnswerSkip) return End::Abort;
@@ -225,7 +228,7 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
         if (!inRange(group)) continue;
         (Bank2Number(group) != 0 ? bank2Asked : bank0Asked) = true;
     }
-    if (bank2 && bank0Asked) SelectSerialBank("D0\r");
+    if (bank2 && bank0Asked && !SelectSerialBank(0)) return End::Fail;
     for (const TransferGroup& g : card.groups) {
         if (!bank0Asked) break;
         if (g.group < start || !inRange(g.group)) continue;
@@ -233,13 +236,16 @@ CompareRun::End CompareRun::CompareCard(const TransferCard& card)
         if (const End end = CompareGroup(card, g, g.group); end != End::Done) return end;
     }
     if (bank2Asked) {
-        SelectSerialBank("D2\r");
+        // Bank 0 is selected again whatever ended bank 2.
+        End end = SelectSerialBank(2) ? End::Done : End::Fail;
         for (const TransferGroup& g : card.groups) {
             const int n = Bank2Number(g.group);
+            if (end != End::Done) break;
             if (n == 0 || !inRange(g.group)) continue;
-            if (const End end = CompareGroup(card, g, n); end != End::Done) return end;
+            end = CompareGroup(card, g, n);
         }
-        SelectSerialBank("D0\r");
+        if (!SelectSerialBank(0)) end = End::Fail;
+        return end;
     }
     return End::Done;
 }

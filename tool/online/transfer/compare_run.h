@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bus_api.h"
+#include "device_steps.h"
 #include "serial_transport.h"
 #include "transfer_unit.h"
 
@@ -48,7 +49,8 @@ private:
     End CompareCard(const TransferCard& card);
     End CompareGroup(const TransferCard& card, const TransferGroup& g, int sentGroup);
     bool Preamble(const TransferCard& card);
-    void SelectSerialBank(const char* data);
+    // The bank the groups are read in: a bank the device does not take ends the compare.
+    bool SelectSerialBank(int bank);
 
     SerialLink* link_;
     BusApi bus_;
@@ -58,6 +60,8 @@ private:
     std::optional<SerialTransport> io_;
     int differences_ = 0;
     bool firstTick_ = true;
+    int failMessage_ = 0;
+    std::string failDetail_;
 };
 
 }  // namespace kravin::online

@@ -2,6 +2,7 @@
 
 #include "serial_frame.h"
 #include "serial_link.h"
+#include "current_unit.h"
 #include "services.h"
 #include "transfer_texts.h"
 
@@ -41,12 +42,13 @@ DownloadRun::DownloadRun(SerialLink& link, TransferUnit unit, DownloadSetup setu
     }
 }
 
-int DownloadRun::repeats() const { return io_.framed() ? 5 : 3; }
-
 void DownloadRun::Run()
 {
     skipAll_ = false;
     unwritten_ = 0;
+    failMessage_ = 0;
+    failDetail_.clear();
+    modeOff_.reset();
     if (unit_.cards.empty()) {
         context_.result().Set(TransferOutcome::Failed, kMsgDownloadCommError);
         return;
@@ -62,6 +64,11 @@ void DownloadRun::Run()
         end = RunCard(unit_.cards[i], i > 0);
     }
     link_.CloseComPort();
+    // A device that may still be in write mode is told before anything else.
+    if (modeOff_) {
+        context_.result().Set(TransferOutcome::Failed, kMsgWriteModeOffUnconfirmed, modeOff_->command);
+        return;
+    }
     switch (end) {
     case CardEnd::Done:
         // Refused or skipped writes leave the device short of the project: no normal end.
@@ -72,40 +79,57 @@ void DownloadRun::Run()
         break;
     case CardEnd::Abort: context_.result().Set(TransferOutcome::Aborted); break;
     case CardEnd::Stop: context_.result().Set(TransferOutcome::Stopped); break;
-    case CardEnd::Fail: context_.result().Set(TransferOutcome::Failed, kMsgDownloadCommError); break;
+    case CardEnd::Fail:
+        context_.result().Set(TransferOutcome::Failed, failMessage_ ? failMessage_ : kMsgDownloadCommError, failDetail_);
+        break;
     }
+}
+
+void DownloadRun::StepFailed(int message, std::string detail)
+{
+    if (failMessage_ != 0) return;
+    failMessage_ = message;
+    failDetail_ = std::move(detail);
 }
 
 bool DownloadRun::Preamble(const TransferCard& card)
 {
     const TransferTiming& t = context_.timing();
-    std::string reply;
-    if (!io_.Exchange("G00\r", kItemReply, reply, t.afterCommand, false, true) || !BeginsWith(reply, "COK")) return false;
-    io_.Exchange("I00\r", kItemReply, reply, t.selectWait, false, true);
-    io_.Exchange(IsSecondSubUnit(card) ? "D1\r" : "D0\r", kItemReply, reply, t.afterCommand, false, true);
+    const std::string unit = IsSecondSubUnit(card) ? "1" : "0";
+    if (SelectThroughGroup0(io_, 0, unit, {true, false, t.afterCommand, t.selectWait, t.afterCommand})) {
+        StepFailed(kMsgSubUnitSelectUnconfirmed, unit);
+        return false;
+    }
     return true;
 }
 
 bool DownloadRun::SelectCard(const TransferCard& card)
 {
-    std::string reply;
-    if (!io_.Exchange("G00\r", kGroupReply, reply, milliseconds(0), true, true) || !BeginsWith(reply, "COK")) return false;
-    io_.Exchange("I00\r", kItemReply, reply, milliseconds(0), true, true);
-    char d[16];
-    std::snprintf(d, sizeof d, "D%X\r", static_cast<unsigned>(card.card) & 0xFu);
-    io_.Exchange(d, kItemReply, reply, milliseconds(0), true, true);
+    const std::string digit(1, model::hexDigitChar(card.card));
+    if (SelectThroughGroup0(io_, 0, digit, {true, true, {}, {}, {}})) {
+        StepFailed(kMsgCardSelectUnconfirmed, digit);
+        return false;
+    }
+    return true;
+}
+
+bool DownloadRun::SelectBank(int bank)
+{
+    SelectionWaits w;
+    w.item = context_.timing().selectWait;
+    if (SelectThroughGroup0(io_, 0, std::to_string(bank), w)) {
+        StepFailed(kMsgBankSelectUnconfirmed, std::to_string(bank));
+        return false;
+    }
     return true;
 }
 
 bool DownloadRun::Group(int group)
 {
-    const std::string command = twoDigit('G', group);
     std::string reply;
-    for (int attempt = 0; attempt <= repeats(); ++attempt) {
-        if (io_.Exchange(command, kGroupReply, reply) && BeginsWith(reply, "COK")) return true;
-        if (context_.stopRequested()) return false;
-    }
-    return false;
+    CommandWaits w;
+    w.stoppable = true;
+    return ConfirmCommand(io_, twoDigit('G', group), kGroupReply, reply, w) == StepAnswer::Confirmed;
 }
 
 DownloadRun::Step DownloadRun::Item(int group, const TransferItem& item, const std::string& text, CardEnd& end)
@@ -128,14 +152,15 @@ DownloadRun::Step DownloadRun::Item(int group, const TransferItem& item, const s
     std::string reply;
     if (!io_.Exchange(twoDigit('I', item.item), kItemReply, reply)) return commError();
     if (BeginsWith(reply, "CNG")) return missing();
-    const std::string data = "D" + text + "\r";
-    for (int attempt = 0; attempt <= repeats(); ++attempt) {
-        if (io_.Exchange(data, kItemReply, reply)) {
-            if (BeginsWith(reply, "CNG")) return missing();
-            return Step::Next;
-        }
-        if (context_.stopRequested()) return Step::Next;
+    CommandWaits w;
+    w.stoppable = true;
+    w.repeatRefused = false;
+    switch (ConfirmCommand(io_, "D" + text + "\r", kItemReply, reply, w)) {
+    case StepAnswer::Confirmed: return Step::Next;
+    case StepAnswer::Refused: return missing();
+    case StepAnswer::Unanswered: break;
     }
+    if (context_.stopRequested()) return Step::Next;
     return commError();
 }
 
@@ -234,13 +259,7 @@ DownloadRun::CardEnd DownloadRun::RunCard(const TransferCard& card, bool laterCa
         }
     }
     const bool bank2 = HasBank2(card.model);
-    auto selectBank = [&](const char* data) {
-        std::string reply;
-        if (!Group(0)) return;
-        io_.Exchange("I00\r", kItemReply, reply, context_.timing().selectWait);
-        io_.Exchange(data, kItemReply, reply);
-    };
-    if (end == CardEnd::Done && bank2) selectBank("D0\r");
+    if (end == CardEnd::Done && bank2 && !SelectBank(0)) end = CardEnd::Fail;
     if (end == CardEnd::Done) {
         int start = 0;
         if (laterCard && unit_.v8rtuStation) start = 2;
@@ -248,23 +267,25 @@ DownloadRun::CardEnd DownloadRun::RunCard(const TransferCard& card, bool laterCa
         end = Groups(card, 0, setup_.bank0First, setup_.bank0Last, start);
     }
     if (end == CardEnd::Done && bank2) {
-        selectBank("D2\r");
-        end = Groups(card, 2, setup_.bank2First, setup_.bank2Last, 0);
-        selectBank("D0\r");
+        // A device that does not take bank 2 gets none of its groups (they would land in
+        // bank 0); bank 0 is selected again whatever ended bank 2.
+        end = SelectBank(2) ? Groups(card, 2, setup_.bank2First, setup_.bank2Last, 0) : CardEnd::Fail;
+        if (!SelectBank(0)) end = CardEnd::Fail;
     }
     EndCard(card);
-    return end;
+    return modeOff_ ? CardEnd::Fail : end;
 }
 
 void DownloadRun::EndCard(const TransferCard& card)
 {
-    std::string reply;
     const std::optional<std::string> item51 = StationItem51Command(card);
-    if (item51 && Group(0) &&
-        io_.Exchange("I51\r", kItemReply, reply, io_.framed() ? milliseconds(0) : context_.timing().selectWait))
-        io_.Exchange(*item51, kItemReply, reply);
+    if (item51) {
+        SelectionWaits w;
+        w.item = io_.framed() ? milliseconds(0) : context_.timing().selectWait;
+        if (SelectThroughGroup0(io_, 51, item51->substr(1, item51->size() - 2), w)) ++unwritten_;
+    }
     // Write mode off on the same link, whatever ended the card.
-    if (Group(0) && io_.Exchange("I01\r", kItemReply, reply)) io_.Exchange("D0\r", kItemReply, reply);
+    modeOff_ = WriteModeOff(io_);
 }
 
 }  // namespace kravin::online

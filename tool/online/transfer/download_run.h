@@ -2,6 +2,7 @@
 // of bank 0 (and bank 2), and write mode off again whatever ended the card.
 #pragma once
 
+#include "device_steps.h"
 #include "serial_transport.h"
 #include "transfer_unit.h"
 
@@ -51,6 +52,8 @@ private:
     CardEnd RunCard(const TransferCard& card, bool laterCard);
     bool SelectCard(const TransferCard& card);
     bool Preamble(const TransferCard& card);
+    // The bank of a KMQ: "D0" or "D2" through group 0.
+    bool SelectBank(int bank);
     CardEnd CardType(const TransferCard& card);
     // G with its repeats; false after the last repeat.
     bool Group(int group);
@@ -58,7 +61,8 @@ private:
     Step Item(int group, const TransferItem& item, const std::string& text, CardEnd& end);
     CardEnd Groups(const TransferCard& card, int bank, int first, int last, int start);
     void EndCard(const TransferCard& card);
-    int repeats() const;
+    // A step the device did not confirm: the run ends with message (the first one stays).
+    void StepFailed(int message, std::string detail);
 
     SerialLink& link_;
     TransferUnit unit_;
@@ -68,6 +72,9 @@ private:
     int cardIndex_ = 0;
     bool skipAll_ = false;
     int unwritten_ = 0;  // items and groups refused by the device or skipped by the user
+    int failMessage_ = 0;
+    std::string failDetail_;
+    std::optional<StepFailure> modeOff_;  // write mode off not confirmed at the end of a card
 };
 
 }  // namespace kravin::online

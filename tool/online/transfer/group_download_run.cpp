@@ -3,6 +3,7 @@
 #include "download_run.h"
 #include "serial_frame.h"
 #include "serial_link.h"
+#include "current_unit.h"
 #include "services.h"
 #include "transfer_texts.h"
 
@@ -24,13 +25,18 @@ GroupDownloadRun::GroupDownloadRun(SerialLink& link, TransferCard card, GroupDow
 
 bool GroupDownloadRun::Group(int group, bool plain)
 {
-    const int repeats = io_.framed() && !plain ? 5 : 3;
     std::string reply;
-    for (int attempt = 0; attempt <= repeats; ++attempt) {
-        if (io_.Exchange(NumberedCommand('G', group), kGroupReply, reply, milliseconds(0), true, plain) && BeginsWith(reply, "COK"))
-            return true;
-        if (context_.stopRequested()) return false;
-    }
+    CommandWaits w;
+    w.plain = plain;
+    w.stoppable = true;
+    return ConfirmCommand(io_, NumberedCommand('G', group), kGroupReply, reply, w) == StepAnswer::Confirmed;
+}
+
+bool GroupDownloadRun::Select(const std::string& value, const SelectionWaits& waits, int message)
+{
+    if (!SelectThroughGroup0(io_, 0, value, waits)) return true;
+    failMessage_ = message;
+    failDetail_ = value;
     return false;
 }
 
@@ -38,6 +44,8 @@ void GroupDownloadRun::Run()
 {
     skipAll_ = false;
     unwritten_ = 0;
+    failMessage_ = 0;
+    failDetail_.clear();
     if (card_.groups.empty()) {
         context_.result().Set(TransferOutcome::Failed, kMsgDownloadCommError);
         return;
@@ -49,42 +57,29 @@ void GroupDownloadRun::Run()
     io_.setFramed(card_.irCard, card_.unitId, setup_.programmingUnitId);
     io_.progress().card = card_.card;
     End end = End::Done;
-    std::string reply;
     const bool v8rtu = ModelBeginsWith(card_.model, "V8RTU");
-    if (v8rtu && card_.card >= 0) {
-        char d[16];
-        std::snprintf(d, sizeof d, "D%X\r", static_cast<unsigned>(card_.card) & 0xFu);
-        if (!Group(0, true)) {
-            end = End::Fail;
-        } else {
-            io_.Exchange("I00\r", kItemReply, reply, milliseconds(0), true, true);
-            io_.Exchange(d, kItemReply, reply, milliseconds(0), true, true);
-        }
-    }
+    if (v8rtu && card_.card >= 0 &&
+        !Select(std::string(1, model::hexDigitChar(card_.card)), {true, true, {}, {}, {}},
+                kMsgCardSelectUnconfirmed))
+        end = End::Fail;
     if (end == End::Done && IsWModel(card_.model)) {
         const TransferTiming& t = context_.timing();
-        if (!io_.Exchange("G00\r", kItemReply, reply, t.afterCommand, false, true) || !BeginsWith(reply, "COK")) {
+        if (!Select(IsSecondSubUnit(card_) ? "1" : "0", {true, false, t.afterCommand, t.selectWait, t.afterCommand},
+                    kMsgSubUnitSelectUnconfirmed))
             end = End::Fail;
-        } else {
-            io_.Exchange("I00\r", kItemReply, reply, t.selectWait, false, true);
-            io_.Exchange(IsSecondSubUnit(card_) ? "D1\r" : "D0\r", kItemReply, reply, t.afterCommand, false, true);
-        }
     }
-    if (end == End::Done && HasBank2(card_.model)) {
-        // The bank of the shown group.
-        if (!Group(0)) {
-            end = End::Fail;
-        } else {
-            io_.Exchange("I00\r", kItemReply, reply);
-            io_.Exchange(setup_.bank2 ? "D2\r" : "D0\r", kItemReply, reply);
-        }
-    }
+    // The bank of the shown group: a device that does not take it gets nothing, as its
+    // items would land in the other bank.
+    if (end == End::Done && HasBank2(card_.model) && !Select(setup_.bank2 ? "2" : "0", {}, kMsgBankSelectUnconfirmed))
+        end = End::Fail;
     if (end == End::Done) end = Items();
     if (end == End::Done || end == End::Missing) {
         const std::optional<std::string> item51 = StationItem51Command(card_);
-        if (item51 && Group(0) &&
-            io_.Exchange("I51\r", kItemReply, reply, io_.framed() ? milliseconds(0) : context_.timing().selectWait))
-            io_.Exchange(*item51, kItemReply, reply);
+        SelectionWaits w;
+        w.item = io_.framed() ? milliseconds(0) : context_.timing().selectWait;
+        if (item51 && SelectThroughGroup0(io_, 51, item51->substr(1, item51->size() - 2), w)) {
+            if (end == End::Done) ++unwritten_;
+        }
     }
     link_.CloseComPort();
     switch (end) {
@@ -97,7 +92,9 @@ void GroupDownloadRun::Run()
     case End::Missing: context_.result().Set(TransferOutcome::Failed, kMsgItemDoesNotExist); break;
     case End::Abort: context_.result().Set(TransferOutcome::Aborted); break;
     case End::Stop: context_.result().Set(TransferOutcome::Stopped); break;
-    case End::Fail: context_.result().Set(TransferOutcome::Failed, kMsgDownloadCommError); break;
+    case End::Fail:
+        context_.result().Set(TransferOutcome::Failed, failMessage_ ? failMessage_ : kMsgDownloadCommError, failDetail_);
+        break;
     }
 }
 
@@ -143,12 +140,17 @@ GroupDownloadRun::End GroupDownloadRun::Items()
             ++unwritten_;
             continue;
         }
-        if (!io_.Exchange("D" + text + "\r", kItemReply, reply)) {
+        CommandWaits w;
+        w.stoppable = true;
+        w.repeatRefused = false;
+        const StepAnswer data = ConfirmCommand(io_, "D" + text + "\r", kItemReply, reply, w);
+        if (data == StepAnswer::Unanswered) {
+            if (context_.stopRequested()) return End::Stop;
             if (context_.questions().communicationError({}) != model::AnswerSkip) return End::Abort;
             ++unwritten_;
             continue;
         }
-        if (BeginsWith(reply, "CNG")) {
+        if (data == StepAnswer::Refused) {
             int answer = model::AnswerSkip;
             if (!skipAll_) answer = context_.questions().itemMissing(sent, item.item);
             if (answer == model::AnswerSkipAll) skipAll_ = true;

@@ -2,6 +2,7 @@
 // number the block list shows (1..14 for bank 2).
 #pragma once
 
+#include "device_steps.h"
 #include "serial_transport.h"
 #include "transfer_unit.h"
 
@@ -31,6 +32,8 @@ public:
 private:
     enum class End { Done, Abort, Stop, Fail, Missing };
     bool Group(int group, bool plain = false);
+    // A selection through group 0 the device must confirm; else the run fails with message.
+    bool Select(const std::string& value, const SelectionWaits& waits, int message);
     End Items();
 
     SerialLink& link_;
@@ -40,6 +43,8 @@ private:
     SerialTransport io_;
     bool skipAll_ = false;
     int unwritten_ = 0;  // items refused by the device or skipped by the user
+    int failMessage_ = 0;
+    std::string failDetail_;
 };
 
 }  // namespace kravin::online

@@ -2,6 +2,7 @@
 
 #include "monitor_engine.h"
 #include "compare_run.h"
+#include "device_steps.h"
 #include "transfer_texts.h"
 
 #include <cstdio>
@@ -55,7 +56,10 @@ NetDownloadRun::End NetDownloadRun::Write(int address, int group, int item, cons
         const bool ok = bus_.items(VUKEN_OP_WRITE, address, &request, nullptr) == 0;
         context_.countBytes(text.size(), 0);
         context_.Wait(context_.timing().busUploadRead);
-        if (ok) return End::Done;
+        if (ok) {
+            wrote_ = true;
+            return End::Done;
+        }
         if (++failures <= setup_.retries) continue;
         if (context_.questions().communicationError(CompareErrorDetail(group, item)) != model::AnswerSkip) return End::Abort;
         failures = 0;  // Skip: the same write again
@@ -80,46 +84,66 @@ std::optional<std::string> NetDownloadRun::Read(int address, int group, int item
     return BusReplyValue(reply);
 }
 
-void NetDownloadRun::CheckRemoteCard()
+bool NetDownloadRun::WaitReady()
+{
+    for (int tick = 0; bus_.status() != VUKEN_STATUS_READY; ++tick) {
+        if (tick >= setup_.busNotReadyTicks || context_.stopRequested()) return false;
+        context_.Wait(context_.timing().busTick);
+    }
+    return true;
+}
+
+NetDownloadRun::End NetDownloadRun::CheckRemoteCard()
 {
     // The station's remote card must hold as many cards as the project gives the station:
-    // its mode off first, then its card count raised when it holds fewer.
+    // its mode off first, then its card count raised when it holds fewer. A step it does
+    // not take ends the download before any card is written.
     const int station = BusItemAddress(unit_.station, -1);
     progress_.sent = kRemoteCardCheckText;
     if (context_.progress) context_.progress(progress_);
-    for (int tick = 0; bus_.status() != VUKEN_STATUS_READY; ++tick) {
-        if (tick >= setup_.busNotReadyTicks || context_.stopRequested()) return;
-        context_.Wait(context_.timing().busTick);
-    }
+    if (!WaitReady()) return context_.stopRequested() ? End::Abort : End::Fail;
     auto write = [&](int item, const std::string& data) {
         std::string text = data;
         BusItemRequest request{0, item, text.data()};
         const bool ok = bus_.items(VUKEN_OP_WRITE, station, &request, nullptr) == 0;
         context_.countBytes(text.size(), 0);
+        if (ok) wrote_ = true;
         return ok;
     };
+    auto refused = [&] {
+        failMessage_ = kMsgRemoteCardUnconfirmed;
+        failDetail_ = std::to_string(unit_.cardCount);
+        return End::Fail;
+    };
     const std::optional<std::string> mode = Read(station, 0, 1);
-    if (!mode) return;
+    if (!mode) return refused();
     if (*mode != "0") {
-        if (!write(1, "0")) return;
+        if (!write(1, "0")) return refused();
         context_.Wait(context_.timing().remoteCardWait);
     }
     const std::optional<std::string> held = Read(station, 0, 52);
-    if (!held) return;
-    if (LeadingInteger(*held) >= unit_.cardCount) return;
-    if (!write(1, "1")) return;
+    if (!held) return refused();
+    if (LeadingInteger(*held) >= unit_.cardCount) return End::Done;
+    if (!write(1, "1")) return refused();
     context_.Wait(context_.timing().busUploadRead);
-    write(52, std::to_string(unit_.cardCount));
+    if (!write(52, std::to_string(unit_.cardCount))) return refused();
+    return End::Done;
 }
 
-void NetDownloadRun::ModeOff(int address)
+bool NetDownloadRun::ModeOff(int address)
 {
-    // The unit never stays in download mode: one try, whatever ended the run.
-    if (bus_.status() != VUKEN_STATUS_READY) return;
+    // The unit never stays in download mode unsaid: one write once the bus is ready (a
+    // bus that went away is cycled once), whatever ended the run.
+    if (bus_.status() != VUKEN_STATUS_READY) {
+        bus_.cycle();
+        context_.Wait(context_.timing().busSettle);
+        if (bus_.status() != VUKEN_STATUS_READY) return false;
+    }
     std::string off = "0";
     BusItemRequest request{0, 1, off.data()};
-    bus_.items(VUKEN_OP_WRITE, address, &request, nullptr);
+    const bool ok = bus_.items(VUKEN_OP_WRITE, address, &request, nullptr) == 0;
     context_.Wait(context_.timing().busUploadRead);
+    return ok;
 }
 
 NetDownloadRun::End NetDownloadRun::RunCard(const TransferCard& card, bool lastCard)
@@ -178,30 +202,39 @@ NetDownloadRun::End NetDownloadRun::RunCard(const TransferCard& card, bool lastC
 
 void NetDownloadRun::Run()
 {
+    wrote_ = false;
+    failMessage_ = 0;
+    failDetail_.clear();
     if (!bus_.cycle || !bus_.status || !bus_.items || unit_.cards.empty()) {
         context_.result().Set(TransferOutcome::Failed, kMsgBusNotReadyTransfer);
         return;
     }
     bus_.cycle();
     context_.Wait(context_.timing().busFirstTick);
-    if (unit_.v8rtu && unit_.cardCount > 0) CheckRemoteCard();
     End end = End::Done;
-    int address = 0;
+    if (unit_.v8rtu && unit_.cardCount > 0) end = CheckRemoteCard();
+    int address = unit_.v8rtu && !setup_.groupMode ? BusItemAddress(unit_.station, -1)
+                                                   : BusItemAddress(unit_.station, unit_.cards.front().card);
     for (std::size_t i = 0; end == End::Done && i < unit_.cards.size(); ++i) {
         address = BusItemAddress(unit_.station, unit_.cards[i].card);
         end = RunCard(unit_.cards[i], i + 1 == unit_.cards.size());
     }
-    if (end != End::Done)
-        ModeOff(unit_.v8rtu && !setup_.groupMode ? BusItemAddress(unit_.station, -1) : address);
+    // A run that ended early after the device took a write leaves a partial download.
+    bool modeOff = true;
+    if (end != End::Done && wrote_) modeOff = ModeOff(unit_.v8rtu && !setup_.groupMode ? BusItemAddress(unit_.station, -1) : address);
     if (bus_.close) bus_.close();
-    if (context_.stopRequested())
+    if (!modeOff)
+        context_.result().Set(TransferOutcome::Failed, kMsgNetDownloadPartialModeOn);
+    else if (context_.stopRequested())
         context_.result().Set(TransferOutcome::Stopped);
     else if (end == End::Done)
         context_.result().Set(TransferOutcome::Finished);
     else if (end == End::Abort)
         context_.result().Set(TransferOutcome::Aborted);
+    else if (failMessage_)
+        context_.result().Set(TransferOutcome::Failed, failMessage_, failDetail_);
     else
-        context_.result().Set(TransferOutcome::Failed, kMsgBusNotReadyTransfer);
+        context_.result().Set(TransferOutcome::Failed, wrote_ ? kMsgNetDownloadPartial : kMsgBusNotReadyTransfer);
 }
 
 }  // namespace kravin::online

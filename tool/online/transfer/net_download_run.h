@@ -50,8 +50,10 @@ private:
     End Write(int address, int group, int item, const std::string& data);
     End Mode(int address, int mode);
     End RunCard(const TransferCard& card, bool lastCard);
-    void ModeOff(int address);
-    void CheckRemoteCard();
+    // One write of mode off after the run ended early; true when the unit took it.
+    bool ModeOff(int address);
+    End CheckRemoteCard();
+    bool WaitReady();
     std::optional<std::string> Read(int address, int group, int item);
 
     BusApi bus_;
@@ -60,6 +62,9 @@ private:
     TransferContext context_;
     TransferProgress progress_;
     int mode_ = -1;
+    bool wrote_ = false;  // the device took a write of this run
+    int failMessage_ = 0;
+    std::string failDetail_;
 };
 
 }  // namespace kravin::online

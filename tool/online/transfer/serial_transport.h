@@ -25,6 +25,7 @@ public:
                   milliseconds waitBefore = milliseconds(0), bool stepWaits = true, bool plain = false);
 
     TransferProgress& progress() { return progress_; }
+    bool stopRequested() const { return context_.stopRequested(); }
     void Report();
 
 private:

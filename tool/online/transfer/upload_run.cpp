@@ -19,8 +19,6 @@ namespace kravin::online {
 
 namespace {
 
-constexpr int kPlainTries = 4;
-constexpr int kFramedTries = 6;
 constexpr int kGroup0Repeats = 3;
 constexpr int kBusNotReadyTicks = 25;
 constexpr std::size_t kStoredMax = 19;
@@ -242,7 +240,7 @@ bool UploadRun::Reopen(int baudIndex)
 
 bool UploadRun::FindSpeed()
 {
-    const int tries = io_->framed() ? kFramedTries : kPlainTries;
+    const int tries = CommandTries(*io_, false);
     for (const int baudIndex : setup_.probeBauds) {
         if (!Reopen(baudIndex)) return false;
         progress_.group = 0;
@@ -267,12 +265,16 @@ void UploadRun::Close()
 
 UploadRun::Reply UploadRun::Exchange(const std::string& cmd, int maxLength, std::string& reply)
 {
-    const int tries = io_->framed() ? kFramedTries : kPlainTries;
-    for (int t = 0; t < tries; ++t) {
-        if (context_.stopRequested()) return Reply::None;
-        if (io_->Exchange(cmd, maxLength, reply)) return startsWith(reply, "CNG") ? Reply::Cng : Reply::Ok;
+    if (context_.stopRequested()) return Reply::None;
+    CommandWaits w;
+    w.stoppable = true;
+    w.repeatRefused = false;
+    switch (ConfirmCommand(*io_, cmd, maxLength, reply, w)) {
+    case StepAnswer::Confirmed: return Reply::Ok;
+    case StepAnswer::Refused: return Reply::Cng;
+    case StepAnswer::Unanswered: break;
     }
-    Fail(kMsgUploadCommError);
+    if (!context_.stopRequested()) Fail(kMsgUploadCommError);
     return Reply::None;
 }
 
@@ -281,8 +283,7 @@ UploadRun::Reply UploadRun::Group(int group)
     progress_.group = group;
     if (!setup_.bus) {
         std::string reply;
-        const Reply r = Exchange(NumberedCommand('G', group), kGroupReply, reply);
-        return r == Reply::Ok && !startsWith(reply, "COK") ? Reply::Cng : r;
+        return Exchange(NumberedCommand('G', group), kGroupReply, reply);
     }
     busGroup_ = group;
     progress_.sent = NumberedCommand('G', group).substr(0, 3);
@@ -336,6 +337,11 @@ bool UploadRun::Data(const std::string& text)
 bool UploadRun::SelectBank(int bank)
 {
     // G00, I00, then the bank: "D0"/"D2" serially, "0"/"1" on the bus.
+    if (!setup_.bus) {
+        if (!SelectThroughGroup0(*io_, 0, std::to_string(bank))) return true;
+        if (!context_.stopRequested()) Fail(kMsgBankSelectUnconfirmed, std::to_string(bank));
+        return false;
+    }
     for (int t = 0;; ++t) {
         const Reply g = Group(0);
         if (g == Reply::None) return false;
@@ -344,36 +350,31 @@ bool UploadRun::SelectBank(int bank)
         if (i == Reply::None) return false;
         if (i == Reply::Ok) break;
         if (t >= kGroup0Repeats) {
-            Fail(kMsgUploadCommError);
+            Fail(kMsgBankSelectUnconfirmed, std::to_string(bank));
             return false;
         }
     }
-    const std::string value = setup_.bus ? (bank == 2 ? "1" : "0") : std::to_string(bank);
-    if (!Data(value)) {
-        if (!failed_) Fail(kMsgUploadCommError);
+    if (!Data(bank == 2 ? "1" : "0")) {
+        if (!failed_) Fail(kMsgBankSelectUnconfirmed, std::to_string(bank));
         return false;
     }
     return true;
 }
 
-bool UploadRun::SelectOnLink(char digit, milliseconds itemWait)
+bool UploadRun::SelectOnLink(char digit, milliseconds itemWait, int message)
 {
     // Plain G00, I00 and the digit as data, whatever the unit's framing.
     const TransferTiming& t = context_.timing();
-    std::string reply;
-    if (!io_->Exchange("G00\r", kItemReply, reply, t.afterCommand, false, true) || !startsWith(reply, "COK")) {
-        if (!context_.stopRequested()) Fail(kMsgUploadCommError);
-        return false;
-    }
-    io_->Exchange("I00\r", kItemReply, reply, itemWait, false, true);
-    io_->Exchange(std::string{'D', digit, '\r'}, kItemReply, reply, t.afterCommand, false, true);
-    return true;
+    if (!SelectThroughGroup0(*io_, 0, std::string(1, digit), {true, false, t.afterCommand, itemWait, t.afterCommand}))
+        return true;
+    if (!context_.stopRequested()) Fail(message, std::string(1, digit));
+    return false;
 }
 
 bool UploadRun::SelectSubUnit(int subUnit)
 {
     // On the bus each unit answers at its own address.
-    return setup_.bus || SelectOnLink(subUnit ? '1' : '0', context_.timing().selectWait);
+    return setup_.bus || SelectOnLink(subUnit ? '1' : '0', context_.timing().selectWait, kMsgSubUnitSelectUnconfirmed);
 }
 
 bool UploadRun::SelectV8rtuCard(int card)
@@ -385,12 +386,12 @@ bool UploadRun::SelectV8rtuCard(int card)
         char data[16];
         std::snprintf(data, sizeof data, "%d", card - 1);
         BusItemRequest request{0, 0, data};
-        const bool ok = bus_.items(VUKEN_OP_WRITE, BusItemAddress(setup_.station, card - 1), &request, nullptr) != -1;
+        const bool ok = bus_.items(VUKEN_OP_WRITE, BusItemAddress(setup_.station, card - 1), &request, nullptr) == 0;
         context_.Wait(context_.timing().busUploadRead);
-        if (!ok) Fail(kMsgUploadCommError);
+        if (!ok) Fail(kMsgCardSelectUnconfirmed, std::string(1, model::hexDigitChar(card - 1)));
         return ok;
     }
-    return SelectOnLink(model::hexDigitChar(card - 1), context_.timing().afterCommand);
+    return SelectOnLink(model::hexDigitChar(card - 1), context_.timing().afterCommand, kMsgCardSelectUnconfirmed);
 }
 
 UploadRun::End UploadRun::CreateUnit(int pass)

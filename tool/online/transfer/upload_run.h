@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bus_api.h"
+#include "device_steps.h"
 #include "serial_transport.h"
 #include "system_config.h"
 #include "transfer_unit.h"
@@ -154,7 +155,7 @@ private:
     End RunUnit();
     End RunV8rtu();
     // The serial selection of a card or sub-unit: "G00", "I00" (after itemWait), "D" digit.
-    bool SelectOnLink(char digit, milliseconds itemWait);
+    bool SelectOnLink(char digit, milliseconds itemWait, int message);
     bool SelectSubUnit(int subUnit);
     bool SelectV8rtuCard(int card);
     End ReadGroups();

@@ -28,6 +28,7 @@ namespace kravin::shell {
 namespace {
 
 constexpr int kMsgWriteFailed = 7018;
+constexpr int kMsgKindNotForSlot = 9287;  // "The device's card %s is not a kind this slot takes ..."
 
 std::string itemText(int group, int item)
 {
@@ -228,6 +229,16 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
     const std::string folder = s_.session->projectRecord.workFolder;
     const int st = setup.station;
     const auto s = static_cast<std::size_t>(st);
+    // A unit made from the device's card type must be a kind its slot takes (a station slot
+    // takes station kinds only): else nothing is stored, and the user is told why.
+    for (const online::UploadStaging& staging : units) {
+        const model::CardKindMaster& master = staging.card == 0 ? s_.masters.station : s_.masters.card;
+        if (!staging.created || master.find(staging.model) > 0) continue;
+        std::string name = staging.model;
+        name.erase(name.find_last_not_of(' ') + 1);
+        s_.prompt.message(kMsgKindNotForSlot, {name}, model::Buttons::Ok, model::Icon::Warning);
+        return false;
+    }
     // A TQRC's ports take the slots after it: where another card holds one, nothing is
     // written, as a TQRC is not placed there either.
     for (const online::UploadStaging& staging : units) {
@@ -296,7 +307,7 @@ bool UploadShell::commitUnit(const online::UploadSetup& setup, const online::Upl
         const model::CardKindMaster& master = card == 0 ? s_.masters.station : s_.masters.card;
         const int kind = master.find(staging.model);
         const int version = std::max(0, master.findVersion(kind, staging.version));
-        if (kind <= 0) return false;
+        if (kind <= 0) return false;  // refused with its message by commit before anything was written
         model::WiringGrid grid;
         int x = 0, y = 0;
         grid.GridCellToPixel(st, card, &x, &y);
