@@ -206,6 +206,89 @@ TEST_F(LayerPaintTest, CommentTextShowsAsAnEditControlShowsIt)
     EXPECT_EQ(inkInRows(low, 0, 479, 34, 239), 0);
 }
 
+// A comment's lines break alike at the views' zooms of 50, 75, 100 and 200 %
+// and on a printed page (120 dots a cell on a page drawn at a quarter of its
+// 600 dots an inch), and the last letter of a full line ends inside the box,
+// clear of its frame: letters A-Z over and over in 25 x 10 cells, "WXYZABC" in
+// 5 x 5, 127 kanji in 25 x 10.
+TEST_F(LayerPaintTest, CommentLinesBreakAlikeAtEveryZoomAndInPrint)
+{
+    std::string letters;
+    for (int i = 0; i < 255; ++i) letters += static_cast<char>('A' + i % 26);
+    std::string kanji;
+    for (int i = 0; i < 127; ++i) kanji += "\x8a\xbf";  // 漢 in CP932
+    const struct {
+        std::string text;
+        int width, height;
+    } comments[] = {{letters, 25, 10}, {"WXYZABC", 5, 5}, {kanji, 25, 10}};
+    // Each line of text in the box: its first row and where its ink ends, in cells from the box's left.
+    struct Line {
+        double top, right;
+    };
+    struct Drawn {
+        std::vector<Line> lines;
+        int clearOfFrame = 0;  // columns left of the right frame without ink
+    };
+    const auto draw = [&](const CCommentMap& map, const CommentRecord& r, double scale, bool page) {
+        // On the page the painter is scaled: 120 dots a cell drawn at 30 pixels.
+        const double cell = page ? 30.0 : scale;
+        QImage im(static_cast<int>((r.width + 2) * cell) + 4, static_cast<int>((r.height + 2) * cell) + 4,
+                  QImage::Format_RGB32);
+        im.fill(Qt::white);
+        {
+            QPainter p(&im);
+            if (page) p.scale(0.25, 0.25);
+            DrawComments(p, map, 0, page ? 120.0 : scale, 0, 0);
+        }
+        const int left = static_cast<int>(r.x * cell), top = static_cast<int>(r.y * cell);
+        const int right = static_cast<int>((r.x + r.width) * cell), bottom = static_cast<int>((r.y + r.height) * cell);
+        // Any ink: the strokes of small letters are light.
+        const auto dark = [&](int x, int y) { return qGray(im.pixel(x, y)) < 200; };
+        Drawn d;
+        int rightmost = left, lastInk = -1000;
+        for (int y = top + 2; y < bottom - 1; ++y) {
+            int end = -1;
+            for (int x = left + 2; x < right - 1; ++x)
+                if (dark(x, y)) end = x;
+            if (end < 0) continue;
+            // A new line after a gap of an eighth of a cell (the gaps inside a glyph are smaller).
+            if (y - lastInk > cell / 8) d.lines.push_back({(y - top) / cell, 0});
+            d.lines.back().right = std::max(d.lines.back().right, (end + 1 - left) / cell);
+            rightmost = std::max(rightmost, end);
+            lastInk = y;
+        }
+        d.clearOfFrame = right - 1 - rightmost;
+        return d;
+    };
+    int n = 0;
+    for (const auto& c : comments) {
+        CCommentMap map(LayerEnv{}, dir.str(), "z" + std::to_string(++n) + ".KRAB");
+        CommentRecord r;
+        r.inUse = kSlotUsed;
+        r.x = 1, r.y = 1, r.width = c.width, r.height = c.height;
+        r.colour = 0x00FFFFFF;
+        std::memcpy(r.text, c.text.data(), std::min(c.text.size(), sizeof r.text - 1));
+        ASSERT_TRUE(map.AddRecord(r));
+        const Drawn at100 = draw(map, r, 16, false);
+        SCOPED_TRACE(c.text.substr(0, 12));
+        ASSERT_GE(at100.lines.size(), 2u);
+        EXPECT_GE(at100.clearOfFrame, 1);
+        for (const auto& [scale, page] : {std::pair{8.0, false}, {12.0, false}, {32.0, false}, {0.0, true}}) {
+            SCOPED_TRACE(page ? std::string("printed") : std::to_string(static_cast<int>(scale)) + " pixels a cell");
+            const Drawn other = draw(map, r, scale, page);
+            ASSERT_EQ(other.lines.size(), at100.lines.size());
+            for (std::size_t i = 0; i < other.lines.size(); ++i) {
+                // A letter more or less on a line moves its end by half a cell or more.
+                EXPECT_NEAR(other.lines[i].right, at100.lines[i].right, 0.25) << "line " << i;
+                EXPECT_NEAR(other.lines[i].top, at100.lines[i].top, 0.25) << "line " << i;
+            }
+            if (scale >= 16 || page) {
+                EXPECT_GE(other.clearOfFrame, 1);
+            }
+        }
+    }
+}
+
 TEST(ResizeCursor, OneShapePerHandlePair)
 {
     EXPECT_EQ(ResizeCursor(1), Qt::SizeFDiagCursor);

@@ -5,6 +5,7 @@
 #include "print_pages.h"
 #include "text_layer_face.h"
 
+#include "pdf_pages.h"
 #include "qt_app.h"
 #include "temp_dir.h"
 #include "text_codec.h"
@@ -330,6 +331,59 @@ TEST_F(PrintPages, CoverFrameGrowsWithTheCommentLines)
         // The approval box: its heading row line.
         EXPECT_GT(page.count(W * 61 / 100 + 2 * r, H * 82 / 100 + 3 * r - 4, 8, 8, kBlack), 0);
     }
+}
+
+// The longest comment the project holds (160 bytes, here of a 163-character
+// entry) without a line break: printed into a PDF, every character of it lies
+// inside the cover's frame, on rows of their own that the frame takes in.
+TEST_F(PrintPages, CoverCommentWrapsInsideTheFrame)
+{
+    std::string typed;
+    for (int i = 0; i < 16; ++i) typed += "ABCDEFGHI-";
+    typed += "XYZ";
+    const std::string stored = typed.substr(0, 160);
+    const std::string path = dir / "cover.pdf";
+    int W = 0, H = 0;
+    {
+        QPdfWriter writer(QString::fromStdString(path));
+        writer.setResolution(600);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        W = writer.width(), H = writer.height();
+        PrintJob pdf(job(1), res::Language::English);
+        pdf.add(QString(), coverDocument(snapshotCover("Plant", stored)));
+        ASSERT_TRUE(pdf.run(writer));
+    }
+    const auto pages = test::pdfPageWords(path);
+    ASSERT_EQ(pages.size(), 1u);
+    // The comment's words in reading order, and the rows they take.
+    std::vector<test::PdfWord> words;
+    for (const test::PdfWord& w : pages[0])
+        if (!w.text.empty() && w.text.find_first_not_of("ABCDEFGHI-") == std::string::npos) words.push_back(w);
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) {
+        return std::abs(a.yMin - b.yMin) > 2 ? a.yMin < b.yMin : a.xMin < b.xMin;
+    });
+    std::string shown;
+    int rows = 0;
+    double lastY = -100;
+    const double points = 72.0 / 600, x25 = W * 25 / 100 * points, x85 = W * 85 / 100 * points;
+    const int r = H / 64, y20 = H * 20 / 100;
+    for (const test::PdfWord& w : words) {
+        shown += w.text;
+        if (std::abs(w.yMin - lastY) > 2) ++rows, lastY = w.yMin;
+        EXPECT_GE(w.xMin, x25 - 1) << w.text;
+        EXPECT_LE(w.xMax, x85) << w.text;
+        // Below the project name's row, above the frame's foot.
+        EXPECT_GE(w.yMin, (y20 + 3 * r) * points) << w.text;
+    }
+    EXPECT_EQ(shown, stored);
+    ASSERT_GE(rows, 3);
+    for (const test::PdfWord& w : words) EXPECT_LE(w.yMax, (y20 + (rows + 5) * r) * points) << w.text;
+    // The frame's foot lies rows + 5 rows below its head, as for as many lines of their own.
+    const auto doc = coverDocument(snapshotCover("Plant", stored));
+    const Page300 page(*doc);
+    const int PW = page.W(), PH = page.H(), pr = PH / 64, py20 = PH * 20 / 100;
+    EXPECT_GT(page.count(PW * 50 / 100, py20 + (rows + 5) * pr - 4, 8, 8, kBlue), 0);
+    EXPECT_EQ(page.count(PW * 50 / 100, py20 + (rows + 6) * pr - 4, 8, 8, kBlue), 0);
 }
 
 TEST_F(PrintPages, SystemCellsAreOutlinedOnlyWhenUsed)

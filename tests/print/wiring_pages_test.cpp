@@ -836,3 +836,139 @@ TEST_F(AnalogPagesTest, CommentBoxesKeepTheirKanjiInThePdfTextLayer)
 
 }  // namespace
 }  // namespace kravin::print
+
+namespace kravin::print {
+namespace {
+
+// Texts on every edge of the tiles of a scaled communication print: the
+// terminal numbers 19..24 of station 00 card 2 straddle the seam of the first
+// column's two tiles, the caption of card 3 the seam of the first row's, a
+// comment box lies over the corner of all four tiles. Printed to a PDF and read
+// back as images and as text: nothing of a tile lies outside its window in the
+// frame (neither ink nor a word of the text layer), nothing reaches the header,
+// and what a seam cuts shows on both sides of it.
+TEST(CommPages, TilesKeepTheirDrawingInsideTheirFramesAndLoseNothingAtTheSeams)
+{
+    test::qtApp();
+    test::TempDir dir;
+    const std::string path = dir.str() + "/tiles.pdf";
+    int W = 0, H = 0;
+    auto s = std::make_shared<CommSnapshot>();
+    WiringPrintSetup setup;
+    ASSERT_TRUE(printPlantPdf(
+        path,
+        [&](PrintJob& pdf, int w, int h) {
+            W = w, H = h;
+            const int tw = w * 85 / 100, th = h * 85 / 100;
+            // A scale whose row seam falls across a row's digits (a quarter to a half of a grid unit below its top).
+            int scale = 100, p = printPitch(scale, kLogicalDpi);
+            for (int k : {100, 110, 120, 130, 90, 80, 140})
+                if (const int q = printPitch(k, kLogicalDpi); th % q >= q * 3 / 10 && th % q <= q * 55 / 100) {
+                    scale = k, p = q;
+                    break;
+                }
+            auto table = std::make_shared<model::CommLinkTable>();
+            // Station 00 card 2: its lower terminal numbers (a row from Y + 3) across the row seam.
+            model::CommLinkSlot& low = table->slots[0][3];
+            low.used = 1;
+            std::memcpy(low.kind.data(), "QV200", 5);
+            low.x = 2, low.y = th / p - 3;
+            for (int t = 8; t < 14; ++t) low.terminals[static_cast<std::size_t>(t)].kind = 3;
+            // Card 3: its caption across the column seam.
+            model::CommLinkSlot& right = table->slots[0][4];
+            right.used = 1;
+            std::memcpy(right.kind.data(), "QV200", 5);
+            right.x = tw / p - 6, right.y = 12;
+            right.terminals[0].kind = 4;
+            s->table = table;
+            // A yellow comment box over the corner of the four tiles.
+            auto layer = std::make_shared<model::CCommentMap>(model::LayerEnv{}, dir.str(), "corner.KRAB");
+            model::CommentRecord box;
+            box.inUse = model::kSlotUsed;
+            box.x = tw / p - 3, box.y = th / p - 2, box.width = 7, box.height = 5;
+            box.colour = 0x0000FFFF;
+            std::strcpy(box.text, "CORNER COMMENT ON FOUR TILES");
+            ASSERT_TRUE(layer->AddRecord(box));
+            s->comments = layer;
+            setup = commSetup(*s, false, scale, w, h);
+            pdf.add(QString(), commDocument(s, setup));
+        },
+        true));
+    const TileGrid& t = setup.tiles;
+    ASSERT_EQ(t.across, 2);
+    ASSERT_EQ(t.down, 2);
+    const std::vector<QImage> pages = test::pdfPageImages(path, 150, dir.str());
+    ASSERT_EQ(pages.size(), 4u);
+    // Page dots to pixels of the images.
+    const auto px = [](int dots) { return dots * 150 / 600; };
+    const int x0 = W * 7 / 100, y0 = H * 10 / 100, tw = W * 85 / 100, th = H * 85 / 100;
+    const QRect frame(QPoint(px(x0), px(y0)), QPoint(px(W - x0), px(H - y0 / 2)));
+    const QRect window(px(x0), px(y0), px(tw), px(th));
+    // The pixels the window touches, its edges between two pixels.
+    const QRect touched(QPoint(px(x0), px(y0)), QPoint(px(x0 + tw + 3), px(y0 + th + 3)));
+    const auto inked = [](const QImage& im, int x, int y) {
+        return x >= 0 && y >= 0 && x < im.width() && y < im.height() && qGray(im.pixel(x, y)) < 200;
+    };
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const QImage& im = pages[i];
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        // Below the header and the legend: ink only in the pixels the tile's
+        // window touches and on the frame's lines.
+        int stray = 0;
+        for (int y = px(H * 9 / 100); y < im.height(); ++y)
+            for (int x = 0; x < im.width(); ++x) {
+                if (!inked(im, x, y) || touched.contains(x, y)) continue;
+                const bool onUpright = (std::abs(x - frame.left()) <= 1 || std::abs(x - frame.right()) <= 1) &&
+                                       y >= frame.top() - 1 && y <= frame.bottom() + 1;
+                const bool onLevel = (std::abs(y - frame.top()) <= 1 || std::abs(y - frame.bottom()) <= 1) &&
+                                     x >= frame.left() - 1 && x <= frame.right() + 1;
+                if (!onUpright && !onLevel) ++stray;
+            }
+        EXPECT_EQ(stray, 0);
+    }
+    // The text layer: below the legend, every word stands whole inside its page's window.
+    const auto words = test::pdfPageWords(path);
+    ASSERT_EQ(words.size(), 4u);
+    const double pt = 72.0 / 600;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (const test::PdfWord& w : words[i]) {
+            if (w.yMax < H * 9 / 100 * pt) continue;
+            EXPECT_TRUE(w.xMin >= x0 * pt - 1 && w.xMax <= (x0 + tw) * pt + 1 && w.yMin >= y0 * pt - 1 &&
+                        w.yMax <= (y0 + th) * pt + 1)
+                << "page " << i + 1 << ": " << w.text << " at " << w.xMin << ", " << w.yMin;
+        }
+    // Ink in a band of a page's window.
+    const auto ink = [&](const QImage& im, const QRect& band) {
+        int n = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) n += inked(im, x, y);
+        return n;
+    };
+    const int p = px(setup.pitch);
+    // The numbers across the row seam: in the foot of the first tile and the head of the one below it,
+    // both inside the numbers' boxes (2 pixels from the window's edge).
+    for (int n = 0; n < 6; ++n) {
+        const int left = window.left() + (2 + 3 * n + 1) * p;
+        EXPECT_GT(ink(pages[0], QRect(left, window.bottom() - 3, p * 2, 2)), 0) << 19 + n;
+        EXPECT_GT(ink(pages[1], QRect(left, window.top() + 2, p * 2, 2)), 0) << 19 + n;
+    }
+    // The caption across the column seam: at the right edge of the first tile, the left edge of the next column's.
+    EXPECT_GT(ink(pages[0], QRect(window.right() - 3, window.top() + 12 * p, 2, 2 * p)), 0);
+    EXPECT_GT(ink(pages[2], QRect(window.left() + 2, window.top() + 12 * p, 2, 2 * p)), 0);
+    // The comment box shows on all four tiles of the corner, each its quarter up to the window's corner.
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const bool right = i >= 2, lower = i % 2 == 1;
+        const QRect corner(right ? window.left() + 2 : window.right() - 9, lower ? window.top() + 2 : window.bottom() - 9,
+                           8, 8);
+        int yellow = 0;
+        for (int y = corner.top(); y <= corner.bottom(); ++y)
+            for (int x = corner.left(); x <= corner.right(); ++x) {
+                const QRgb c = pages[i].pixel(x, y);
+                yellow += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 80;
+            }
+        EXPECT_GT(yellow, 0) << "page " << i + 1;
+    }
+}
+
+}  // namespace
+}  // namespace kravin::print

@@ -1,12 +1,15 @@
 // The text of a printed PDF file, page by page, read back with pdftotext.
 #pragma once
 
+#include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,27 @@ inline std::vector<std::vector<PdfWord>> pdfPageWords(const std::string& path)
         pages.back().push_back({m.captured(5).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble(),
                                 m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
+    return pages;
+}
+
+// Every page of a printed PDF file as an image of dpi dots per inch
+// (pdftoppm), into folder.
+inline std::vector<QImage> pdfPageImages(const std::string& path, int dpi, const std::string& folder)
+{
+    const QString prefix = QString::fromStdString(folder) + QStringLiteral("/page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QString::fromStdString(path), prefix});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::vector<QImage> pages;
+    QStringList names = QDir(QString::fromStdString(folder)).entryList({QStringLiteral("page*.ppm")}, QDir::Files);
+    // page-1 ... page-9 or page-01 ...: the numbers as numbers.
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toInt() <
+               b.section(QLatin1Char('-'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+    });
+    for (const QString& name : names) pages.emplace_back(QString::fromStdString(folder) + QLatin1Char('/') + name);
     return pages;
 }
 

@@ -109,8 +109,16 @@ void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString&
         const QTextLine line = layout.lineAt(i);
         QString part = shown.mid(line.textStart(), line.textLength());
         while (part.endsWith(QChar::LineSeparator)) part.chop(1);
-        DrawTextByFace(painter, rect.topLeft() + QPointF(line.x(), line.y() + line.ascent()), part);
+        // Each run where the layout measured it, not where its own advances would put it.
+        const QPointF baseline = rect.topLeft() + QPointF(0, line.y() + line.ascent());  // cursorToX counts line.x()
+        int start = line.textStart();
+        for (const FaceRun& run : FaceRuns(font, part)) {
+            painter.setFont(run.font);
+            painter.drawText(baseline + QPointF(line.cursorToX(start), 0), run.text);
+            start += static_cast<int>(run.text.size());
+        }
     }
+    painter.setFont(font);
     if (clip) painter.restore();
 }
 

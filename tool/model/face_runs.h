@@ -37,8 +37,9 @@ void DrawTextByFace(QPainter& painter, const QPointF& origin, const QString& tex
 // Draws text in the painter's font into rect as a multi-line edit control shows
 // it: broken between words, a word longer than the line broken where the line
 // ends, and laid out as drawText(rect, text, option) lays it out with the same
-// wrap mode, each line run by run. Below the first line only lines that rect
-// holds whole are drawn; what runs over rect is clipped.
+// wrap mode, each line run by run, every run where that layout puts it. Below
+// the first line only lines that rect holds whole are drawn; what runs over
+// rect is clipped.
 void DrawWrappedTextByFace(QPainter& painter, const QRectF& rect, const QString& text);
 
 }  // namespace kravin::model

@@ -58,6 +58,28 @@ void invertedEllipse(QPainter& p, const QRect& r)
     p.restore();
 }
 
+// A comment's text is laid out in units of its box, kCommentUnits a cell,
+// and drawn scaled to the cell's pixels: the lines break alike at every zoom,
+// in the preview and on paper, and each glyph lands where it was measured.
+constexpr int kCommentUnits = 128;
+// The room between the frame and the text (2 pixels at 16 pixels a cell).
+constexpr int kCommentInset = kCommentUnits / 8;
+
+void drawCommentText(QPainter& p, const QRect& box, const CommentRecord& r, double scale, const QFont& font)
+{
+    p.save();
+    // Whatever runs over stays inside the frame.
+    p.setClipRect(QRect(box.topLeft() + QPoint(1, 1), box.bottomRight() - QPoint(1, 1)), Qt::IntersectClip);
+    p.translate(box.topLeft());
+    p.scale(scale / kCommentUnits, scale / kCommentUnits);
+    p.setFont(font);
+    const QRectF area(kCommentInset, kCommentInset, r.width * kCommentUnits - 2 * kCommentInset,
+                      r.height * kCommentUnits - kCommentInset);
+    // Word-wrapped face by face, so that the preview's recording keeps every part on its line.
+    DrawWrappedTextByFace(p, area, cp932ToQString(r.textView()));
+    p.restore();
+}
+
 }  // namespace
 
 void DrawComments(QPainter& p, const CCommentMap& layer, int mode, double scale, int offsetX, int offsetY,
@@ -67,16 +89,16 @@ void DrawComments(QPainter& p, const CCommentMap& layer, int mode, double scale,
     p.save();
     QFont font;
     font.setFamilies(families.isEmpty() ? res::fontFamilies() : families);
-    font.setPixelSize(std::max(1, static_cast<int>(scale)));
-    p.setFont(font);
+    font.setPixelSize(kCommentUnits);
+    // Advances in proportion to the size, whatever the device.
+    font.setHintingPreference(QFont::PreferNoHinting);
     for (int s = kLayerSlots - 1; s >= 0; --s) {
         const CommentRecord& r = layer.record(s);
         if (r.inUse != kSlotUsed) continue;
         const QRect box = px.rect(r.x, r.y, r.x + r.width, r.y + r.height);
         p.fillRect(box, fromColorRef(r.colour));
         p.setPen(QPen(Qt::black, 1));
-        // Word-wrapped face by face, so that the preview's recording keeps every part on its line.
-        DrawWrappedTextByFace(p, box.translated(2, 2), cp932ToQString(r.textView()));
+        drawCommentText(p, box, r, scale, font);
         p.drawLine(box.topLeft(), box.topRight());
         p.drawLine(box.topRight(), box.bottomRight());
         p.drawLine(box.bottomRight(), box.bottomLeft());

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,27 @@ QString bankSuffix(const UnitHeader& unit, int bank, const char* blanks)
 
 // ---- Cover sheet ----
 
+// A line of text in the painter's font cut into the lines it takes in room
+// dots: broken between words, a word longer than the room where the room ends.
+QStringList coverWrapped(const QPainter& p, const QString& text, int room)
+{
+    if (text.isEmpty()) return {QString()};
+    QTextLayout layout(text, p.font(), p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1, room));
+        QString part = text.mid(line.textStart(), line.textLength());
+        while (part.endsWith(QLatin1Char(' '))) part.chop(1);
+        lines.push_back(part);
+    }
+    layout.endLayout();
+    return lines;
+}
+
 class CoverDocument final : public PrintDocument {
 public:
     explicit CoverDocument(CoverSnapshot s) : s_(std::move(s)) {}
@@ -152,10 +174,14 @@ public:
                   QString::fromStdString(stampText(c.job.stamp)) + QString::asprintf("  (%4d)", c.jobPage), kBlack);
         c.textOut(x20, y20, c.text(9751), kBlue);
         c.textOut(x20, y20 + 2 * r, shown(s_.projectName), kBlue);
-        const int n = s_.commentLines.empty() ? 1 : static_cast<int>(s_.commentLines.size());
-        for (std::size_t i = 0; i < s_.commentLines.size(); ++i)
-            if (!s_.commentLines[i].empty())
-                c.textOut(W * 25 / 100, y20 + 4 * r + static_cast<int>(i) * r, shown(s_.commentLines[i]), kBlue);
+        // Each line of the comment wraps inside the frame (a row's height clear of
+        // it), and the frame takes every row the comment takes.
+        const int x25 = W * 25 / 100;
+        int n = 0;
+        for (const std::string& line : s_.commentLines)
+            for (const QString& row : coverWrapped(p, shown(line), x85 - r - x25))
+                c.textOut(x25, y20 + 4 * r + n++ * r, row, kBlue);
+        n = std::max(n, 1);
         p.setPen(penBlue5());
         frameRect(c, x20 - r, y20 - r, x85, y20 + (n + 5) * r);
         const int D = W * 61 / 100, E = H * 82 / 100;

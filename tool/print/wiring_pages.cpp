@@ -2,7 +2,9 @@
 
 #include "anatan_draw.h"
 #include "layer_paint.h"
+#include "tile_window.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -40,6 +42,28 @@ QRect drawFrame(PageCanvas& c)
     return QRect(QPoint(x0, y0), QPoint(c.W - x0, c.H - y0 / 2));
 }
 
+// Draws with draw into window of the page, as into a picture of the window's
+// size copied there: nothing of it lies beyond the window. An image of the
+// page has pixels only, which the clip cuts; a page that keeps texts as texts
+// (a printer, a PDF, the preview's recording) gets them through a tile window.
+template <class Draw>
+void drawInWindow(PageCanvas& c, const QRect& window, Draw&& draw)
+{
+    c.flush();
+    if (const QPaintEngine* engine = c.painter.paintEngine(); engine && engine->type() == QPaintEngine::Raster) {
+        c.painter.save();
+        c.painter.setClipRect(window);
+        draw(c.painter);
+        c.painter.restore();
+        return;
+    }
+    TileWindow tile(c.painter, window);
+    QPainter painter;
+    tile.begin(painter);
+    draw(painter);
+    painter.end();
+}
+
 class AnalogDocument final : public PrintDocument {
 public:
     AnalogDocument(std::shared_ptr<const AnalogSnapshot> s, WiringPrintSetup setup) : s_(std::move(s)), setup_(setup)
@@ -50,16 +74,14 @@ public:
     void drawPage(PageCanvas& c, int page) const override
     {
         stationCardCaption(c, c.text(9754), pageText(c, setup_.fit, page), QString::fromStdString(unitLine(s_->unit)));
-        QPainter& p = c.painter;
         const int x0 = c.W * 7 / 100, y0 = c.H * 10 / 100;
         if (setup_.fit) {
             const AnalogExtent e = measureAnalog(*s_, false);
             const int pitch = fitPitch(FitRule::Analog, c.W, c.H, e.extent, setup_.pitch);
             const QRect inside = drawFrame(c);
-            p.save();
-            p.setClipRect(inside);
-            draw(p, c, pitch, -(x0 + e.shiftX * pitch), -(y0 + e.shiftY * pitch), false);
-            p.restore();
+            drawInWindow(c, inside, [&](QPainter& window) {
+                draw(window, c, pitch, -(x0 + e.shiftX * pitch), -(y0 + e.shiftY * pitch), false);
+            });
             return;
         }
         // A tile: 85 % of the page from the tile's origin in the whole drawing.
@@ -67,11 +89,8 @@ public:
         tiles.tileWidth = c.W * 85 / 100;
         tiles.tileHeight = c.H * 85 / 100;
         const TileOrigin o = tileOrigin(tiles, page + 1);
-        c.flush();  // the header's rulings go out before the tile's clip is set
-        p.save();
-        p.setClipRect(QRect(x0, y0, tiles.tileWidth, tiles.tileHeight));
-        draw(p, c, setup_.pitch, o.x - x0, o.y - y0, true);
-        p.restore();
+        drawInWindow(c, QRect(x0, y0, tiles.tileWidth, tiles.tileHeight),
+                     [&](QPainter& window) { draw(window, c, setup_.pitch, o.x - x0, o.y - y0, true); });
         drawFrame(c);
     }
 
@@ -118,16 +137,12 @@ public:
     void drawPage(PageCanvas& c, int page) const override
     {
         pageHeader(c, c.text(9758), pageText(c, setup_.fit, page));
-        QPainter& p = c.painter;
         const int x0 = c.W * 7 / 100, y0 = c.H * 10 / 100;
         if (setup_.fit) {
             const int pitch = fitPitch(FitRule::Communication, c.W, c.H, measureComm(*s_, false), setup_.pitch);
             drawCommLegend(c, c.R);
             const QRect inside = drawFrame(c);
-            p.save();
-            p.setClipRect(inside);
-            draw(p, c, pitch, -x0, -y0);
-            p.restore();
+            drawInWindow(c, inside, [&](QPainter& window) { draw(window, c, pitch, -x0, -y0); });
             return;
         }
         TileGrid tiles = setup_.tiles;
@@ -135,10 +150,8 @@ public:
         tiles.tileHeight = c.H * 85 / 100;
         const TileOrigin o = tileOrigin(tiles, page + 1);
         drawCommLegend(c, c.R);
-        p.save();
-        p.setClipRect(QRect(x0, y0, tiles.tileWidth, tiles.tileHeight));
-        draw(p, c, setup_.pitch, o.x - x0, o.y - y0);
-        p.restore();
+        drawInWindow(c, QRect(x0, y0, tiles.tileWidth, tiles.tileHeight),
+                     [&](QPainter& window) { draw(window, c, setup_.pitch, o.x - x0, o.y - y0); });
         drawFrame(c);
     }
 
