@@ -221,7 +221,8 @@ void NetDownloadRun::Run()
     }
     // A run that ended early after the device took a write leaves a partial download.
     bool modeOff = true;
-    if (end != End::Done && wrote_) modeOff = ModeOff(unit_.v8rtu && !setup_.groupMode ? BusItemAddress(unit_.station, -1) : address);
+    if (end != End::Done && wrote_)
+        modeOff = ModeOff(unit_.v8rtu && !setup_.groupMode ? BusItemAddress(unit_.station, -1) : address);
     if (bus_.close) bus_.close();
     if (!modeOff)
         context_.result().Set(TransferOutcome::Failed, kMsgNetDownloadPartialModeOn);
