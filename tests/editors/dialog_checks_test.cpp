@@ -166,6 +166,26 @@ TEST(StepTimer, FromTheCellValue)
     }
 }
 
+// The standard range validation of a number field: the value in the range, the
+// range message for a number outside it (never cut to it), the integer message
+// for a text that is no number.
+TEST(IntegerEntry, ValueOrTheMessageThatKeepsTheDialogOpen)
+{
+    struct Case {
+        const char* text;
+        int value, message;
+    };
+    const Case cases[] = {{"0", 0, 0},          {"999", 999, 0},       {" 25 ", 25, 0},      {"+7", 7, 0},
+                          {"007", 7, 0},        {"1000", 0, 61714},    {"-1", 0, 61714},     {"99999999999", 0, 61714},
+                          {"", 0, 61712},       {"  ", 0, 61712},      {"1 0", 0, 61712},    {"12a", 0, 61712},
+                          {"-", 0, 61712},      {"+", 0, 61712}};
+    for (const Case& c : cases) {
+        const IntegerEntry e = checkIntegerEntry(c.text, 0, 999);
+        EXPECT_EQ(e.message, c.message) << '"' << c.text << '"';
+        EXPECT_EQ(e.value, c.value) << '"' << c.text << '"';
+    }
+}
+
 TEST(EnterComment, CutToTwentyBytesWithoutHalfCharacters)
 {
     EXPECT_EQ(fitComment("short"), "short");

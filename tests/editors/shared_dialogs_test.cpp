@@ -177,7 +177,7 @@ TEST_F(SharedDialogs, EnterStepTimerOpensWithItsSecondsSelected)
     // T, then 100 and Enter: the seconds typed replace those shown; the timer kind stays.
     for (const int cell : {-2, 141025}) {
         SCOPED_TRACE(cell);
-        StepTimerDialog d(cell, Language::English);
+        StepTimerDialog d(cell, prompt, Language::English);
         d.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
         QCoreApplication::processEvents();
@@ -188,6 +188,40 @@ TEST_F(SharedDialogs, EnterStepTimerOpensWithItsSecondsSelected)
         EXPECT_EQ(d.seconds(), 100);
         EXPECT_EQ(d.timerKind(), cell < 0 ? 0 : 1);
     }
+}
+
+// Typed as a hand types it: 1000 stays 1000 in the field, and Enter tells the
+// range (0 to 999) and keeps the dialog open; 999 is taken. The arrows stay in the range.
+TEST_F(SharedDialogs, EnterStepTimerRefusesSecondsOutsideItsRange)
+{
+    StepTimerDialog d(-2, prompt, Language::English);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QCoreApplication::processEvents();
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_EQ(field, d.secondsBox());
+    QTest::keyClicks(field, QStringLiteral("1000"));
+    EXPECT_EQ(d.secondsBox()->text(), "1000");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].id, 61714);
+    EXPECT_EQ(prompt.shown[0].args, (res::MessageArgs{std::int64_t{0}, std::int64_t{999}}));
+    EXPECT_EQ(res::message(61714, Language::English, prompt.shown[0].args), "Please enter an integer between 0 and 999.");
+    EXPECT_EQ(d.secondsBox()->text(), "1000");  // kept as typed, selected to be typed over
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("999"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.seconds(), 999);
+    EXPECT_EQ(prompt.shown.size(), 1u);
+
+    StepTimerDialog arrows(140998, prompt, Language::English);
+    arrows.secondsBox()->stepBy(5);
+    EXPECT_EQ(arrows.secondsBox()->text(), "999");
+    arrows.secondsBox()->setValue(0);
+    arrows.secondsBox()->stepBy(-1);
+    EXPECT_EQ(arrows.secondsBox()->text(), "0");
 }
 
 TEST_F(SharedDialogs, SelectCardNamePlacesFixAndCancelAtTheLeftOfItsFoot)
@@ -226,7 +260,7 @@ TEST_F(SharedDialogs, EveryDialogIsAsWideAsItsTitleInBothLanguages)
         dialogs.emplace_back(new ParamInputDialog(ex, prompt, l));
         dialogs.emplace_back(new IdInputDialog(ex, prompt, l));
         dialogs.emplace_back(new StepNoInputDialog(ex, prompt, l));
-        dialogs.emplace_back(new StepTimerDialog(0, l));
+        dialogs.emplace_back(new StepTimerDialog(0, prompt, l));
         dialogs.emplace_back(new EnterCommentDialog("", prompt, l));
         dialogs.emplace_back(new LadderKeyHelpDialog(l));
         for (auto& d : dialogs) {
@@ -317,12 +351,17 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     step.accept();
     EXPECT_EQ(step.text(), "07");
 
-    StepTimerDialog timer(141025, Language::English);
-    EXPECT_EQ(timer.secondsBox()->value(), 25);
-    EXPECT_EQ(timer.secondsBox()->maximum(), 999);
+    StepTimerDialog timer(141025, prompt, Language::English);
+    EXPECT_EQ(timer.secondsBox()->text(), "25");
+    EXPECT_EQ(timer.secondsBox()->high(), 999);
     EXPECT_TRUE(timer.findChild<QRadioButton*>("1006")->isChecked());
-    timer.secondsBox()->setValue(1200);  // limited to the range
+    timer.secondsBox()->setValue(1200);  // refused by the range validation, not cut to the range
     timer.findChild<QRadioButton*>("1005")->setChecked(true);
+    timer.accept();
+    EXPECT_NE(timer.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.shown.at(2).id, 61714);
+    EXPECT_EQ(timer.seconds(), 25);
+    timer.secondsBox()->setValue(999);
     timer.accept();
     EXPECT_EQ(timer.seconds(), 999);
     EXPECT_EQ(timer.timerKind(), 0);
@@ -332,7 +371,7 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     comment.edit()->setText(QString(30, QChar('x')));
     comment.accept();
     EXPECT_EQ(comment.comment().size(), 20u);
-    EXPECT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown.size(), 3u);
 }
 
 TEST_F(SharedDialogs, BusyBoxKeyHelpAndSwatch)

@@ -445,6 +445,9 @@ const StringEntry kStringTable[] = {
     // Framework
     {57344, "KRAVin3", "KRAVin3"},
     {61449, "Untitled", "無題"},
+    // The framework's range validation of number fields
+    {61712, "Please enter an integer.", "整数を入力してください。"},
+    {61714, "Please enter an integer between %d and %d.", "%d から %d までの整数を入力してください。"},
 };
 
 const std::size_t kStringTableSize = sizeof kStringTable / sizeof kStringTable[0];

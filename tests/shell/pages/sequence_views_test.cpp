@@ -1141,6 +1141,39 @@ TEST_F(SequenceViewsTest, StepTimerTypedAfterTTakesTheTypedSeconds)
     EXPECT_EQ(ladderPage()->ladder().Cell(1, 0), 140100);
 }
 
+// Ladder, column 0 of an empty row, T: typed 1000 stays 1000, and Enter tells the
+// range with "Please enter an integer between 0 and 999." while the dialog stays
+// open and the cell empty; 999 typed over it is taken as TIM 0:999.
+TEST_F(SequenceViewsTest, StepTimerTypedPastItsRangeIsRefusedAndKeepsTheDialogOpen)
+{
+    makeProject();
+    ASSERT_NO_FATAL_FAILURE(openLadderOn81());
+    moveTo(1, 0);
+    ASSERT_EQ(ladderPage()->ladder().Cell(1, 0), ladder::kCellEmpty);
+    prompt.clearLog();
+    bool refusedOpen = false, cellEmpty = false;
+    test::ModalScript script;
+    script.then("IDD_152", [&](QWidget* d) {
+        QWidget* focused = d->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, QStringLiteral("1000"));
+        QTest::keyClick(focused, Qt::Key_Return);
+        refusedOpen = d->isVisible() && QApplication::activeModalWidget() == d;
+        cellEmpty = ladderPage()->ladder().Cell(1, 0) == ladder::kCellEmpty;
+        // The refused seconds stay selected: what is typed replaces them.
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("999"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    key('t');
+    EXPECT_TRUE(script.done());
+    EXPECT_TRUE(refusedOpen);
+    EXPECT_TRUE(cellEmpty);
+    ASSERT_EQ(prompt.ids(), std::vector<int>{61714});
+    EXPECT_EQ(res::message(61714, res::Language::English, prompt.shown[0].args),
+              "Please enter an integer between 0 and 999.");
+    EXPECT_EQ(ladderPage()->ladder().Cell(1, 0), ladder::MakeTimerValue(0, 999));
+}
+
 // Setting Data typed into Mnemonic's grid with Down after each code: every code lands
 // on its own item, one row under the other.
 TEST_F(SequenceViewsTest, MnemonicCodesTypedWithDownBetweenThemLandOnTheirItems)

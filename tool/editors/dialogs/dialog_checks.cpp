@@ -190,6 +190,30 @@ int checkStepNoEntry(std::string_view text)
     return 0;
 }
 
+IntegerEntry checkIntegerEntry(std::string_view text, int low, int high)
+{
+    // Blanks around the number are allowed, a sign before it; nothing else.
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {0, dlgmsg::NotInteger};
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size()) return {0, dlgmsg::NotInteger};
+    if (ec != std::errc() || value < low || value > high) return {0, dlgmsg::IntegerRange};
+    return {static_cast<int>(value), 0};
+}
+
+std::optional<int> takeIntegerEntry(model::Prompt& prompt, std::string_view text, int low, int high)
+{
+    const IntegerEntry e = checkIntegerEntry(text, low, high);
+    if (e.message == 0) return e.value;
+    model::MessageArgs args;
+    if (e.message == dlgmsg::IntegerRange) args = {std::int64_t{low}, std::int64_t{high}};
+    prompt.message(e.message, args, model::Buttons::Ok, model::Icon::Warning);
+    return std::nullopt;
+}
+
 StepTimer stepTimerOfCell(int cellValue)
 {
     StepTimer t;

@@ -3,10 +3,12 @@
 // their OK buttons. A check returns 0 or the id of the message to show.
 #pragma once
 
+#include "prompt.h"
 #include "system_config.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,22 @@ constexpr int BadJumpDestination = 8116;  // "Incorrect jump destination."
 constexpr int StepNoRange = 8226;         // "Please enter a number between 00 to 19."
 constexpr int IdFourDigits = 9400;        // "Enter 4-digit integer."
 constexpr int ParamDigits = 9402;         // "Enter a number of up to 4 digits."
+constexpr int NotInteger = 61712;         // "Please enter an integer."
+constexpr int IntegerRange = 61714;       // "Please enter an integer between %d and %d."
 }  // namespace dlgmsg
+
+// ---- The standard range validation of a number field ----
+
+// What an integer field's OK finds in its text: the value, or the message
+// (dlgmsg::NotInteger, or dlgmsg::IntegerRange with low and high) that keeps
+// the dialog open.
+struct IntegerEntry {
+    int value = 0;
+    int message = 0;  // 0 when the value lies in low..high
+};
+IntegerEntry checkIntegerEntry(std::string_view text, int low, int high);
+// The value of a number field's text, or nothing once the field's message is shown.
+std::optional<int> takeIntegerEntry(model::Prompt& prompt, std::string_view text, int low, int high);
 
 // ---- Model Selection ----
 
@@ -85,8 +102,9 @@ int checkStepNoEntry(std::string_view text);
 
 // ---- Enter Step Timer ----
 
+constexpr int kStepTimerSeconds = 999;  // the longest step timer
 struct StepTimer {
-    int seconds = 0;  // 0..999
+    int seconds = 0;  // 0..kStepTimerSeconds
     int kind = 0;     // 0 on-delay, 1 step monitor
 };
 // From the step code in column 0 of the cursor row (140000 + kind x 1000 + seconds).

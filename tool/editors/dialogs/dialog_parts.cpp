@@ -1,13 +1,70 @@
 #include "dialog_parts.h"
 
+#include "dialog_checks.h"
+
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace kravin::editors {
+
+IntegerUpDown::IntegerUpDown(int low, int high, QWidget* parent) : QAbstractSpinBox(parent), low_(low), high_(high)
+{
+    setValue(low);
+}
+
+void IntegerUpDown::setValue(int value) { lineEdit()->setText(QString::number(value)); }
+
+std::optional<int> IntegerUpDown::shownValue() const
+{
+    const IntegerEntry e = checkIntegerEntry(text().toStdString(), low_, high_);
+    return e.message == 0 ? std::optional<int>(e.value) : std::nullopt;
+}
+
+void IntegerUpDown::stepBy(int steps)
+{
+    const std::optional<int> v = shownValue();
+    setValue(v ? std::clamp(*v + steps, low_, high_) : steps > 0 ? low_ : high_);
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled IntegerUpDown::stepEnabled() const
+{
+    const std::optional<int> v = shownValue();
+    if (!v) return StepUpEnabled | StepDownEnabled;
+    StepEnabled e = StepNone;
+    if (*v < high_) e |= StepUpEnabled;
+    if (*v > low_) e |= StepDownEnabled;
+    return e;
+}
+
+QValidator::State IntegerUpDown::validate(QString& input, int&) const
+{
+    for (const QChar c : input)
+        if (!c.isDigit() && c != QLatin1Char(' ') && c != QLatin1Char('+') && c != QLatin1Char('-'))
+            return QValidator::Invalid;
+    return QValidator::Acceptable;
+}
+
+QSize IntegerUpDown::sizeHint() const
+{
+    ensurePolished();
+    // Room for the widest value of the range and a digit more.
+    const QString widest = QString::number(std::max(std::abs(low_), std::abs(high_))) + QLatin1Char('0');
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize text(fontMetrics().horizontalAdvance(widest) + 4, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+}
 
 int titleBarWidth(const QString& title)
 {

@@ -2,9 +2,12 @@
 // colour swatch.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QColor>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace kravin::editors {
 
@@ -16,6 +19,31 @@ int titleBarWidth(const QString& title);
 // when it shows or its title changes (message boxes size themselves). Installed
 // once on the running application; later calls do nothing.
 void FitDialogsToTitles();
+
+// A number field with its up and down arrows: the arrows step within low..high;
+// what is typed (digits, blanks, a sign) stays as it is typed, for OK to check
+// with checkIntegerEntry, and is never cut to the range.
+class IntegerUpDown : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    IntegerUpDown(int low, int high, QWidget* parent = nullptr);
+    int low() const { return low_; }
+    int high() const { return high_; }
+    // Shows value.
+    void setValue(int value);
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    StepEnabled stepEnabled() const override;
+
+private:
+    // The value the text holds, when it holds one in the range.
+    std::optional<int> shownValue() const;
+    int low_, high_;
+};
 
 // A swatch that paints its whole area in one colour.
 class ColorSwatch : public QWidget {

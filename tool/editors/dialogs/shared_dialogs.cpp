@@ -14,7 +14,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -356,18 +355,18 @@ void StepNoInputDialog::accept()
 
 // ---- Enter Step Timer ----
 
-StepTimerDialog::StepTimerDialog(int cellValue, res::Language l, QWidget* parent)
+StepTimerDialog::StepTimerDialog(int cellValue, model::Prompt& prompt, res::Language l, QWidget* parent)
     : QDialog(parent),
+      prompt_(prompt),
       onDelay_(new QRadioButton(res::qtext(l, "On Delay Timer", "オンディレイタイマ"), this)),
       monitor_(new QRadioButton(res::qtext(l, "Step Monitor Timer", "ステップ監視タイマ"), this)),
-      spin_(new QSpinBox(this))
+      spin_(new IntegerUpDown(0, kStepTimerSeconds, this))
 {
     setObjectName(QStringLiteral("IDD_152"));
     setWindowTitle(res::qtext(l, "Enter Step Timer", "ステップタイマ入力"));
     onDelay_->setObjectName(QStringLiteral("1005"));
     monitor_->setObjectName(QStringLiteral("1006"));
     spin_->setObjectName(QStringLiteral("1000"));
-    spin_->setRange(0, 999);
     auto* group = new QButtonGroup(this);
     group->addButton(onDelay_, 0);
     group->addButton(monitor_, 1);
@@ -391,7 +390,13 @@ StepTimerDialog::StepTimerDialog(int cellValue, res::Language l, QWidget* parent
 
 void StepTimerDialog::accept()
 {
-    seconds_ = spin_->value();
+    const std::optional<int> seconds = takeIntegerEntry(prompt_, spin_->text().toStdString(), 0, kStepTimerSeconds);
+    if (!seconds) {
+        spin_->setFocus();
+        spin_->selectAll();
+        return;
+    }
+    seconds_ = *seconds;
     kind_ = monitor_->isChecked() ? 1 : 0;
     QDialog::accept();
 }

@@ -22,7 +22,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 
 namespace kravin::editors {
 
@@ -165,19 +164,22 @@ private:
 };
 
 // Enter Step Timer (152).
+// OK checks the seconds with the standard range validation (0..999): a value
+// outside it is told through prompt and the dialog stays open.
 class StepTimerDialog : public QDialog {
     Q_OBJECT
 public:
-    StepTimerDialog(int cellValue, res::Language language, QWidget* parent = nullptr);
+    StepTimerDialog(int cellValue, model::Prompt& prompt, res::Language language, QWidget* parent = nullptr);
     int seconds() const { return seconds_; }
     int timerKind() const { return kind_; }
-    QSpinBox* secondsBox() const { return spin_; }
+    IntegerUpDown* secondsBox() const { return spin_; }
     void accept() override;
 
 private:
+    model::Prompt& prompt_;
     QRadioButton* onDelay_;
     QRadioButton* monitor_;
-    QSpinBox* spin_;
+    IntegerUpDown* spin_;
     int seconds_ = 0;
     int kind_ = -1;
 };

@@ -55,7 +55,7 @@ public:
     }
     std::optional<Timer> askTimer(int cellValue) override
     {
-        editors::StepTimerDialog d(cellValue, language(), &view_);
+        editors::StepTimerDialog d(cellValue, prompt(), language(), &view_);
         if (d.exec() != QDialog::Accepted) return std::nullopt;
         return Timer{d.timerKind(), d.seconds()};
     }

@@ -1,5 +1,6 @@
 #include "date_setting_dialog.h"
 
+#include "dialog_checks.h"
 #include "serial_link.h"
 
 #include <QButtonGroup>
@@ -11,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -23,6 +23,15 @@ namespace {
 
 // Longest wait for a worker at destruction: every step at one reply time-out is far below.
 constexpr unsigned long kClockWorkerBoundMs = 120000;
+
+// The six fields, year to second, each checked by the range validation.
+struct DateField {
+    int id, lo, hi;
+    const char *en, *ja;
+};
+constexpr DateField kDateFields[] = {{1000, 2004, 2099, "Year", "年"}, {1001, 1, 12, "Month", "月"},
+                                     {1009, 1, 31, "Day", "日"},      {1010, 0, 23, "Hour", "時"},
+                                     {1011, 0, 59, "Minute", "分"},   {1012, 0, 59, "Second", "秒"}};
 
 }  // namespace
 
@@ -57,19 +66,11 @@ DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, BusApi b
     modeRow->addWidget(serialButton);
     layout->addLayout(modeRow);
 
-    struct Field {
-        int id, lo, hi;
-        const char *en, *ja;
-    };
-    static constexpr Field kFields[] = {{1000, 2004, 2099, "Year", "年"}, {1001, 1, 12, "Month", "月"},
-                                        {1009, 1, 31, "Day", "日"},      {1010, 0, 23, "Hour", "時"},
-                                        {1011, 0, 59, "Minute", "分"},   {1012, 0, 59, "Second", "秒"}};
     auto* grid = new QGridLayout;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const Field& f = kFields[i];
-        auto* box = new QSpinBox(this);
+        const DateField& f = kDateFields[i];
+        auto* box = new editors::IntegerUpDown(f.lo, f.hi, this);
         box->setObjectName(QString::number(f.id));
-        box->setRange(f.lo, f.hi);
         grid->addWidget(new QLabel(res::qtext(l, f.en, f.ja), this), 0, static_cast<int>(i));
         grid->addWidget(box, 1, static_cast<int>(i));
         fields_[i] = box;
@@ -114,7 +115,7 @@ void DateSettingDialog::setDateTime(const ClockDateTime& t)
 
 void DateSettingDialog::setControlsEnabled(bool enabled)
 {
-    for (QSpinBox* f : fields_) f->setEnabled(enabled);
+    for (editors::IntegerUpDown* f : fields_) f->setEnabled(enabled);
     start_->setEnabled(enabled);
     end_->setEnabled(enabled);
 }
@@ -124,8 +125,19 @@ void DateSettingDialog::start()
     if (running()) return;
     ClockSetter::Setup setup;
     setup.station = request_.station;
-    setup.time = {fields_[0]->value(), fields_[1]->value(), fields_[2]->value(),
-                  fields_[3]->value(), fields_[4]->value(), fields_[5]->value()};
+    // Each field as typed, in the range of its kind, else its message and the field to type again.
+    std::array<int, 6> typed{};
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::optional<int> v =
+            editors::takeIntegerEntry(prompt_, fields_[i]->text().toStdString(), kDateFields[i].lo, kDateFields[i].hi);
+        if (!v) {
+            fields_[i]->setFocus();
+            fields_[i]->selectAll();
+            return;
+        }
+        typed[i] = *v;
+    }
+    setup.time = {typed[0], typed[1], typed[2], typed[3], typed[4], typed[5]};
     setup.link = request_.link;
     if (!ValidClockDate(setup.time)) {
         prompt_.message(kMsgInvalidDate, {}, model::Buttons::Ok, model::Icon::Warning);

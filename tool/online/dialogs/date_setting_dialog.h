@@ -4,6 +4,7 @@
 #pragma once
 
 #include "clock_setting.h"
+#include "dialog_parts.h"
 #include "online_commands.h"
 #include "prompt.h"
 #include "run_dialog.h"
@@ -19,7 +20,6 @@ class QButtonGroup;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QSpinBox;
 class QThread;
 
 namespace kravin::online {
@@ -36,7 +36,7 @@ public:
     void start();
     bool running() const override { return thread_ != nullptr; }
 
-    QSpinBox* field(int i) const { return fields_[static_cast<std::size_t>(i)]; }  // year .. second
+    editors::IntegerUpDown* field(int i) const { return fields_[static_cast<std::size_t>(i)]; }  // year .. second
     void setDateTime(const ClockDateTime& t);
     QButtonGroup* modeGroup() const { return mode_; }
     QPushButton* startButton() const { return start_; }
@@ -59,7 +59,7 @@ private:
     ClockTiming timing_;
     std::shared_ptr<PortHold> port_;  // serial: the port of the run
     std::unique_ptr<ClockSetter> setter_;
-    std::array<QSpinBox*, 6> fields_{};
+    std::array<editors::IntegerUpDown*, 6> fields_{};
     QButtonGroup* mode_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* end_ = nullptr;
