@@ -4,6 +4,7 @@
 // 1.1 x the floor. The argument is the number of groups: 100 is the full card (about
 // 13 minutes a run); 1 gives the figure quickly.
 #include "download_run.h"
+#include "link_test_access.h"
 #include "pty_server.h"
 #include "serial_link.h"
 
@@ -54,7 +55,7 @@ void BM_DownloadCard(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
     NoQuestions questions;
     constexpr int kBaudIndex = 1;
     constexpr double kBaud = 9600.0;

@@ -4,6 +4,7 @@
 // most 1.1 x the floor. The argument is the number of groups with a block: 98 is the full
 // card (some minutes a run); 1 gives the figure quickly.
 #include "pty_server.h"
+#include "link_test_access.h"
 #include "serial_link.h"
 #include "upload_run.h"
 
@@ -61,7 +62,7 @@ void BM_UploadCard(benchmark::State& state)
         state.SkipWithError(error.c_str());
         return;
     }
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
     SkipQuestions questions;
     constexpr double kBaud = 9600.0;
     const UploadModelInfo model = fullModel();

@@ -85,6 +85,26 @@ TEST_F(ServicesTest, AllocatedPortOfTheCurrentModel)
     }
 }
 
+// A row serving the model without a port gives way to the next one that names a port,
+// whichever lookup asks (the monitor's and the transfers' as well).
+TEST_F(ServicesTest, AllocatedPortPassesARowWithoutAPort)
+{
+    placeCard(0, 4, "V8RTU");
+    makeCurrent(0, 4);
+    settings.PortAllocation[4] = {"COM9", "COM9", "V8RTU(JOV-US)", 1};
+    std::string port;
+    int speed = -1;
+    EXPECT_EQ(model::GetAllocatedPort(*unit, settings, port, &speed), 1);
+    EXPECT_EQ(port, "COM9");
+    EXPECT_EQ(settings.MON_SPEED, 1);
+    const std::optional<model::AllocatedRow> row = model::FindAllocatedRow(unit->masters, settings, "V8RTU");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->row, 4);
+    EXPECT_EQ(row->port, "COM9");
+    settings.PortAllocation[4].port.clear();
+    EXPECT_FALSE(model::FindAllocatedRow(unit->masters, settings, "V8RTU"));
+}
+
 TEST_F(ServicesTest, AppDataFolderIsMadeOnce)
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");

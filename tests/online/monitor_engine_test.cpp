@@ -1,5 +1,6 @@
 // Monitor cycles over the controller simulator (pseudo-terminal) and the simulated bus.
 #include "monitor_engine.h"
+#include "link_test_access.h"
 
 #include "monitor_fakes.h"
 #include "pty_server.h"
@@ -235,14 +236,14 @@ protected:
         s.replyTimeout = replyTimeout;
         s.programmingUnitId = "PU01";
         links->SetSettings(s);
-        link = links->Serial(server->devicePath());
+        link = LinkTestAccess::Serial(*links, server->devicePath());
         state = std::make_unique<OnlineState>(context, links);
         OnlineState::Waits w;
         w.afterCommandSlow = w.afterValueSlow = 0ms;
         state->SetWaits(w);
         state->SetNotices(&notices);
         state->MonitorThreadAlive = 1;
-        ASSERT_EQ(state->StartMonitor({OnlineLink::Serial, server->devicePath(), 1}), 0) << link->lastError();
+        ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Serial, server->devicePath(), 1)), 0) << link->lastError();
     }
 
     std::vector<std::string> Lines() const { return server->receivedLines(); }
@@ -276,6 +277,34 @@ TEST_F(SerialMonitor, AnalogSectionFillsTheValueTable)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("G03\r")), 1);
 }
 
+// The analog section asks nothing of a current unit whose allocated port is another one;
+// the unit the monitor was started for is read over its link whatever row was chosen.
+TEST_F(SerialMonitor, AnalogSectionAsksNothingOfAUnitAnotherPortReaches)
+{
+    context->views.analogOpen = true;
+    context->current = Unit(0, 0, "QV200   ");
+    context->analog = AnalogPlanOf(0, 0);
+    const auto restart = [&](int subjectStation) {
+        state->StopMonitorThreadFlags();
+        state->OnOnlineStop();
+        MonitorStart start = LinkTestAccess::Start(*state, OnlineLink::Serial, server->devicePath(), 1);
+        start.modelLinks = std::make_shared<const std::map<std::string, LinkId>>(
+            std::map<std::string, LinkId>{{"QV200   ", LinkId::Serial("/dev/another-port")}});
+        start.subjectStation = subjectStation;
+        start.subjectCard = 0;
+        ASSERT_EQ(state->StartMonitor(start), 0);
+    };
+    ASSERT_NO_FATAL_FAILURE(restart(5));
+    ASSERT_EQ(state->SerialMonitorCycle(), 0);
+    EXPECT_TRUE(Lines().empty()) << ::testing::PrintToString(Lines());
+    EXPECT_EQ(notices.anatan.load(), 1);
+    EXPECT_EQ(state->Results().analog->values[1][11], 0);
+
+    ASSERT_NO_FATAL_FAILURE(restart(0));
+    ASSERT_EQ(state->SerialMonitorCycle(), 0);
+    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
+}
+
 TEST_F(SerialMonitor, RegistrySectionRowsWithAndWithoutProject)
 {
     state->RegMonitorOn = 1;
@@ -301,6 +330,26 @@ TEST_F(SerialMonitor, RegistrySectionRowsWithAndWithoutProject)
     ExpectRows(*state->Results().registry,
                {{0, 0, "12.5"}, {5, kMsgNoDestination, "No destination"}, {6, 0, "-3.25"}}, "project open");
     EXPECT_EQ(notices.mon.load(), 2);
+}
+
+// The rows of a former target go with the target: a row the new one skips (its group
+// refused) shows nothing of the value read before.
+TEST_F(SerialMonitor, RowsOfTheFormerTargetGoWithIt)
+{
+    state->RegMonitorOn = 1;
+    MonitorTargets t = FreshMonitorTargets();
+    t.rows[0] = Row(-1, -1, 111);
+    state->SetTargets(t);
+    context->target = Unit(0, 0, "QV200   ");
+    ASSERT_EQ(state->SerialMonitorCycle(), 0);
+    ExpectRows(*state->Results().registry, {{0, 0, "12.5"}}, "former target");
+
+    state->ClearRegistryTexts();
+    ExpectRows(*state->Results().registry, {{0, 0, ""}}, "cleared");
+    t.rows[0] = Row(-1, -1, 305);  // group 3: the controller refuses it
+    state->SetTargets(t);
+    ASSERT_EQ(state->SerialMonitorCycle(), 0);
+    ExpectRows(*state->Results().registry, {{0, 0, ""}}, "new target");
 }
 
 TEST_F(SerialMonitor, NoRegistryRedrawWhileFramesClose)
@@ -440,7 +489,7 @@ TEST_F(SerialMonitor, PortThatDidNotOpenLeavesTheMonitorOffline)
     state->StopMonitorThreadFlags();
     state->OnOnlineStop();
     ASSERT_EQ(state->OnlineLinkOpen.load(), 0);
-    EXPECT_EQ(state->StartMonitor({OnlineLink::Serial, "/nonexistent/tty-monitor", 1}), -1);
+    EXPECT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Serial, "/nonexistent/tty-monitor", 1)), -1);
     EXPECT_EQ(state->MonitorActive.load(), 0);
     EXPECT_EQ(state->OnlineLinkOpen.load(), 0);
     EXPECT_EQ(state->LadderMonitorState.load(), 0);
@@ -492,7 +541,7 @@ protected:
 
 TEST_F(BusMonitor, CycleFillsEveryTable)
 {
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
     context->views = {true, true, true, false, false};
     context->current = Unit(0, 0, "QV200   ");
     context->analog = AnalogPlanOf(0, 0);
@@ -567,7 +616,7 @@ TEST_F(BusMonitor, BusNotReadyMarksRowsAndRequestsNothing)
 {
     vuken_sim_set_cycle_status(1);
     // Not ready at the start: the monitor runs and its cycles wait for the bus.
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
     EXPECT_EQ(state->MonitorActive.load(), 1);
     EXPECT_EQ(state->OnlineLinkOpen.load(), 1);
     EXPECT_NE(get_kilnbus_status(), VUKEN_STATUS_READY);
@@ -602,7 +651,7 @@ TEST_F(BusMonitor, BusNotReadyMarksRowsAndRequestsNothing)
 
 TEST_F(BusMonitor, OnlineStopClosesTheBusUnlessARunIsActive)
 {
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
     ASSERT_EQ(get_kilnbus_status(), VUKEN_STATUS_READY);
     state->OnOnlineStop();  // a new run is active: leave the link
     EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_READY);

@@ -1,5 +1,6 @@
 // The monitor worker thread: queued notices, the stop notice, the failure path, bounded stops.
 #include "monitor_worker.h"
+#include "link_test_access.h"
 
 #include "monitor_fakes.h"
 #include "pty_server.h"
@@ -121,7 +122,7 @@ protected:
         SerialLinkSettings s;
         s.replyTimeout = replyTimeout;
         links->SetSettings(s);
-        link = links->Serial(server->devicePath());
+        link = LinkTestAccess::Serial(*links, server->devicePath());
     }
 
     std::shared_ptr<FakeContext> context = std::make_shared<FakeContext>();
@@ -137,7 +138,7 @@ TEST_F(MonitorWorkerTest, RunOverTheBusEndsWithOneStopNotice)
     Received got(worker);
     ASSERT_TRUE(worker.Start());
     EXPECT_FALSE(worker.Start());  // one worker thread
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
 
     ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 3; }));
     EXPECT_EQ(state->Results().analog->values[1][11], "12.5");
@@ -166,11 +167,11 @@ TEST_F(MonitorWorkerTest, RestartBeforeTheNoticeKeepsTheLink)
         return w;
     }());
     ASSERT_TRUE(worker.Start());
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
     ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 1; }));
 
     state->StopMonitorThreadFlags();
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
     const int seen = got.anatan;
     ASSERT_TRUE(PumpUntil([&] { return got.anatan >= seen + 3; }));
     EXPECT_EQ(got.stops, 0);
@@ -202,7 +203,7 @@ TEST_F(MonitorWorkerTest, SerialFailureStopsTheRunWithOneErrorNotice)
         MonitorWorker worker(state);
         Received got(worker);
         ASSERT_TRUE(worker.Start());
-        EXPECT_EQ(state->StartMonitor({OnlineLink::Serial, "/nonexistent/tty-monitor", 1}), -1);
+        EXPECT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Serial, "/nonexistent/tty-monitor", 1)), -1);
         PumpFor(200ms);
         EXPECT_EQ(got.errors, 0);
         EXPECT_EQ(got.stops, 0);
@@ -213,7 +214,7 @@ TEST_F(MonitorWorkerTest, SerialFailureStopsTheRunWithOneErrorNotice)
         MonitorWorker worker(state);
         Received got(worker);
         ASSERT_TRUE(worker.Start()) << c.what;
-        ASSERT_EQ(state->StartMonitor({OnlineLink::Serial, c.port, 1}), 0) << c.what;
+        ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Serial, c.port, 1)), 0) << c.what;
         ASSERT_TRUE(PumpUntil([&] { return got.stops >= 1; })) << c.what;
         PumpFor(200ms);
         EXPECT_EQ(got.errors, 1) << c.what;
@@ -235,7 +236,7 @@ TEST_F(MonitorWorkerTest, StopDuringAHeldSerialReplyIsBounded)
 
     MonitorWorker worker(state);
     ASSERT_TRUE(worker.Start());
-    ASSERT_EQ(state->StartMonitor({OnlineLink::Serial, server.devicePath(), 1}), 0);
+    ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Serial, server.devicePath(), 1)), 0);
     ASSERT_TRUE(PumpUntil([&] { return !server.receivedLines().empty(); }));
     EXPECT_TRUE(worker.Stop(kWorkerBound));
     EXPECT_EQ(state->OnlineLinkOpen.load(), 0);  // the ending worker closed the port
@@ -261,7 +262,7 @@ TEST_F(MonitorWorkerTest, StartAndStopManyTimes)
         Received got(*worker);
         ASSERT_TRUE(worker->Start()) << i;
         if (i % 3 != 0) {
-            ASSERT_EQ(state->StartMonitor({OnlineLink::Bus, {}, 0}), 0);
+            ASSERT_EQ(state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus)), 0);
         }
         if (i % 3 == 1) {
             ASSERT_TRUE(PumpUntil([&] { return got.anatan >= 1; })) << i;
@@ -271,7 +272,7 @@ TEST_F(MonitorWorkerTest, StartAndStopManyTimes)
             EXPECT_FALSE(worker->IsRunning());
             // Started again on the same object, stopped by its destructor.
             ASSERT_TRUE(worker->Start()) << i;
-            if (i % 4 == 0) state->StartMonitor({OnlineLink::Bus, {}, 0});
+            if (i % 4 == 0) state->StartMonitor(LinkTestAccess::Start(*state, OnlineLink::Bus));
         }
         worker.reset();
         EXPECT_EQ(state->MonitorThreadAlive.load(), 0) << i;

@@ -1,4 +1,5 @@
 #include "port_list.h"
+#include "link_test_access.h"
 
 #include "pty_server.h"
 #include "serial_link.h"
@@ -120,7 +121,7 @@ TEST_F(PortListTest, LinkToAPseudoTerminalKeepsItsNameWhereverItPoints)
     sources.extraPortsSetting = link;
     ASSERT_EQ(EnumerateSerialPorts(list, sources, nullptr, nullptr), 1);
     ASSERT_EQ(list.GetPortName(0), link);
-    SerialLink serial;
+    SerialLink serial{LinkTestAccess::Key()};
     ASSERT_EQ(serial.OpenComPort(1, list.GetPortName(0)), 0) << serial.lastError();
     ASSERT_TRUE(serial.ComWrite("G00\r", 4));
     char reply[4] = {};

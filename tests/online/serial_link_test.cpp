@@ -1,5 +1,6 @@
 // Sessions of the serial link against the controller simulator over a real pseudo-terminal.
 #include "serial_link.h"
+#include "link_test_access.h"
 
 #include "pseudo_terminal.h"
 #include "pty_server.h"
@@ -102,7 +103,7 @@ protected:
     }
 
     std::string unitId = "0012";
-    SerialLink link{SerialLinkSettings{}, [this] { return unitId; }};
+    SerialLink link{LinkTestAccess::Key(), SerialLinkSettings{}, [this] { return unitId; }};
     std::unique_ptr<qvsim::PtyServer> server;
 };
 
@@ -435,7 +436,7 @@ TEST_F(SerialLinkSession, PortCanBeClosedAndReopened)
 TEST_F(SerialLinkSession, PortIsNotShared)
 {
     open();
-    SerialLink other;
+    SerialLink other{LinkTestAccess::Key()};
     EXPECT_EQ(other.OpenComPort(1, server->devicePath()), -1);
     EXPECT_FALSE(other.lastError().empty());
     link.CloseComPort();
@@ -459,7 +460,7 @@ TEST(SerialLinkOpen, FailuresAreReported)
     const std::vector<std::string> names = {"", "/nonexistent/ttyQV0", file, dir.str()};
     for (const auto& name : names) {
         SCOPED_TRACE(name);
-        SerialLink link;
+        SerialLink link{LinkTestAccess::Key()};
         EXPECT_EQ(link.OpenComPort(1, name), -1);
         EXPECT_FALSE(link.isOpen());
         EXPECT_FALSE(link.lastError().empty());
@@ -476,7 +477,7 @@ TEST(SerialLinkOpen, NoLeftOverLinkOrConsoleIsOpened)
     ASSERT_TRUE(kravin::test::MakeOldLink(other.path(), dir / "qvsim"));
     for (const std::string& name : {dir / "qvsim", std::string("/dev/tty"), std::string("/dev/ptmx")}) {
         SCOPED_TRACE(name);
-        SerialLink link;
+        SerialLink link{LinkTestAccess::Key()};
         EXPECT_EQ(link.OpenComPort(1, name), -1);
         EXPECT_FALSE(link.ComWrite("G00\r", 4));
         EXPECT_FALSE(link.lastError().empty());
@@ -484,7 +485,7 @@ TEST(SerialLinkOpen, NoLeftOverLinkOrConsoleIsOpened)
     EXPECT_EQ(other.received(), "");
     // A link made for the terminal leads there.
     std::filesystem::create_symlink(other.path(), dir / "fresh");
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
     EXPECT_EQ(link.OpenComPort(1, dir / "fresh"), 0) << link.lastError();
     EXPECT_TRUE(link.ComWrite("G00\r", 4));
     EXPECT_EQ(other.received(), "G00\r");

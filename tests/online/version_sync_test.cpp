@@ -1,4 +1,5 @@
 #include "pty_server.h"
+#include "link_test_access.h"
 #include "version_sync.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
         if (server) server->stop();
     }
 
-    SerialLink link{SerialLinkSettings{}, [] { return std::string("0012"); }};
+    SerialLink link{LinkTestAccess::Key(), SerialLinkSettings{}, [] { return std::string("0012"); }};
     std::unique_ptr<qvsim::PtyServer> server;
 };
 

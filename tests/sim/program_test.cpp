@@ -1,5 +1,6 @@
 // The qvsim program as a user runs it.
 #include "serial_link.h"
+#include "link_test_access.h"
 
 #include "temp_dir.h"
 
@@ -137,7 +138,7 @@ TEST(QvsimProgram, AnswersOnThePrintedDeviceAndEndsOnSigterm)
 
     kravin::online::SerialLinkSettings settings;
     settings.programmingUnitId = "PU01";
-    kravin::online::SerialLink link(settings, [] { return std::string("0042"); });
+    kravin::online::SerialLink link(kravin::online::LinkTestAccess::Key(), settings, [] { return std::string("0042"); });
     ASSERT_EQ(link.OpenComPort(2, path), 0) << link.lastError();
     char reply[32] = {};
     ASSERT_TRUE(link.ComWrite("G01\r", 4));
@@ -164,7 +165,7 @@ TEST(QvsimProgram, StateWrittenAtTheEndLoadsAgain)
     std::ofstream(dir / "q.txt") << "card QV200 0001 baud=1\n";
     const std::vector<std::string> args = {"--config", dir / "q.txt", "--state", dir / "stq.txt"};
     auto exchange = [](const std::string& path, const std::vector<std::pair<std::string, std::string>>& script) {
-        kravin::online::SerialLink link(kravin::online::SerialLinkSettings{}, [] { return std::string("0001"); });
+        kravin::online::SerialLink link(kravin::online::LinkTestAccess::Key(), kravin::online::SerialLinkSettings{}, [] { return std::string("0001"); });
         ASSERT_EQ(link.OpenComPort(1, path), 0) << link.lastError();
         for (const auto& [command, reply] : script) {
             char buf[32] = {};
@@ -275,7 +276,7 @@ TEST(QvsimProgram, EveryRunOfRunShGivesTheSimulatorTheSamePortName)
         ASSERT_FALSE(names.back().empty());
         EXPECT_LT(names.back().size(), 64u);  // a port name the settings keep whole
 
-        kravin::online::SerialLink link;
+        kravin::online::SerialLink link{kravin::online::LinkTestAccess::Key()};
         ASSERT_EQ(link.OpenComPort(1, names.back()), 0) << link.lastError();
         char reply[4] = {};
         ASSERT_TRUE(link.ComWrite("G00\r", 4));

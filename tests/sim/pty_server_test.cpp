@@ -1,4 +1,5 @@
 #include "pty_server.h"
+#include "link_test_access.h"
 
 #include "serial_link.h"
 
@@ -34,7 +35,7 @@ protected:
     }
 
     qvsim::PtyServer server{{qvsim::DefaultCard()}};
-    kravin::online::SerialLink link;
+    kravin::online::SerialLink link{kravin::online::LinkTestAccess::Key()};
 };
 
 TEST_F(PtyServerTest, QueuedFaultsComeBeforeTheStandingOne)

@@ -58,23 +58,38 @@ bool IsDeviceUsableForModel(std::string_view model, std::string_view device)
     return id == 9300;
 }
 
+std::optional<AllocatedRow> FindAllocatedRow(const CardKindMasters& masters, const UserSettings& settings,
+                                             std::string_view name)
+{
+    if (name.empty() || name[0] == '\0' || name[0] == ' ') return std::nullopt;
+    std::string model(name.substr(0, std::min<std::size_t>(name.size(), 8)));
+    if (const auto nul = model.find('\0'); nul != std::string::npos) model.resize(nul);
+    model.resize(8, ' ');
+    int bus = 0, speed = 0, value = 0;
+    bool known = false, looked = false;
+    for (std::size_t r = 0; r < settings.PortAllocation.size(); ++r) {
+        const PortAllocationRow& row = settings.PortAllocation[r];
+        if (!IsDeviceUsableForModel(model, row.device)) continue;
+        if (!looked) {
+            known = FindCardKind(masters, model, &bus, &speed, &value) != 0;
+            looked = true;
+        }
+        if (!known) return std::nullopt;
+        // A row serving the model without a port gives way to the next one that has one.
+        if (row.port.empty()) continue;
+        return AllocatedRow{static_cast<int>(r), row.port, speed, row.speed};
+    }
+    return std::nullopt;
+}
+
 int GetAllocatedPort(const UnitContext& unit, UserSettings& settings, std::string& port, int* speedCode)
 {
-    const std::string model(unit.model());
-    if (model.empty()) return 0;
-    const bool qv = GetModelCode(model) != 0;
-    for (const PortAllocationRow& row : settings.PortAllocation) {
-        const int id = DeviceStringId(row.device);
-        if (!((qv && (id == 9303 || id == 9304)) || IsDeviceUsableForModel(model, row.device))) continue;
-        int bus = 0, speed = 0, value = 0;
-        if (FindCardKind(unit.masters, model, &bus, &speed, &value) == 0) return 0;
-        port = row.port;
-        if (port.empty()) return 0;
-        if (speedCode) *speedCode = speed;
-        settings.MON_SPEED = row.speed;
-        return 1;
-    }
-    return 0;
+    const std::optional<AllocatedRow> row = FindAllocatedRow(unit.masters, settings, unit.model());
+    if (!row) return 0;
+    port = row->port;
+    if (speedCode) *speedCode = row->speedCode;
+    settings.MON_SPEED = row->monitorSpeed;
+    return 1;
 }
 
 int GetAppDataDir(std::string& path)

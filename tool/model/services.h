@@ -8,6 +8,7 @@
 #include "step_table.h"
 #include "system_config.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,20 @@ bool HoldsCardNumber(bool irCard, std::string_view model, std::string_view versi
 // Whether a connection device (one of the device strings, any language) may serve a model.
 bool IsDeviceUsableForModel(std::string_view model, std::string_view device);
 
-// The port of the first allocation row serving the current model. 1 with the port
-// name and the kind's speed code (the monitor speed then follows the row), else 0.
+// The allocation row that reaches a model: the first row serving it that names a port (a
+// row serving it without a port gives way to the next), when the model is a kind of the
+// masters. Every lookup of "which port reaches this unit" ends here.
+struct AllocatedRow {
+    int row = -1;        // 0..5
+    std::string port;
+    int speedCode = 0;   // the kind's baud index
+    int monitorSpeed = 0;  // the row's monitor speed
+};
+std::optional<AllocatedRow> FindAllocatedRow(const CardKindMasters& masters, const UserSettings& settings,
+                                             std::string_view model);
+
+// The port of the allocation row reaching the current model (FindAllocatedRow). 1 with
+// the port name and the kind's speed code (the monitor speed then follows the row), else 0.
 int GetAllocatedPort(const UnitContext& unit, UserSettings& settings, std::string& port, int* speedCode);
 
 // The per-user data folder of the tool (".../KRAV3"). 1 when it was created now,

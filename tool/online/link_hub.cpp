@@ -11,8 +11,16 @@ std::shared_ptr<SerialLink> LinkHub::Serial(const std::string& portName)
     const std::string path = PortDevicePath(portName);
     std::lock_guard lock(mutex_);
     std::shared_ptr<SerialLink>& link = serial_[path];
-    if (!link) link = std::make_shared<SerialLink>(settings_);
+    if (!link) link = std::make_shared<SerialLink>(LinkKey(), settings_);
     return link;
+}
+
+std::shared_ptr<const SerialLink> LinkHub::Find(const std::string& portName) const
+{
+    const std::string path = PortDevicePath(portName);
+    std::lock_guard lock(mutex_);
+    const auto it = serial_.find(path);
+    return it == serial_.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<ExchangeQueue> LinkHub::Queue(const LinkId& id)

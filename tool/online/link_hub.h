@@ -1,8 +1,11 @@
 // The tool's links: one for each serial port, known by its device path, and the bus. Each
 // has its own queue of whole exchanges, through which the functions that use the link at
 // the same time take turns. A link is made when first asked for and kept for the session.
+// Only the unit-link lookup (unit_links.h) asks for a link: no other road opens a port or
+// takes the bus.
 #pragma once
 
+#include "bus_api.h"
 #include "exchange_queue.h"
 #include "serial_link.h"
 
@@ -40,10 +43,10 @@ public:
     LinkHub(const LinkHub&) = delete;
     LinkHub& operator=(const LinkHub&) = delete;
 
-    // The serial link of a port (made on first use).
-    std::shared_ptr<SerialLink> Serial(const std::string& portName);
     // The queue of whole exchanges of a link (made on first use).
     std::shared_ptr<ExchangeQueue> Queue(const LinkId& link);
+    // The serial link of a port as it is now, to look at; null when none was made.
+    std::shared_ptr<const SerialLink> Find(const std::string& portName) const;
 
     // The settings of every serial link, those made later too.
     void SetSettings(SerialLinkSettings settings);
@@ -51,6 +54,13 @@ public:
     bool AnySerialOpen() const;
 
 private:
+    friend class UnitLinks;
+    friend struct LinkTestAccess;
+    // The serial link of a port (made on first use).
+    std::shared_ptr<SerialLink> Serial(const std::string& portName);
+    // The bus library's own calls.
+    static BusApi Bus() { return BusApi::Vuken(); }
+
     mutable std::mutex mutex_;
     SerialLinkSettings settings_;
     std::map<std::string, std::shared_ptr<SerialLink>> serial_;
@@ -70,6 +80,8 @@ public:
     PortRun& operator=(const PortRun&) = delete;
 
     SerialLink& link() { return *link_; }
+    // The same, for a worker that may outlive the run.
+    std::shared_ptr<SerialLink> sharedLink() const { return link_; }
     // On the run's thread, before the run: waits for the queue's turn (an exchange ahead is
     // bounded by its reply time-out) until bound or giveUp(); false when it never came.
     bool Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});

@@ -193,22 +193,31 @@ std::shared_ptr<ExchangeQueue> OnlineState::Exchanges() const
 
 int OnlineState::StartMonitor(const MonitorStart& start)
 {
-    if (!links_) return -1;
     const LinkId id = start.Link();
-    std::shared_ptr<SerialLink> link = start.link == OnlineLink::Bus ? nullptr : links_->Serial(start.portName);
-    if (start.link == OnlineLink::Bus) {
+    const bool bus = start.link == OnlineLink::Bus;
+    if (bus) {
+        if (!start.bus.cycle || !start.bus.items) return -1;
         // A bus not ready yet is no failure: the cycles wait for it.
-        kilnbus_cycle();
+        start.bus.cycle();
+    } else if (!start.serial) {
+        return -1;
     } else if (start.portShared) {
-        if (!link->isOpen()) return -1;
-    } else if (link->OpenComPort(start.baudIndex, start.portName) != 0) {
+        if (!start.serial->isOpen()) return -1;
+    } else if (start.serial->OpenComPort(start.baudIndex, start.portName) != 0) {
         return -1;
     }
     {
         std::lock_guard lock(linkMutex_);
         linkId_ = id;
-        link_ = std::move(link);
-        exchanges_ = links_->Queue(id);
+        link_ = bus ? nullptr : start.serial;
+        bus_ = bus ? start.bus : BusApi{};
+        exchanges_ = start.queue ? start.queue : std::make_shared<ExchangeQueue>();
+        modelLinks_ = bus ? nullptr : start.modelLinks;
+        subjectStation_ = start.subjectStation;
+        subjectCard_ = start.subjectCard;
+        registryId_.reset();
+        registryLink_.reset();
+        registryQueue_.reset();
     }
     OnlineDestination = static_cast<int>(start.link);
     MonitorActive = 1;
@@ -216,6 +225,37 @@ int OnlineState::StartMonitor(const MonitorStart& start)
     LadderMonitorState = 1;
     Wake();
     return 0;
+}
+
+int OnlineState::StartRegistryLink(const MonitorStart& start)
+{
+    if (start.link != OnlineLink::Serial || !start.serial || OnlineLinkOpen.load() != 1) return -1;
+    if (start.portShared) {
+        if (!start.serial->isOpen()) return -1;
+    } else if (start.serial->OpenComPort(start.baudIndex, start.portName) != 0) {
+        return -1;
+    }
+    std::lock_guard lock(linkMutex_);
+    registryId_ = start.Link();
+    registryLink_ = start.serial;
+    registryQueue_ = start.queue ? start.queue : std::make_shared<ExchangeQueue>();
+    return 0;
+}
+
+bool OnlineState::OverMonitorLink(const MonitorUnitInfo& unit) const
+{
+    std::lock_guard lock(linkMutex_);
+    if (!modelLinks_ || (unit.station == subjectStation_ && unit.card == subjectCard_)) return true;
+    std::string model = std::string(ModelName(unit.model));
+    model.resize(8, ' ');
+    const auto it = modelLinks_->find(model);
+    return it != modelLinks_->end() && it->second == linkId_;
+}
+
+std::optional<LinkId> OnlineState::RegistryLink() const
+{
+    std::lock_guard lock(linkMutex_);
+    return registryId_;
 }
 
 void OnlineState::StopMonitorThreadFlags()
@@ -232,19 +272,42 @@ void OnlineState::RequestWorkerStop()
     Wake();
 }
 
-void OnlineState::CloseLink()
+void OnlineState::CloseLink(bool keepRegistryLink)
 {
+    std::shared_ptr<SerialLink> registry;
+    BusApi bus;
+    {
+        std::lock_guard lock(linkMutex_);
+        registry = std::move(registryLink_);
+        registryLink_.reset();
+        registryId_.reset();
+        registryQueue_.reset();
+        bus = bus_;
+    }
+    if (registry && !keepRegistryLink) registry->CloseComPort();
     if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
-        kilnbus_close();
+        if (bus.close) bus.close();
     } else if (const std::shared_ptr<SerialLink> link = SerialPort()) {
         link->CloseComPort();
     }
 }
 
-void OnlineState::OnOnlineStop(bool keepLink)
+void OnlineState::OnOnlineStop(bool keepLink, bool keepRegistryLink)
 {
     if (MonitorActive.load() == 1) return;  // a new run uses the link
-    if (!keepLink) CloseLink();  // else the other user closes it when it is done
+    if (!keepLink) {
+        CloseLink(keepRegistryLink);  // else the other user closes it when it is done
+    } else {
+        std::shared_ptr<SerialLink> registry;
+        {
+            std::lock_guard lock(linkMutex_);
+            registry = std::move(registryLink_);
+            registryLink_.reset();
+            registryId_.reset();
+            registryQueue_.reset();
+        }
+        if (registry && !keepRegistryLink) registry->CloseComPort();
+    }
     OnlineLinkOpen = 0;
 }
 
@@ -304,7 +367,8 @@ bool OnlineState::HoldTurn()
     if (turnDepth_ == 0) {
         // The other user's exchange ahead is bounded by its reply time-outs.
         constexpr auto kTurnBound = std::chrono::seconds(60);
-        turn_ = exchanges_->Take(this, kTurnBound, [this] { return !Running(); });
+        if (!wireQueue_) return false;
+        turn_ = wireQueue_->Take(this, kTurnBound, [this] { return !Running(); });
         if (!turn_) return false;
         if (turn_.interrupted()) reselect_ = true;
     }
@@ -344,7 +408,7 @@ bool OnlineState::Reselect(Needs needs)
 
 int OnlineState::RawExchange(std::string_view command, char* reply, int maxLength, const MonitorUnitInfo* framedFor)
 {
-    if (!link_ || !Running()) return -1;
+    if (!wire_ || !Running()) return -1;
     std::chrono::milliseconds wait;
     {
         std::lock_guard lock(waitsMutex_);
@@ -352,17 +416,17 @@ int OnlineState::RawExchange(std::string_view command, char* reply, int maxLengt
     }
     std::memset(reply, 0, static_cast<std::size_t>(maxLength));
     if (!framedFor) {
-        if (!link_->ComWrite(command.data(), static_cast<int>(command.size()))) return -1;
+        if (!wire_->ComWrite(command.data(), static_cast<int>(command.size()))) return -1;
         if (!Pause(wait)) return -1;
-        return link_->ComReadLine(reply, maxLength);
+        return wire_->ComReadLine(reply, maxLength);
     }
     const std::string address = FrameAddress(framedFor->unitId);
     const std::string frame = BuildFrame(address, command);
-    if (frame.empty() || !link_->ComWrite(frame.data(), static_cast<int>(frame.size()))) return -1;
+    if (frame.empty() || !wire_->ComWrite(frame.data(), static_cast<int>(frame.size()))) return -1;
     if (!Pause(wait)) return -1;
     char line[kMaxFrameLength] = {};
     const int maxLine = std::min(maxLength + static_cast<int>(kFrameOverhead), static_cast<int>(kMaxFrameLength));
-    const int n = link_->ComReadLine(line, maxLine);
+    const int n = wire_->ComReadLine(line, maxLine);
     if (n < 0) return -1;
     const ParsedFrame parsed = ParseFrame({line, static_cast<std::size_t>(n)}, address, address);
     if (parsed.status != FrameStatus::Ok) return 0;
@@ -436,6 +500,13 @@ OnlineState::ReadStatus OnlineState::SerialReadItem(int group, int item, const M
 
 int OnlineState::SerialAnalogSection(const AnalogMonitorPlan& plan, const MonitorUnitInfo& unit)
 {
+    if (!OverMonitorLink(unit)) {
+        // Another port reaches this unit: nothing of it is asked over this one.
+        AdoptAnalogPlan(plan);
+        PublishAnalog();
+        Notify([](MonitorNotices& n) { n.AnatanRedraw(); });
+        return 0;
+    }
     if (!SelectUnit(unit, false)) return Running() ? -1 : 0;
     AdoptAnalogPlan(plan);
     const int first = StartsWith(ModelName(unit.model), "V8RTU") ? 0 : 1;
@@ -487,8 +558,42 @@ int OnlineState::WalkRegistryRows(const MonitorTargets& targets, const MonitorUn
     return 0;
 }
 
+class OnlineState::RegistryWire {
+public:
+    explicit RegistryWire(OnlineState& state) : state_(state)
+    {
+        {
+            std::lock_guard lock(state_.linkMutex_);
+            link_ = state_.registryLink_;
+            queue_ = state_.registryQueue_;
+        }
+        if (!link_ || !queue_) return;
+        state_.wire_ = link_.get();
+        state_.wireQueue_ = queue_.get();
+        state_.reselect_ = false;
+        state_.selection_ = {};
+    }
+    ~RegistryWire()
+    {
+        if (!link_ || !queue_) return;
+        state_.wire_ = state_.link_.get();
+        state_.wireQueue_ = state_.exchanges_.get();
+        // The monitor's own link may have had another user meanwhile.
+        state_.reselect_ = true;
+        state_.selection_ = {};
+    }
+    RegistryWire(const RegistryWire&) = delete;
+    RegistryWire& operator=(const RegistryWire&) = delete;
+
+private:
+    OnlineState& state_;
+    std::shared_ptr<SerialLink> link_;
+    std::shared_ptr<ExchangeQueue> queue_;
+};
+
 int OnlineState::SerialRegistrySection(bool projectOpen)
 {
+    const RegistryWire wire(*this);
     const MonitorTargets targets = Targets();
     const MonitorUnitInfo unit = context_->UnitAt(targets.station, targets.card);
     if (!SelectUnit(unit, true)) return Running() ? -1 : 0;
@@ -522,7 +627,7 @@ bool OnlineState::PrepareLadder()
 
 int OnlineState::SerialLadderSection()
 {
-    if (PrepareLadder() && ladderPlan_.valid) {
+    if (PrepareLadder() && ladderPlan_.valid && OverMonitorLink(ladderPlan_.unit)) {
         const MonitorUnitInfo& unit = ladderPlan_.unit;
         if (!SelectUnit(unit, false)) return Running() ? -1 : 0;
         if (SerialSelectGroup(ladderPlan_.group, unit) != ReadStatus::Value) return Running() ? -1 : 0;
@@ -557,6 +662,9 @@ int OnlineState::SerialLadderSection()
 int OnlineState::SerialMonitorCycle()
 {
     if (!context_) return -1;
+    wire_ = link_.get();
+    wireQueue_ = exchanges_.get();
+    if (clearRegistry_.exchange(false)) registry_ = RegistryValues();
     const MonitorViews views = context_->Views();
     if (views.analogOpen) {
         if (auto plan = context_->AnalogPlan()) {
@@ -578,10 +686,10 @@ int OnlineState::SerialMonitorCycle()
 std::optional<std::string> OnlineState::BusRead(int address, int group, int item)
 {
     TurnHold turn(*this);
-    if (!turn) return std::nullopt;
+    if (!turn || !bus_.items) return std::nullopt;
     BusItemRequest request{group, item, nullptr};
     char* reply = nullptr;
-    const int result = rw_dcs_items(VUKEN_OP_MONITOR_READ, address, &request, &reply);
+    const int result = bus_.items(VUKEN_OP_MONITOR_READ, address, &request, &reply);
     if (result != 0 || !reply || !*reply) return std::nullopt;
     return std::string(reply);
 }
@@ -670,8 +778,10 @@ void OnlineState::BusLadderSection()
 void OnlineState::BusMonitorCycle()
 {
     if (!context_) return;
+    wireQueue_ = exchanges_.get();
+    if (clearRegistry_.exchange(false)) registry_ = RegistryValues();
     const MonitorViews views = context_->Views();
-    if (get_kilnbus_status() != VUKEN_STATUS_READY) {
+    if (!bus_.status || bus_.status() != VUKEN_STATUS_READY) {
         if (RegMonitorOn.load() == 1) {
             const MonitorTargets targets = Targets();
             for (int r = 0; r < kMonitorRows; ++r)
@@ -759,6 +869,8 @@ MonitorResults OnlineState::Results() const
 
 void OnlineState::ClearRegistryTexts()
 {
+    // The worker's rows too: a section that reads nothing would publish them again.
+    clearRegistry_ = true;
     std::lock_guard lock(resultsMutex_);
     results_.registry = std::make_shared<const RegistryValues>();
 }

@@ -3,6 +3,7 @@
 // and its signals live in monitor_worker.h.
 #pragma once
 
+#include "bus_api.h"
 #include "exchange_queue.h"
 #include "link_hub.h"
 #include "monitor_context.h"
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -131,7 +133,7 @@ struct MonitorResults {
     std::shared_ptr<const LadderValues> ladder;
 };
 
-// What the shell's monitor start hands over.
+// What the shell's monitor start hands over: the link the unit-link lookup gave.
 struct MonitorStart {
     OnlineLink link = OnlineLink::Serial;
     std::string portName;  // serial: the monitored unit's own port
@@ -139,6 +141,16 @@ struct MonitorStart {
     // Serial: that port is open already (the HT-9 simulation holds it); the monitor opens
     // it not again and shares it.
     bool portShared = false;
+    std::shared_ptr<SerialLink> serial;    // serial: the port's link
+    BusApi bus;                            // bus: the library's calls (the monitor takes its own turns)
+    std::shared_ptr<ExchangeQueue> queue;  // the link's queue of whole exchanges
+    // Serial: the link of each model's allocated port (8-character names), and the unit the
+    // monitor was started for, which its link reaches whatever row the user chose. The
+    // analog and ladder sections read only the units the monitor's link reaches; null:
+    // every unit.
+    std::shared_ptr<const std::map<std::string, LinkId>> modelLinks;
+    int subjectStation = -1;
+    int subjectCard = -1;
 
     // The link the monitor runs over.
     LinkId Link() const { return link == OnlineLink::Bus ? LinkId::Bus() : LinkId::Serial(portName); }
@@ -146,8 +158,10 @@ struct MonitorStart {
 
 class OnlineState {
 public:
-    // The monitor runs over one of the links of links: the one its start names.
+    // The monitor runs over one of the links of links: the one its start hands over.
     OnlineState(std::shared_ptr<MonitorContext> context, std::shared_ptr<LinkHub> links);
+    // The links the monitor's links come from.
+    const std::shared_ptr<LinkHub>& Links() const { return links_; }
     OnlineState(const OnlineState&) = delete;
     OnlineState& operator=(const OnlineState&) = delete;
 
@@ -175,14 +189,21 @@ public:
     int StartMonitor(const MonitorStart& start);
     // The link the last start named.
     LinkId Link() const;
+    // While a serial run goes: the registry rows are read over their target's own port,
+    // another than the monitor's (the start names it). Opens it unless shared (the HT-9
+    // has it open); -1 when it doesn't open.
+    int StartRegistryLink(const MonitorStart& start);
+    // The registry rows' own link; none when they go over the monitor's.
+    std::optional<LinkId> RegistryLink() const;
     // Its serial link (null before a serial start).
     std::shared_ptr<SerialLink> SerialPort() const;
     // Stop: MonitorActive := 0, LadderMonitorState := 0.
     void StopMonitorThreadFlags();
     // The link half of "M Online Stop": closes the bus or the serial port, and clears
-    // OnlineLinkOpen. keepLink: another user (the HT-9) still uses the link, which stays
-    // open. Does nothing while a new run is active.
-    void OnOnlineStop(bool keepLink = false);
+    // OnlineLinkOpen, and the registry rows' own link goes. keepLink, keepRegistryLink:
+    // another user (the HT-9) still uses that link, which stays open. Does nothing while a
+    // new run is active.
+    void OnOnlineStop(bool keepLink = false, bool keepRegistryLink = false);
     // Program end: clears MonitorActive and MonitorThreadAlive and wakes the worker.
     void RequestWorkerStop();
 
@@ -206,8 +227,8 @@ public:
     void SetTargets(const MonitorTargets& targets);
 
     MonitorResults Results() const;
-    // The registry rows' data texts go (the target changed while the registry section is
-    // off: the rows read nothing of the new target yet).
+    // The registry rows' data texts go, the worker's own copy too (the target changed while
+    // the registry section is off: the rows read nothing of the new target yet).
     void ClearRegistryTexts();
 
     // The queue of whole exchanges of the monitor's link, which the HT-9 simulation shares
@@ -245,7 +266,11 @@ private:
     void WaitAfterRun();
     template <class F>
     void Notify(F&& f);
-    void CloseLink();
+    void CloseLink(bool keepRegistryLink = false);
+    // The monitor's own link reaches the unit (its allocated port is that link).
+    bool OverMonitorLink(const MonitorUnitInfo& unit) const;
+    // The registry section's wire: its own link when it has one, for the section's span.
+    class RegistryWire;
 
     // Turns on the link's queue: one for each exchange, or one over a few that belong
     // together (held again inside, it stays one turn).
@@ -292,7 +317,15 @@ private:
     mutable std::mutex linkMutex_;
     LinkId linkId_;
     std::shared_ptr<SerialLink> link_;
+    BusApi bus_;
     std::shared_ptr<ExchangeQueue> exchanges_ = std::make_shared<ExchangeQueue>();
+    std::shared_ptr<const std::map<std::string, LinkId>> modelLinks_;
+    int subjectStation_ = -1;
+    int subjectCard_ = -1;
+    // The registry rows' own link (serial), when their target is on another port.
+    std::optional<LinkId> registryId_;
+    std::shared_ptr<SerialLink> registryLink_;
+    std::shared_ptr<ExchangeQueue> registryQueue_;
 
     std::mutex noticesMutex_;
     MonitorNotices* notices_ = nullptr;
@@ -312,6 +345,9 @@ private:
     MonitorResults results_;
 
     // Touched only by the thread running the cycles.
+    SerialLink* wire_ = nullptr;           // the link the serial exchanges go over now
+    ExchangeQueue* wireQueue_ = nullptr;   // and its queue
+    std::atomic<bool> clearRegistry_{false};  // the worker's registry rows go before the next section
     ExchangeQueue::Turn turn_;
     int turnDepth_ = 0;
     bool reselect_ = false;

@@ -17,7 +17,7 @@ SerialLinkSettings SerialLinkSettings::fromProfile(int comTimeSeconds, std::stri
     return s;
 }
 
-SerialLink::SerialLink(SerialLinkSettings settings, UnitIdSource unitId)
+SerialLink::SerialLink(LinkKey, SerialLinkSettings settings, UnitIdSource unitId)
     : settings_(std::move(settings)), unitId_(std::move(unitId))
 {
 }

@@ -35,9 +35,17 @@ struct SerialLinkSettings {
 // Gives the unit ID of the loaded unit (block 0 item 52).
 using UnitIdSource = std::function<std::string()>;
 
+// Only the link hub makes links, and only the unit-link lookup asks it (unit_links.h):
+// no function reaches a port by another way. Tests get a key through LinkTestAccess.
+class LinkKey {
+    LinkKey() = default;
+    friend class LinkHub;
+    friend struct LinkTestAccess;
+};
+
 class SerialLink {
 public:
-    explicit SerialLink(SerialLinkSettings settings = {}, UnitIdSource unitId = {});
+    explicit SerialLink(LinkKey key, SerialLinkSettings settings = {}, UnitIdSource unitId = {});
     SerialLink(const SerialLink&) = delete;
     SerialLink& operator=(const SerialLink&) = delete;
 

@@ -1,4 +1,5 @@
 #include "clock_setting.h"
+#include "link_test_access.h"
 
 #include "pty_server.h"
 #include "serial_link.h"
@@ -78,8 +79,8 @@ protected:
     }
 
     std::unique_ptr<qvsim::PtyServer> server;
-    SerialLink link;
-    ClockSetter setter{&link, BusApi::Vuken(), ClockTiming{}};
+    SerialLink link{LinkTestAccess::Key()};
+    ClockSetter setter{&link, LinkTestAccess::Bus(), ClockTiming{}};
 };
 
 TEST_F(SerialClock, WritesTheDateAndLeavesWriteModeOff)
@@ -178,7 +179,7 @@ protected:
         }
         return out;
     }
-    ClockSetter setter{nullptr, BusApi::Vuken(), ClockTiming{}};
+    ClockSetter setter{nullptr, LinkTestAccess::Bus(), ClockTiming{}};
 };
 
 TEST_F(BusClock, JournalShowsTheClockWritesInOrder)

@@ -1,4 +1,5 @@
 #include "online_commands.h"
+#include "link_test_access.h"
 
 #include "../monitor_fakes.h"
 #include "pty_server.h"
@@ -27,6 +28,8 @@ public:
     std::vector<std::vector<int>> chooserRows;
     int chooserAnswer = -1;
     std::optional<std::string> idAnswer;
+    std::vector<std::string> proposedIds;
+    std::string ownId;  // the unit's own ID, as its file holds it
     std::string sessionId;
     std::vector<DateSettingRequest> dateRequests;
     std::vector<bool> onlineChanges;
@@ -53,7 +56,12 @@ public:
         chooserRows.push_back(rows);
         return chooserAnswer;
     }
-    std::optional<std::string> askUnitId() override { return idAnswer; }
+    std::optional<std::string> askUnitId(const std::string& proposed) override
+    {
+        proposedIds.push_back(proposed);
+        return idAnswer;
+    }
+    std::string unitIdOf(const MonitorSubject&) override { return ownId; }
     void setSessionUnitId(const MonitorSubject&, const std::string& id) override { sessionId = id; }
     void runDateSetting(const DateSettingRequest& r) override { dateRequests.push_back(r); }
     void refreshMonitorSnapshot() override {}
@@ -68,7 +76,7 @@ protected:
         server = std::make_unique<qvsim::PtyServer>(std::vector<qvsim::SimCard>{qvsim::DefaultCard()});
         std::string error;
         ASSERT_TRUE(server->start(error)) << error;
-        link = links->Serial(server->devicePath());
+        link = LinkTestAccess::Serial(*links, server->devicePath());
         vuken_sim_reset();
     }
     void Allocate(int row, std::string port, const char* device, int speed = 0)
@@ -215,6 +223,7 @@ TEST_F(OnlineCommandsTest, Tjk5IdIsTheSessionsAndCancelStaysOffline)
 {
     host.unit = {"TJK5    ", 2, 0};
     host.regShown = true;
+    host.ownId = "0005";
     Allocate(1, server->devicePath(), "TJK5(JOV-IRU)");
     EXPECT_FALSE(commands.StartPuOnlineMonitor());
     ExpectOffline();
@@ -222,6 +231,8 @@ TEST_F(OnlineCommandsTest, Tjk5IdIsTheSessionsAndCancelStaysOffline)
     host.idAnswer = "0042";
     ASSERT_TRUE(commands.StartPuOnlineMonitor());
     EXPECT_EQ(host.sessionId, "0042");
+    // ID INPUT proposes the unit's own ID each time.
+    EXPECT_EQ(host.proposedIds, (std::vector<std::string>{"0005", "0005"}));
 }
 
 // Without an allocated port the clock gets 8301 and no dialog, over either link; with one
@@ -250,7 +261,8 @@ TEST_F(OnlineCommandsTest, DateSettingNeedsItsPortOverEitherLink)
         EXPECT_EQ(r.port.port, "/dev/ttyX");
         EXPECT_EQ(r.port.baudIndex, 2);
         EXPECT_EQ(r.station, 1);
-        EXPECT_EQ(r.owner, &owner);
+        ASSERT_NE(r.links, nullptr);
+        EXPECT_EQ(&r.links->owner(), &owner);
     }
     EXPECT_EQ(host.prompter.ids().size(), 2u);
 }
@@ -287,11 +299,11 @@ TEST_F(OnlineCommandsTest, MonitorGoesOverItsUnitsOwnPortBesideAnHt9)
     qvsim::PtyServer other({qvsim::DefaultCard()});
     std::string error;
     ASSERT_TRUE(other.start(error)) << error;
-    std::shared_ptr<SerialLink> ht9Link = links->Serial(other.devicePath());
+    std::shared_ptr<SerialLink> ht9Link = LinkTestAccess::Serial(*links, other.devicePath());
     for (const bool samePort : {false, true}) {
         SCOPED_TRACE(samePort ? "the HT-9 on the unit's port" : "the HT-9 on another port");
         const std::string ht9Port = samePort ? server->devicePath() : other.devicePath();
-        std::shared_ptr<SerialLink> held = links->Serial(ht9Port);
+        std::shared_ptr<SerialLink> held = LinkTestAccess::Serial(*links, ht9Port);
         ASSERT_EQ(held->OpenComPort(0, ht9Port), 0);  // the HT-9 at 1200 baud
         ASSERT_TRUE(owner.Acquire(LinkUser::Ht9, LinkId::Serial(ht9Port)));
         host.ht9Port = LinkId::Serial(ht9Port);

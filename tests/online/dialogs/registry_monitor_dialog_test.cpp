@@ -28,12 +28,16 @@ public:
     void applyMonitorTarget() override { ++applies; }
     MonitorSubject unitAt(int station, int card) const override { return {"QV200   ", station, card}; }
     MonitorSubject currentUnit() const override { return {"QV200   ", 0, 0}; }
-    bool analogOrLadderActive() const override { return false; }
     bool startMonitor(const MonitorSubject& target) override
     {
         started.push_back(target);
         if (startSucceeds) s_.OnlineLinkOpen = 1;
         return startSucceeds;
+    }
+    bool startRegistryRows(const MonitorSubject& target) override
+    {
+        rowsStarted.push_back(target);
+        return rowsSucceed;
     }
     void stopMonitor() override { ++stops; }
     void shownChanged(bool shown) override { this->shown = shown; }
@@ -43,7 +47,9 @@ public:
     int applies = 0, stops = 0, beeps = 0;
     bool shown = false;
     bool startSucceeds = true;
+    bool rowsSucceed = true;
     std::vector<MonitorSubject> started;
+    std::vector<MonitorSubject> rowsStarted;
 };
 
 class RegistryDialogTest : public ::testing::Test {

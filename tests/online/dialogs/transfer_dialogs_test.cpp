@@ -1,6 +1,7 @@
 // The transfer dialogs over their workers, against the controller simulator: the start's
 // refusals, Stop, Cancel and the close box while a run goes.
 #include "compare_dialog.h"
+#include "link_test_access.h"
 #include "download_dialog.h"
 #include "group_download_dialog.h"
 
@@ -79,7 +80,7 @@ protected:
     }
 
     std::unique_ptr<qvsim::PtyServer> server;
-    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>();
+    std::shared_ptr<SerialLink> link = std::make_shared<SerialLink>(LinkTestAccess::Key());
     test::ScriptedQuestions questions;
     kravin::test::ScriptedPrompt prompt;
 };

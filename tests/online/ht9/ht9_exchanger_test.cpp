@@ -1,6 +1,7 @@
 // The HT-9 unit driven through its exchanger against the controller simulator and the
 // simulated bus.
 #include "ht9_exchanger.h"
+#include "link_test_access.h"
 
 #include "../monitor_fakes.h"
 #include "monitor_engine.h"
@@ -67,7 +68,7 @@ protected:
     }
 
     std::unique_ptr<qvsim::PtyServer> server;
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
 };
 
 TEST_F(SerialHt9, KeysReadAndWriteAnItem)
@@ -149,7 +150,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     SerialLinkSettings settings;
     settings.replyTimeout = 300ms;
     auto links = std::make_shared<LinkHub>(settings);
-    std::shared_ptr<SerialLink> link = links->Serial(server.devicePath());
+    std::shared_ptr<SerialLink> link = LinkTestAccess::Serial(*links, server.devicePath());
 
     // The monitor reads item 1.11 of the left half for the analog view.
     auto context = std::make_shared<test::FakeContext>();
@@ -159,7 +160,7 @@ TEST(SharedSerialLink, Ht9AndMonitorEachGetTheirOwnReplies)
     waits.afterCommandSlow = waits.afterValueSlow = 0ms;
     monitor.SetWaits(waits);
     monitor.MonitorThreadAlive = 1;
-    ASSERT_EQ(monitor.StartMonitor({OnlineLink::Serial, server.devicePath(), 1}), 0);
+    ASSERT_EQ(monitor.StartMonitor(LinkTestAccess::Start(monitor, OnlineLink::Serial, server.devicePath(), 1)), 0);
 
     // The HT-9 selects the right half, then group 01, and reads item 11 again and again.
     Ht9Exchanger ht9(link.get(), {}, {}, {}, monitor.Exchanges());
@@ -236,7 +237,7 @@ protected:
 TEST_F(BusHt9, WriteModeAroundAWriteAndBackToReadingOnLeaving)
 {
     Ht9Unit unit(Ht9Mode::Bus, 0);
-    Ht9Exchanger exchanger(nullptr, BusApi::Vuken(), {5, 1, "QV200   "});
+    Ht9Exchanger exchanger(nullptr, LinkTestAccess::Bus(), {5, 1, "QV200   "});
     EXPECT_EQ(exchanger.Address(), 5 << 5);
     keys(unit, exchanger, {key::Group});
     digits(unit, exchanger, "01");
@@ -267,7 +268,7 @@ TEST_F(BusHt9, StationUnitAddressAndRemoteStationGuards)
     vuken_sim_add_card(7, 0);
     vuken_sim_set_item(7, 0, 0, 0, "1");
     // A station unit (card 0) is addressed at station << 5.
-    Ht9Exchanger station(nullptr, BusApi::Vuken(), {7, 0, "V8RTU   "});
+    Ht9Exchanger station(nullptr, LinkTestAccess::Bus(), {7, 0, "V8RTU   "});
     EXPECT_EQ(station.Address(), 7 << 5);
     Ht9Request read;
     read.kind = Ht9Request::Kind::BusRead;

@@ -3,6 +3,7 @@
 // shows), downloaded to a strict blank simulator, uploaded into an empty slot, compared.
 // The kinds come from the tables at run time.
 #include "compare_run.h"
+#include "link_test_access.h"
 #include "download_run.h"
 #include "net_download_run.h"
 #include "scripted_questions.h"
@@ -308,7 +309,7 @@ protected:
         q.defaultAnswer = model::AnswerAbort;
         const bool bus = road == Road::Bus;
         if (bus) {
-            NetDownloadRun download(BusApi::Vuken(), sent, NetDownloadSetup{}, q, TransferTiming{});
+            NetDownloadRun download(LinkTestAccess::Bus(), sent, NetDownloadSetup{}, q, TransferTiming{});
             download.Run();
             ASSERT_EQ(download.context().result().outcome(), TransferOutcome::Finished)
                 << download.context().result().messageId();
@@ -323,7 +324,7 @@ protected:
         // number, lot and hardware code) read empty over either link: nothing is asked.
         test::ScriptedQuestions empty;
         empty.defaultAnswer = model::AnswerAbort;
-        UploadRun upload(bus ? nullptr : &link, bus ? BusApi::Vuken() : BusApi{}, v8rtuCards(s, sent, 0), empty,
+        UploadRun upload(bus ? nullptr : &link, bus ? LinkTestAccess::Bus() : BusApi{}, v8rtuCards(s, sent, 0), empty,
                          TransferTiming{});
         upload.Run();
         ASSERT_EQ(upload.context().result().outcome(), TransferOutcome::Finished)
@@ -340,7 +341,7 @@ protected:
         CompareSetup c;
         c.bus = bus;
         if (!bus) c.portName = server->devicePath();
-        CompareRun compare(bus ? nullptr : &link, bus ? BusApi::Vuken() : BusApi{}, sent, c, q, TransferTiming{});
+        CompareRun compare(bus ? nullptr : &link, bus ? LinkTestAccess::Bus() : BusApi{}, sent, c, q, TransferTiming{});
         compare.Run();
         EXPECT_EQ(compare.context().result().outcome(), TransferOutcome::Finished);
         EXPECT_EQ(compare.differences(), 0);
@@ -469,7 +470,7 @@ TEST_F(BlockRoundTrip, V8rtuCommunicationBlocksOverTheBus)
         q.defaultAnswer = model::AnswerAbort;
         NetDownloadSetup d;
         for (const auto& [g, c] : codes) d.blockCodes[static_cast<std::size_t>(g)] = c;
-        NetDownloadRun download(BusApi::Vuken(), sent, d, q, TransferTiming{});
+        NetDownloadRun download(LinkTestAccess::Bus(), sent, d, q, TransferTiming{});
         download.Run();
         ASSERT_EQ(download.context().result().outcome(), TransferOutcome::Finished) << download.context().result().messageId();
 
@@ -479,7 +480,7 @@ TEST_F(BlockRoundTrip, V8rtuCommunicationBlocksOverTheBus)
         // The bus does not answer an item that holds nothing (the unit's empty texts): Skip All.
         test::ScriptedQuestions empty;
         empty.defaultAnswer = model::AnswerSkipAll;
-        UploadRun upload(nullptr, BusApi::Vuken(), v8rtuCards(s, sent, 1), empty, TransferTiming{});
+        UploadRun upload(nullptr, LinkTestAccess::Bus(), v8rtuCards(s, sent, 1), empty, TransferTiming{});
         upload.Run();
         ASSERT_EQ(upload.context().result().outcome(), TransferOutcome::Finished)
             << upload.context().result().messageId() << " " << upload.context().result().detail();
@@ -489,7 +490,7 @@ TEST_F(BlockRoundTrip, V8rtuCommunicationBlocksOverTheBus)
 
         CompareSetup c;
         c.bus = true;
-        CompareRun compare(nullptr, BusApi::Vuken(), sent, c, q, TransferTiming{});
+        CompareRun compare(nullptr, LinkTestAccess::Bus(), sent, c, q, TransferTiming{});
         compare.Run();
         EXPECT_EQ(compare.context().result().outcome(), TransferOutcome::Finished);
         EXPECT_EQ(compare.differences(), 0);

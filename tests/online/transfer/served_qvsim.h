@@ -2,6 +2,7 @@
 #pragma once
 
 #include "pty_server.h"
+#include "link_test_access.h"
 #include "serial_link.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ protected:
     }
 
     std::unique_ptr<qvsim::PtyServer> server;
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
 };
 
 }  // namespace kravin::online::test

@@ -1,6 +1,7 @@
 // The download, compare and group download runs against the controller simulator and the
 // simulated bus, with no waits.
 #include "compare_run.h"
+#include "link_test_access.h"
 #include "KRAVinA.h"
 #include "download_run.h"
 #include "group_download_run.h"
@@ -441,7 +442,7 @@ TEST_F(SerialRuns, CompareFromALaterV8rtuCardPassesGroups0And1)
         q.defaultAnswer = model::AnswerAbort;
         CompareSetup s;
         s.bus = true;
-        CompareRun compare(nullptr, BusApi::Vuken(), u, s, q, noWaits());
+        CompareRun compare(nullptr, LinkTestAccess::Bus(), u, s, q, noWaits());
         compare.Run();
         EXPECT_EQ(compare.context().result().outcome(), TransferOutcome::Finished);
         EXPECT_TRUE(q.asked().empty()) << ::testing::PrintToString(q.kinds());
@@ -790,7 +791,7 @@ protected:
 
     TransferOutcome run(ScriptedQuestions& q)
     {
-        CompareRun r(nullptr, BusApi::Vuken(), unit, setup, q, noWaits());
+        CompareRun r(nullptr, LinkTestAccess::Bus(), unit, setup, q, noWaits());
         r.Run();
         messageId = r.context().result().messageId();
         return r.context().result().outcome();

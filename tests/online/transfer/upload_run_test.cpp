@@ -1,6 +1,7 @@
 // The upload and the network download runs against the controller simulator and the
 // simulated bus, with no waits; the value conversion on its own.
 #include "KRAVinA.h"
+#include "link_test_access.h"
 #include "net_download_run.h"
 #include "scripted_questions.h"
 #include "served_qvsim.h"
@@ -382,7 +383,7 @@ TEST_F(BusTransfers, NetworkDownloadOrderThenUploadGivesTheSameValues)
     setup.blockCodes[0] = "00SYS";
     setup.blockCodes[1] = "01CTL";
     setup.blockCodes[2] = "21BCA";
-    NetDownloadRun download(BusApi::Vuken(), unit, setup, questions, TransferTiming{});
+    NetDownloadRun download(LinkTestAccess::Bus(), unit, setup, questions, TransferTiming{});
     download.Run();
     ASSERT_EQ(download.context().result().outcome(), TransferOutcome::Finished);
     std::vector<std::string> writes;
@@ -411,7 +412,7 @@ TEST_F(BusTransfers, NetworkDownloadOrderThenUploadGivesTheSameValues)
         return DescribeUploadModel(*m, KRAVIN_SAMPLE_TABLES "/", model, version);
     };
     questions.defaultAnswer = model::AnswerSkipAll;
-    UploadRun upload(nullptr, BusApi::Vuken(), s, questions, TransferTiming{});
+    UploadRun upload(nullptr, LinkTestAccess::Bus(), s, questions, TransferTiming{});
     upload.Run();
     ASSERT_EQ(upload.context().result().outcome(), TransferOutcome::Finished) << upload.context().result().messageId();
     EXPECT_EQ(upload.staging().blockCodes[1], "01CTL");
@@ -437,7 +438,7 @@ TEST_F(BusTransfers, FourFailedWritesAskAndSkipRetriesTheSameWrite)
     setup.blockCodes[2] = "21BCA";
     vuken_sim_fail_item_times(0, 0, 2, 11, VUKEN_ERR_NO_ITEM, 5);
     questions.answer(model::AnswerSkip);
-    NetDownloadRun run(BusApi::Vuken(), unit, setup, questions, TransferTiming{});
+    NetDownloadRun run(LinkTestAccess::Bus(), unit, setup, questions, TransferTiming{});
     run.Run();
     ASSERT_EQ(run.context().result().outcome(), TransferOutcome::Finished);
     ASSERT_EQ(questions.asked().size(), 1u);
@@ -447,7 +448,7 @@ TEST_F(BusTransfers, FourFailedWritesAskAndSkipRetriesTheSameWrite)
     // Abort: the unit's download mode is switched off before the bus goes.
     vuken_sim_fail_item_times(0, 0, 2, 11, VUKEN_ERR_NO_ITEM, 4);
     questions.answer(model::AnswerAbort);
-    NetDownloadRun aborted(BusApi::Vuken(), unit, setup, questions, TransferTiming{});
+    NetDownloadRun aborted(LinkTestAccess::Bus(), unit, setup, questions, TransferTiming{});
     aborted.Run();
     EXPECT_EQ(aborted.context().result().outcome(), TransferOutcome::Aborted);
     const auto j = journal();
@@ -511,7 +512,7 @@ TEST_F(BusTransfers, V8rtuNetworkDownloadChecksTheRemoteCardFirst)
         setup.clearEeprom = false;
         setup.blockCodes[30] = "51ADS";
         std::vector<std::string> sent;
-        NetDownloadRun run(BusApi::Vuken(), v8rtuNetUnit({0, 1}, 2, true), setup, questions, TransferTiming{});
+        NetDownloadRun run(LinkTestAccess::Bus(), v8rtuNetUnit({0, 1}, 2, true), setup, questions, TransferTiming{});
         run.context().progress = [&sent](const TransferProgress& p) {
             if (sent.empty() || sent.back() != p.sent) sent.push_back(p.sent);
         };
@@ -552,7 +553,7 @@ TEST_F(BusTransfers, V8rtuCardDownloadEndsTheModeAtTheStationOnlyFromTheLastCard
         NetDownloadSetup setup;
         setup.clearEeprom = false;
         setup.blockCodes[30] = "51ADS";
-        NetDownloadRun run(BusApi::Vuken(), v8rtuNetUnit({c.lib}, 2, false), setup, questions, TransferTiming{});
+        NetDownloadRun run(LinkTestAccess::Bus(), v8rtuNetUnit({c.lib}, 2, false), setup, questions, TransferTiming{});
         run.Run();
         ASSERT_EQ(run.context().result().outcome(), TransferOutcome::Finished);
         std::vector<std::string> requests;
@@ -572,7 +573,7 @@ TEST_F(BusTransfers, V8rtuNetworkGroupDownloadSelectsTheCardAndWritesTheModeArou
     NetDownloadSetup setup;
     setup.groupMode = true;
     setup.blockCodes[30] = "51ADS";
-    NetDownloadRun run(BusApi::Vuken(), v8rtuNetUnit({1}, 2, false), setup, questions, TransferTiming{});
+    NetDownloadRun run(LinkTestAccess::Bus(), v8rtuNetUnit({1}, 2, false), setup, questions, TransferTiming{});
     run.Run();
     ASSERT_EQ(run.context().result().outcome(), TransferOutcome::Finished);
     std::vector<std::string> requests;
@@ -793,7 +794,7 @@ TEST_F(BusTransfers, V8rtuCardsAreSelectedByAWriteBeforeTheirReads)
     };
     s = v8rtuSetup(s, 0, 2);
     questions.defaultAnswer = model::AnswerSkipAll;
-    UploadRun r(nullptr, BusApi::Vuken(), s, questions, TransferTiming{});
+    UploadRun r(nullptr, LinkTestAccess::Bus(), s, questions, TransferTiming{});
     r.Run();
     ASSERT_EQ(r.context().result().outcome(), TransferOutcome::Finished) << r.context().result().messageId();
     ASSERT_EQ(r.units().size(), 2u);

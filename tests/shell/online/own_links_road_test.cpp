@@ -14,7 +14,9 @@
 #include "simulator_fixture.h"
 #include "transfer_shell.h"
 #include "upload_devices.h"
+#include "upload_dialog.h"
 #include "upload_shell.h"
+#include "shared_dialogs.h"
 
 #include "KRAVinA.h"
 #include "vuken_sim.h"
@@ -28,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -69,13 +72,17 @@ protected:
         ASSERT_TRUE(other->start(error)) << error;
     }
 
-    // A unit of kind in a card slot (1..16) whose file holds these block codes (and items).
+    // A unit of kind in a card slot (1..16), or the station (0), whose file holds these
+    // block codes (and items).
     void placeUnit(int station, int card, const char* kind, std::initializer_list<std::pair<int, const char*>> codes,
                    std::initializer_list<std::tuple<int, int, const char*>> items = {})
     {
-        const int k = app->masters().card.find(kind);
+        const int k = (card == 0 ? app->masters().station : app->masters().card).find(kind);
         ASSERT_GT(k, 0) << kind;
-        app->systemTables().cardKind[static_cast<std::size_t>(station)][static_cast<std::size_t>(card - 1)] = k;
+        if (card == 0)
+            app->systemTables().stationKind[static_cast<std::size_t>(station)] = k;
+        else
+            app->systemTables().cardKind[static_cast<std::size_t>(station)][static_cast<std::size_t>(card - 1)] = k;
         const std::string folder = session().projectRecord.workFolder;
         char head[500] = {};
         KRAVinA_Data_Get(station, card - 1, head, folder.c_str());
@@ -168,6 +175,42 @@ protected:
             entries.push_back(e);
         }
         return entries;
+    }
+
+    // The registry monitor on station and card, rows 0.. watching these GGII items.
+    void watchRows(int station, int card, std::initializer_list<int> items)
+    {
+        online::OnlineState& state = app->onlineMonitor()->state();
+        frame().refresh();
+        if (!registryMonitorShown()) {
+            ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+        }
+        registry()->stationCombo()->setCurrentIndex(station);
+        registry()->cardCombo()->setCurrentIndex(card);
+        online::MonitorTargets targets = state.Targets();
+        ASSERT_EQ(targets.station, station);
+        ASSERT_EQ(targets.card, card);
+        for (online::MonitorTargetRow& row : targets.rows) row = {};
+        std::size_t r = 0;
+        for (int item : items) {
+            targets.rows[r].ggii = static_cast<std::int16_t>(item);
+            targets.rows[r++].on = online::kRowOn;
+        }
+        state.SetTargets(targets);
+        registry()->showRows();
+    }
+    bool registryMonitorShown() const { return app->online().regMonitorShown.load(); }
+    std::string shown(int row) { return registry()->dataLabel(row)->text().toStdString(); }
+
+    // Every line a simulator heard from the first one on is a frame addressed to id.
+    static void expectFramesTo(const std::vector<std::string>& lines, std::size_t first, const std::string& id)
+    {
+        ASSERT_GT(lines.size(), first);
+        for (std::size_t i = first; i < lines.size(); ++i) {
+            ASSERT_GT(lines[i].size(), 5u) << i;
+            EXPECT_EQ(lines[i][0], '\x02') << i;
+            EXPECT_EQ(lines[i].substr(1, 4), id) << lines[i];
+        }
     }
 
     std::unique_ptr<qvsim::PtyServer> other;
@@ -406,6 +449,189 @@ TEST_F(OwnLinkRoad, SerialDownloadsBesideAnHt9OnTheirOwnPortOrOnItsPort)
     EXPECT_FALSE(app->links().AnySerialOpen());
     EXPECT_TRUE(app->onlineShell()->owner().Free());
     EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+}
+
+// The KMQ on port A is monitored while the registry monitor watches the QV200 on port B:
+// the rows are read over port B and show the QV200's values, and port A hears nothing of
+// them. A TJK5 target on port B is read framed with its own ID, which ID INPUT proposes.
+TEST_F(OwnLinkRoad, RegistryRowsAreReadOverTheirTargetsOwnPort)
+{
+    ASSERT_NO_FATAL_FAILURE(serveOther({qvsim::BlankCard("QV200", "0003")}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(0, 3, "QV200", {{0, "00SYS"}}));
+    app->settings().PortAllocation = {};
+    app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
+    app->settings().PortAllocation[2] = {other->devicePath(), "", "QVxxx(JOV-US)", 0};
+    std::string qvType, qvClock, kmqType;
+    other->withController([&](qvsim::Controller& c) {
+        c.setValue(0, 0, 0, 55, "1207");
+        qvType = c.value(0, 0, 0, 96).value_or("?");
+        qvClock = c.value(0, 0, 0, 55).value_or("?");
+    });
+    server->withController([&](qvsim::Controller& c) { kmqType = c.value(0, 0, 0, 96).value_or("?"); });
+    ASSERT_NE(qvType, kmqType);
+
+    app->unitSelection().select(2, 1);
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+    ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
+    ASSERT_NO_FATAL_FAILURE(watchRows(0, 2, {96, 55}));
+    const std::size_t kmqHeard = server->receivedLines().size();
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(registry()->monitoring()) << ::testing::PrintToString(prompt.ids());
+    ASSERT_TRUE(test::waitFor([&] { return shown(0) == qvType && shown(1) == qvClock; })) << shown(0) << " " << shown(1);
+    EXPECT_EQ(server->receivedLines().size(), kmqHeard) << "the KMQ's port hears nothing of the rows";
+    const std::vector<std::string> heard = other->receivedLines();
+    EXPECT_NE(std::find(heard.begin(), heard.end(), "I96\r"), heard.end());
+    EXPECT_EQ(app->onlineShell()->owner().LinkOf(online::LinkUser::Registry), online::LinkId::Serial(other->devicePath()));
+
+    // Stop ends both; the rows' port is closed with the monitor's.
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitDeleting([&] { return !app->online().online; }));
+    EXPECT_FALSE(app->links().AnySerialOpen());
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+
+    // A TJK5 on port B, read framed with its own ID.
+    qvsim::SimCard tjk5 = qvsim::BlankCard("TJK5", "0005");
+    tjk5.baudIndex = 0;
+    other->stop();
+    ASSERT_NO_FATAL_FAILURE(serveOther({tjk5}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(4, 1, "TJK5", {{0, "00SYS"}}, {{0, 52, "0005"}}));
+    app->settings().PortAllocation[2] = {other->devicePath(), "", "TJK5(JOV-US)", 0};
+    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+    ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
+    ASSERT_NO_FATAL_FAILURE(watchRows(4, 0, {96}));
+    std::string proposed = "?";
+    app->onlineShell()->beforeDialog = [&proposed](QDialog& d) {
+        auto* id = qobject_cast<editors::IdInputDialog*>(&d);
+        ASSERT_NE(id, nullptr) << d.metaObject()->className();
+        proposed = id->edit()->text().toStdString();
+        QMetaObject::invokeMethod(id, "accept", Qt::QueuedConnection);
+    };
+    const std::size_t kmqHeardNow = server->receivedLines().size();
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    app->onlineShell()->beforeDialog = nullptr;
+    EXPECT_EQ(proposed, "0005");
+    ASSERT_TRUE(registry()->monitoring()) << ::testing::PrintToString(prompt.ids());
+    ASSERT_TRUE(test::waitFor([&] { return shown(0) == "17"; })) << shown(0);
+    EXPECT_EQ(server->receivedLines().size(), kmqHeardNow);
+    ASSERT_NO_FATAL_FAILURE(expectFramesTo(other->receivedLines(), 0, "0005"));
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitDeleting([&] { return !app->online().online; }));
+    EXPECT_FALSE(app->links().AnySerialOpen());
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    registry()->reject();
+}
+
+// Upload from the Communication Terminal Connection view with the QV200 on port A
+// selected, the TJK5 station on port B chosen in the dialog: every request goes to the
+// TJK5 over port B, framed with its ID, and port A hears nothing.
+TEST_F(OwnLinkRoad, UploadOfTheUnitChosenInTheDialogGoesOutOnItsPort)
+{
+    ASSERT_NO_FATAL_FAILURE(serve({qvsim::BlankCard("QV200", "0001")}));
+    qvsim::SimCard tjk5 = qvsim::BlankCard("TJK5", "0005");
+    tjk5.baudIndex = 0;
+    ASSERT_NO_FATAL_FAILURE(serveOther({tjk5}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(0, 1, "QV200", {{0, "00SYS"}}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(2, 0, "TJK5", {{0, "00SYS"}}, {{0, 52, "0005"}}));
+    app->settings().PortAllocation = {};
+    app->settings().PortAllocation[0] = {server->devicePath(), "", "QVxxx(JOV-US)", 0};
+    app->settings().PortAllocation[1] = {other->devicePath(), "", "TJK5(JOV-US)", 0};
+    app->unitSelection().select(0, 1);
+
+    online::TransferOutcome outcome = online::TransferOutcome::Running;
+    std::string device;
+    app->onlineShell()->uploads().beforeDialog = [&](QDialog& d) {
+        auto* dialog = qobject_cast<online::UploadDialog*>(&d);
+        ASSERT_NE(dialog, nullptr) << d.metaObject()->className();
+        dialog->stationCombo()->setCurrentIndex(2);
+        dialog->cardCombo()->setCurrentIndex(0);
+        device = dialog->deviceCombo()->currentText().toStdString();
+        QObject::connect(dialog, &online::TransferDialogFrame::runEnded, dialog, [&outcome, dialog](auto o) {
+            outcome = o;
+            if (o != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    ASSERT_TRUE(app->onlineShell()->runCommand(uploadcmd::UploadFromDenTan));
+    app->onlineShell()->uploads().beforeDialog = nullptr;
+    EXPECT_EQ(device, "TJK5(JOV-US)");
+    EXPECT_EQ(outcome, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+    EXPECT_TRUE(server->receivedLines().empty()) << ::testing::PrintToString(server->receivedLines());
+    ASSERT_NO_FATAL_FAILURE(expectFramesTo(other->receivedLines(), 0, "0005"));
+    EXPECT_FALSE(app->links().AnySerialOpen());
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+}
+
+// An HT-9 in bus mode is the network one however it was opened, the card menu's "Network
+// HT-9" or Operation > HT-9 Simulation with the bus setting on: a Network Download beside
+// it in write mode sends its READ key first, and Online Monitor asks to close it (9202).
+TEST_F(OwnLinkRoad, AnHt9InBusModeIsTheNetworkOneHoweverItWasOpened)
+{
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[1] = app->masters().station.find("V8RTU");
+    ASSERT_GT(t.stationKind[1], 0);
+    t.stationUnitText[1] = "1";
+    ASSERT_NO_FATAL_FAILURE(placeUnit(1, 1, "V8RTU", {{0, "00SYS"}, {1, "01RIO"}}, {{1, 10, "01"}}));
+    test::BlankBusV8rtuStation(1, 1);
+    vuken_sim_set_item(1, 0, 1, 10, "01");
+    ASSERT_NO_FATAL_FAILURE(test::chooseBus(*app));
+    const int ht9Address = online::BusItemAddress(1, 0);
+
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+    } openers[] = {
+        {"Network HT-9", [&] { return app->onlineShell()->runCommand(ht9cmd::NetworkHt9); }},
+        {"Operation > HT-9 Simulation", [&] { return frame().trigger(cmd::Ht9Simulation); }},
+    };
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.what);
+        app->unitSelection().select(1, 1);
+        frame().refresh();
+        ASSERT_TRUE(o.open());
+        ASSERT_NE(view(), nullptr) << ::testing::PrintToString(prompt.ids());
+        EXPECT_TRUE(view()->windowTitle().startsWith(QStringLiteral("Network HT-9 Simulation")))
+            << view()->windowTitle().toStdString();
+        ASSERT_TRUE(waitDeleting([] { return get_kilnbus_status() == VUKEN_STATUS_READY; }));
+        view()->button(key::Write)->click();
+        ASSERT_TRUE(waitDeleting([&] { return !view()->busy(); }));
+        ASSERT_TRUE(view()->unit().writeMode());
+
+        const long mark = vuken_sim_journal_size();
+        ASSERT_EQ(runTransfer([&] { ASSERT_TRUE(app->onlineShell()->runCommand(uploadcmd::NetDownload)); }),
+                  online::TransferOutcome::Finished)
+            << ::testing::PrintToString(prompt.ids());
+        const std::vector<VukenJournalEntry> sent = journal(mark);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].operation, VUKEN_OP_WRITE);
+        EXPECT_EQ(sent[0].address, ht9Address);
+        EXPECT_EQ(std::string(sent[0].group == 0 && sent[0].item == 1 ? sent[0].data : "?"), "0");
+        EXPECT_FALSE(view()->unit().writeMode());
+
+        // Online Monitor beside it: 9202, and Cancel keeps the HT-9 and stays offline.
+        prompt.answer(online::kMsgCloseNetworkPu, model::Answer::Cancel);
+        const std::size_t asked = prompt.ids().size();
+        ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+        ASSERT_EQ(prompt.ids().size(), asked + 1);
+        EXPECT_EQ(prompt.ids().back(), online::kMsgCloseNetworkPu);
+        EXPECT_FALSE(app->online().online);
+        ASSERT_NE(view(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ht9End());
+        EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
+        EXPECT_TRUE(app->onlineShell()->owner().Free());
+    }
+}
+
+// File > Exit with the registry monitor open: the dialog goes with the main window.
+TEST_F(OwnLinkRoad, RegistryMonitorClosesWithTheMainWindow)
+{
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
+    ASSERT_TRUE(registry()->isVisible());
+    ASSERT_TRUE(frame().close());
+    EXPECT_TRUE(registry()->isHidden());
+    EXPECT_FALSE(registryMonitorShown());
 }
 
 }  // namespace

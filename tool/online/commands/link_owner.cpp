@@ -10,12 +10,14 @@ const char* LinkUserName(LinkUser user)
     case LinkUser::Transfer: return "transfer";
     case LinkUser::Clock: return "clock";
     case LinkUser::Ht9: return "HT-9";
+    case LinkUser::Registry: return "registry monitor";
     }
     return "?";
 }
 
 namespace {
-constexpr LinkUser kLinkUsers[] = {LinkUser::Monitor, LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9};
+constexpr LinkUser kLinkUsers[] = {LinkUser::Monitor, LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9,
+                                   LinkUser::Registry};
 }
 
 bool LinkOwner::Acquire(LinkUser user, const LinkId& link)
@@ -63,13 +65,6 @@ bool LinkOwner::UsedBesides(LinkUser user, const LinkId& link) const
     for (LinkUser other : kLinkUsers)
         if (other != user && held_[static_cast<int>(other)] == link) return true;
     return false;
-}
-
-std::shared_ptr<PortHold> PortHold::Take(LinkOwner& owner, LinkHub& links, LinkUser user, const std::string& portName)
-{
-    const LinkId id = LinkId::Serial(portName);
-    if (!owner.Acquire(user, id)) return nullptr;
-    return std::shared_ptr<PortHold>(new PortHold(links.Serial(portName), links.Queue(id), &owner, user, id));
 }
 
 std::shared_ptr<PortHold> PortHold::Alone(std::shared_ptr<SerialLink> link)

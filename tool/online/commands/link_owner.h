@@ -17,7 +17,9 @@
 
 namespace kravin::online {
 
-enum class LinkUser { None, Monitor, Transfer, Clock, Ht9 };
+// Registry: the registry monitor's rows, read over their target's own link when that is
+// another than the monitor's.
+enum class LinkUser { None, Monitor, Transfer, Clock, Ht9, Registry };
 
 const char* LinkUserName(LinkUser user);
 
@@ -29,7 +31,7 @@ public:
     bool Acquire(LinkUser user, const LinkId& link);
     // Gives the link back; nothing when user does not hold one.
     void Release(LinkUser user);
-    // The first holder (in the order monitor, transfer, clock, HT-9); None when free.
+    // The first holder (in the order monitor, transfer, clock, HT-9, registry); None when free.
     LinkUser Holder() const;
     bool Holds(LinkUser user) const;
     // The link user holds.
@@ -39,11 +41,17 @@ public:
     bool Free() const { return Holder() == LinkUser::None; }
 
 private:
-    static bool Beside(LinkUser a, LinkUser b) { return a == LinkUser::Ht9 || b == LinkUser::Ht9; }
+    static bool Beside(LinkUser a, LinkUser b)
+    {
+        // The registry rows are read by the monitor's own worker, between its sections.
+        const bool monitorPair = (a == LinkUser::Monitor && b == LinkUser::Registry) ||
+                                 (a == LinkUser::Registry && b == LinkUser::Monitor);
+        return a == LinkUser::Ht9 || b == LinkUser::Ht9 || monitorPair;
+    }
 
     mutable std::mutex mutex_;
     // The link each user holds, by LinkUser.
-    std::optional<LinkId> held_[5];
+    std::optional<LinkId> held_[6];
 };
 
 // Takes a link for one scope; Release() early or let the destructor give it back.
@@ -77,8 +85,6 @@ private:
 // link is given back, and a port nobody else uses any more is closed.
 class PortHold {
 public:
-    // Takes the port for user; null while another function holds it alone.
-    static std::shared_ptr<PortHold> Take(LinkOwner& owner, LinkHub& links, LinkUser user, const std::string& portName);
     // A port of the run's alone (tests): no owner, no queue.
     static std::shared_ptr<PortHold> Alone(std::shared_ptr<SerialLink> link);
     ~PortHold();
@@ -86,11 +92,13 @@ public:
     PortHold& operator=(const PortHold&) = delete;
 
     SerialLink& link() { return run_.link(); }
+    std::shared_ptr<SerialLink> sharedLink() const { return run_.sharedLink(); }
     // On the run's thread, around the run (PortRun::Begin and End).
     bool Begin(std::chrono::milliseconds bound, const std::function<bool()>& giveUp = {});
     void End();
 
 private:
+    friend class UnitLinks;
     PortHold(std::shared_ptr<SerialLink> link, std::shared_ptr<ExchangeQueue> queue, LinkOwner* owner, LinkUser user,
              LinkId id);
 

@@ -18,22 +18,28 @@ std::string padded(const std::string& model)
 
 bool isTjk5(const std::string& model) { return model.rfind("TJK5", 0) == 0; }
 
+// The link each kind of the masters is reached over, as the lookup finds it.
+std::shared_ptr<const std::map<std::string, LinkId>> kindLinks(const model::CardKindMasters& masters,
+                                                               const model::UserSettings& settings)
+{
+    auto links = std::make_shared<std::map<std::string, LinkId>>();
+    for (const model::CardKindMaster* master : {&masters.station, &masters.card}) {
+        for (std::size_t i = 1; i < master->name.size() && !master->name[i].empty(); ++i) {
+            if (const std::optional<AllocatedPort> port = FindAllocatedPort(masters, settings, master->name[i]))
+                links->emplace(padded(master->name[i]), LinkId::Serial(port->port));
+        }
+    }
+    return links;
+}
+
 }  // namespace
 
 std::optional<AllocatedPort> FindAllocatedPort(const model::CardKindMasters& masters,
                                                const model::UserSettings& settings, const std::string& name)
 {
-    if (name.empty() || name[0] == '\0' || name[0] == ' ') return std::nullopt;
-    const std::string model = padded(name);
-    for (std::size_t r = 0; r < settings.PortAllocation.size(); ++r) {
-        const model::PortAllocationRow& row = settings.PortAllocation[r];
-        if (!model::IsDeviceUsableForModel(model, row.device)) continue;
-        int bus = 0, speed = 0, value = 0;
-        if (model::FindCardKind(masters, model, &bus, &speed, &value) == 0) return std::nullopt;
-        if (row.port.empty()) return std::nullopt;
-        return AllocatedPort{static_cast<int>(r), row.port, speed, row.speed};
-    }
-    return std::nullopt;
+    const std::optional<model::AllocatedRow> row = model::FindAllocatedRow(masters, settings, name);
+    if (!row) return std::nullopt;
+    return AllocatedPort{row->row, row->port, row->speedCode, row->monitorSpeed};
 }
 
 ConnectionModel ConnectionDeviceModel(const std::string& device)
@@ -84,7 +90,7 @@ std::vector<int> RowsWithDevices(const model::UserSettings& settings, std::initi
 }
 
 OnlineCommands::OnlineCommands(OnlineCommandHost& host, OnlineState& state, LinkOwner& owner)
-    : host_(host), state_(state), owner_(owner)
+    : host_(host), state_(state), owner_(owner), links_(state.Links(), owner)
 {
     Register(onlinecmd::OnlineStop, [this] { OnOnlineStop(); });
     Register(onlinecmd::DateSetting, [this] { OnDateSetting(); });
@@ -120,6 +126,30 @@ bool OnlineCommands::ChooseDevice(AllocatedPort& port, std::initializer_list<int
     return !port.port.empty();
 }
 
+std::optional<AllocatedPort> OnlineCommands::MonitorPort(const MonitorSubject& subject)
+{
+    model::Prompt& prompt = host_.prompt();
+    if (subject.model.empty() || subject.model[0] == ' ' || subject.model[0] == '\0') {
+        prompt.message(kMsgSelectDevice, {}, model::Buttons::Ok, model::Icon::Warning);
+        return std::nullopt;
+    }
+    // The unit's own port: the allocation row of its model.
+    std::optional<AllocatedPort> port = FindAllocatedPort(host_.masters(), host_.settings(), subject.model);
+    if (!port) {
+        prompt.message(kMsgConfigurePortAllocation, {}, model::Buttons::Ok, model::Icon::Warning);
+        return std::nullopt;
+    }
+    if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return std::nullopt;
+    if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return std::nullopt;
+    if (isTjk5(subject.model) && host_.registryMonitorShown()) {
+        // Proposed: the unit's own ID, which OK keeps.
+        const std::optional<std::string> id = host_.askUnitId(host_.unitIdOf(subject));
+        if (!id) return std::nullopt;
+        host_.setSessionUnitId(subject, *id);
+    }
+    return port;
+}
+
 bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
 {
     model::Prompt& prompt = host_.prompt();
@@ -138,23 +168,8 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
     if (bus) {
         start.link = OnlineLink::Bus;
     } else {
-        if (subject.model.empty() || subject.model[0] == ' ' || subject.model[0] == '\0') {
-            prompt.message(kMsgSelectDevice, {}, model::Buttons::Ok, model::Icon::Warning);
-            return false;
-        }
-        // The unit's own port: the allocation row of its model.
-        std::optional<AllocatedPort> port = FindAllocatedPort(host_.masters(), settings, subject.model);
-        if (!port) {
-            prompt.message(kMsgConfigurePortAllocation, {}, model::Buttons::Ok, model::Icon::Warning);
-            return false;
-        }
-        if (model::GetModelCode(padded(subject.model)) != 0 && !ChooseDevice(*port, {9303, 9304})) return false;
-        if (isTjk5(subject.model) && !ChooseDevice(*port, {9305, 9401})) return false;
-        if (isTjk5(subject.model) && host_.registryMonitorShown()) {
-            const std::optional<std::string> id = host_.askUnitId();
-            if (!id) return false;
-            host_.setSessionUnitId(subject, *id);
-        }
+        const std::optional<AllocatedPort> port = MonitorPort(subject);
+        if (!port) return false;
         settings.MON_SPEED = port->speed;
         start.portName = port->port;
         start.baudIndex = port->baudIndex;
@@ -162,10 +177,19 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
         // The HT-9 simulation has this very port open: the monitor goes beside it over it.
         const LinkId id = LinkId::Serial(port->port);
         start.portShared = owner_.UsedBesides(LinkUser::Monitor, id) && host_.ht9PortOpen(id);
+        // Its sections read no unit another port reaches.
+        start.modelLinks = kindLinks(host_.masters(), settings);
+        start.subjectStation = subject.station;
+        start.subjectCard = subject.card;
     }
 
     const LinkId link = start.Link();
     if (!TakeLink(LinkUser::Monitor, link)) return false;
+    if (bus)
+        start.bus = links_.Bus(LinkUser::Monitor, true);
+    else
+        start.serial = links_.HeldPort(LinkUser::Monitor, start.portName);
+    start.queue = links_.Queue(link);
     state_.MonitorSpeed = settings.MON_SPEED;
     host_.refreshMonitorSnapshot();
     if (state_.StartMonitor(start) != 0) {
@@ -180,6 +204,31 @@ bool OnlineCommands::StartPuOnlineMonitor(const MonitorSubject& subject)
     return true;
 }
 
+bool OnlineCommands::StartRegistryRows(const MonitorSubject& target)
+{
+    if (state_.OnlineLinkOpen.load() != 1) return false;
+    // On the bus every unit is reached over the monitor's link.
+    if (state_.OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) return true;
+    const std::optional<AllocatedPort> port = MonitorPort(target);
+    if (!port) return false;
+    const LinkId id = LinkId::Serial(port->port);
+    if (owner_.LinkOf(LinkUser::Monitor) == id || state_.RegistryLink() == id) return true;
+    if (!TakeLink(LinkUser::Registry, id)) return false;
+    MonitorStart start;
+    start.portName = port->port;
+    start.baudIndex = port->baudIndex;
+    start.portShared = owner_.UsedBesides(LinkUser::Registry, id) && host_.ht9PortOpen(id);
+    start.serial = links_.HeldPort(LinkUser::Registry, port->port);
+    start.queue = links_.Queue(id);
+    host_.refreshMonitorSnapshot();
+    if (state_.StartRegistryLink(start) != 0) {
+        owner_.Release(LinkUser::Registry);
+        host_.prompt().message(kMsgPortOpenFailed, {start.portName}, model::Buttons::Ok, model::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
 void OnlineCommands::StopMonitorThreadFlags() { state_.StopMonitorThreadFlags(); }
 
 void OnlineCommands::OnOnlineStop()
@@ -187,9 +236,17 @@ void OnlineCommands::OnOnlineStop()
     host_.refreshMonitorSnapshot();  // the HT-9 window may hold the port
     // The HT-9 simulation on the same link goes on with it; it closes the link when it ends.
     const std::optional<LinkId> link = owner_.LinkOf(LinkUser::Monitor);
-    state_.OnOnlineStop(link && owner_.UsedBesides(LinkUser::Monitor, *link));
+    const std::optional<LinkId> rows = owner_.LinkOf(LinkUser::Registry);
+    const auto usedBesides = [this](LinkUser user, const std::optional<LinkId>& l) {
+        if (!l) return false;
+        for (LinkUser other : {LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9})
+            if (other != user && owner_.LinkOf(other) == l) return true;
+        return false;
+    };
+    state_.OnOnlineStop(usedBesides(LinkUser::Monitor, link), usedBesides(LinkUser::Registry, rows));
     if (state_.OnlineLinkOpen.load() != 0) return;  // a new run holds the link
     owner_.Release(LinkUser::Monitor);
+    owner_.Release(LinkUser::Registry);
     host_.onlineChanged(false);
     if (state_.RegMonitorOn.load() == 1) host_.registryMonitorEnded();
 }
@@ -210,7 +267,7 @@ void OnlineCommands::OnDateSetting()
     DateSettingRequest request;
     request.station = unit.station;
     request.link = host_.settings().ONLINE == 1 ? OnlineLink::Bus : OnlineLink::Serial;
-    request.owner = &owner_;
+    request.links = &links_;
     request.port = *port;
     host_.runDateSetting(request);
 }

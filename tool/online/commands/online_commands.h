@@ -5,6 +5,7 @@
 #pragma once
 
 #include "link_owner.h"
+#include "unit_links.h"
 #include "monitor_engine.h"
 #include "prompt.h"
 #include "settings.h"
@@ -73,8 +74,7 @@ struct DateSettingRequest {
     int station = 0;
     OnlineLink link = OnlineLink::Serial;  // the "ONLINE" setting: the link the clock is set over
     AllocatedPort port;                    // the allocated port (serial: the one opened)
-    LinkOwner* owner = nullptr;
-    LinkHub* links = nullptr;              // serial: where the port's link comes from
+    UnitLinks* links = nullptr;            // where the link comes from
 };
 
 // The monitor start's subject: the current unit, or the registry monitor's target.
@@ -100,8 +100,10 @@ public:
     virtual bool registryMonitorShown() const = 0;
     // The connection device chooser over these allocation rows: the chosen row, -1 Cancel.
     virtual int chooseConnectionDevice(const std::vector<int>& rows) = 0;
-    // The ID input: 4 characters, nothing for Cancel.
-    virtual std::optional<std::string> askUnitId() = 0;
+    // The ID input, proposing an ID: 4 characters, nothing for Cancel.
+    virtual std::optional<std::string> askUnitId(const std::string& proposed) = 0;
+    // The unit's own ID (group 0 item 52 of its file); empty when it has none.
+    virtual std::string unitIdOf(const MonitorSubject& unit) { (void)unit; return {}; }
     // The unit ID the link uses for subject during this session (never stored in the project).
     virtual void setSessionUnitId(const MonitorSubject& subject, const std::string& id) = 0;
     virtual void runDateSetting(const DateSettingRequest& request) = 0;
@@ -128,6 +130,10 @@ public:
 
     // The monitor start. True when monitoring started.
     bool StartPuOnlineMonitor(const MonitorSubject& subject);
+    // The registry monitor's start beside a running monitor: its target's rows are read
+    // over the target's own link, the monitor's when it is the same, else one of their
+    // own. True when they can be read; false with the reason said.
+    bool StartRegistryRows(const MonitorSubject& target);
     bool StartPuOnlineMonitor() { return StartPuOnlineMonitor(host_.currentUnit()); }
     void StopMonitorThreadFlags();
     // "M Online Stop": the link goes down and the monitor gives it back.
@@ -141,16 +147,23 @@ public:
     bool TakeLink(LinkUser user, const LinkId& link);
 
     LinkOwner& owner() { return owner_; }
+    // The one way to a unit's link.
+    UnitLinks& links() { return links_; }
     OnlineState& state() { return state_; }
 
 private:
     // Lets the user pick one of several rows serving the model; the port then follows
     // the chosen row. False for Cancel.
     bool ChooseDevice(AllocatedPort& port, std::initializer_list<int> ids);
+    // The serial port of a unit as the monitor start finds it: its allocated row, or the
+    // one the user chooses among several; for a TJK5 watched by the registry monitor the
+    // ID it is addressed by. Nothing (said) when there is none or the user cancelled.
+    std::optional<AllocatedPort> MonitorPort(const MonitorSubject& subject);
 
     OnlineCommandHost& host_;
     OnlineState& state_;
     LinkOwner& owner_;
+    UnitLinks links_;
     std::map<int, Handler> handlers_;
 };
 

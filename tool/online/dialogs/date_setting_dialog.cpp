@@ -104,7 +104,7 @@ DateSettingDialog::~DateSettingDialog()
         thread_->wait(kClockWorkerBoundMs);
         if (thread_->isFinished()) delete thread_;
     }
-    if (holding_ != LinkUser::None && request_.owner) request_.owner->Release(holding_);
+    if (holding_ != LinkUser::None && request_.links) request_.links->owner().Release(holding_);
 }
 
 void DateSettingDialog::setDateTime(const ClockDateTime& t)
@@ -149,16 +149,13 @@ void DateSettingDialog::start()
     if (setup.link == OnlineLink::Serial) {
         // Beside an HT-9 on the same port the clock takes turns with it; another function
         // that has the port alone refuses.
-        port = request_.owner && request_.links
-                   ? PortHold::Take(*request_.owner, *request_.links, LinkUser::Clock, setup.portName)
-                   : PortHold::Alone(request_.links ? request_.links->Serial(setup.portName)
-                                                    : std::make_shared<SerialLink>());
+        port = request_.links ? request_.links->TakePort(LinkUser::Clock, setup.portName) : nullptr;
         if (!port) {
             prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
             return;
         }
-    } else if (request_.owner) {
-        if (!request_.owner->Acquire(LinkUser::Clock, LinkId::Bus())) {
+    } else if (request_.links) {
+        if (!request_.links->owner().Acquire(LinkUser::Clock, LinkId::Bus())) {
             prompt_.message(kMsgLinkInUse, {}, model::Buttons::Ok, model::Icon::Warning);
             return;
         }
@@ -166,7 +163,7 @@ void DateSettingDialog::start()
     }
     setter_ = std::make_unique<ClockSetter>(port ? &port->link() : nullptr, bus_, timing_);
     if (setter_->Start(setup) != 0) {
-        if (request_.owner && holding_ != LinkUser::None) request_.owner->Release(holding_);
+        if (request_.links && holding_ != LinkUser::None) request_.links->owner().Release(holding_);
         holding_ = LinkUser::None;
         return;
     }
@@ -204,7 +201,7 @@ void DateSettingDialog::runEnded()
         thread_ = nullptr;
     }
     port_.reset();
-    if (request_.owner && holding_ != LinkUser::None) request_.owner->Release(holding_);
+    if (request_.links && holding_ != LinkUser::None) request_.links->owner().Release(holding_);
     holding_ = LinkUser::None;
     const bool failed = setter_->failed() || portLost_.load();
     progress_->setValue(failed ? progress_->value() : ClockSetter::kLastStep);

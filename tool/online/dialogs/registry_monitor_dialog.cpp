@@ -200,24 +200,19 @@ void RegistryMonitorDialog::startStop()
     }
     host_.applyMonitorTarget();
     const MonitorTargets targets = state.Targets();
-    const MonitorSubject current = host_.currentUnit();
-    const bool linkOpen = state.OnlineLinkOpen.load() == 1;
-    if (host_.analogOrLadderActive() && linkOpen &&
-        (targets.station != current.station || targets.card != current.card)) {
-        // The running monitor takes the registry rows in.
-        state.RegMonitorOn = 1;
-    } else {
+    const MonitorSubject target = host_.unitAt(targets.station, targets.card);
+    if (state.OnlineLinkOpen.load() == 1) {
+        // The running monitor takes the registry rows in, read over the target's own link.
+        if (!host_.startRegistryRows(target)) {
+            updateModeControls();
+            return;
+        }
+    } else if (!host_.startMonitor(target) || state.OnlineLinkOpen.load() != 1) {
         // The target's own model decides the port; the current unit stays as it is.
-        if (!linkOpen && !host_.startMonitor(host_.unitAt(targets.station, targets.card))) {
-            updateModeControls();
-            return;
-        }
-        if (state.OnlineLinkOpen.load() != 1) {
-            updateModeControls();
-            return;
-        }
-        state.RegMonitorOn = 1;
+        updateModeControls();
+        return;
     }
+    state.RegMonitorOn = 1;
     updateModeControls();
 }
 

@@ -31,9 +31,11 @@ public:
     virtual MonitorSubject unitAt(int station, int card) const = 0;
     // The current unit (card -1 the station itself, station -1 none).
     virtual MonitorSubject currentUnit() const = 0;
-    virtual bool analogOrLadderActive() const = 0;
     // The shell's monitor start for the target unit; true when monitoring.
     virtual bool startMonitor(const MonitorSubject& target) = 0;
+    // Beside a running monitor: the target's rows over the target's own link (the
+    // monitor's, or one of their own); false, said, when they can't be read.
+    virtual bool startRegistryRows(const MonitorSubject& target) = 0;
     virtual void stopMonitor() = 0;
     // The dialog was shown or closed.
     virtual void shownChanged(bool shown) = 0;

@@ -21,11 +21,17 @@ QComboBox* DeviceCombo(QWidget* parent, const TransferDevices& devices)
 {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QStringLiteral("1273"));
+    FillDeviceCombo(combo, devices);
+    return combo;
+}
+
+void FillDeviceCombo(QComboBox* combo, const TransferDevices& devices)
+{
+    combo->clear();
     for (std::size_t i = 0; i < devices.rows.size(); ++i)
         combo->addItem(QString::fromStdString(devices.rows[i].device), static_cast<int>(i));
     if (devices.selected >= 0 && devices.selected < combo->count()) combo->setCurrentIndex(devices.selected);
     combo->setEnabled(devices.enabled && !devices.rows.empty());
-    return combo;
 }
 
 const DeviceChoice* ChosenDevice(const QComboBox* combo, const TransferDevices& devices)

@@ -62,6 +62,8 @@ struct TransferDialogSetup {
 QString TransferText(res::Language l, const char* en, const char* ja);
 QLabel* TransferLabel(QWidget* parent, const char* id, const QString& text = {});
 QComboBox* DeviceCombo(QWidget* parent, const TransferDevices& devices);
+// The combo's rows again, with their selection.
+void FillDeviceCombo(QComboBox* combo, const TransferDevices& devices);
 // The chosen row, or nothing (no row).
 const DeviceChoice* ChosenDevice(const QComboBox* combo, const TransferDevices& devices);
 // The message of a failed run (its detail as the argument of a message with one).

@@ -98,6 +98,12 @@ void TransferDialogFrame::addButtons(Buttons buttons)
     layout_->addLayout(row);
 }
 
+void TransferDialogFrame::setDevices(TransferDevices devices)
+{
+    setup_.devices = std::move(devices);
+    if (combo_) FillDeviceCombo(combo_, setup_.devices);
+}
+
 std::unique_ptr<TransferRun> TransferDialogFrame::refuse(int messageId) const
 {
     if (setup_.prompt) setup_.prompt->message(messageId, {}, model::Buttons::Ok, model::Icon::Warning);

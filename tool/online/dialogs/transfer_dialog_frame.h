@@ -79,6 +79,8 @@ protected:
     void addButtons(Buttons buttons);
 
     const DeviceChoice* chosenDevice() const { return ChosenDevice(combo_, setup_.devices); }
+    // The device rows of another unit, the one allocated to it selected.
+    void setDevices(TransferDevices devices);
     // Shows a warning; a refused start.
     std::unique_ptr<TransferRun> refuse(int messageId) const;
     // The serial port the next run goes over, held until that run has ended; null when it

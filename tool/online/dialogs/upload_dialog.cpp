@@ -75,6 +75,7 @@ UploadDialog::UploadDialog(TransferDialogSetup setup, UploadDialogOptions option
 
 void UploadDialog::unitChosen()
 {
+    if (options_.unitDevices && !options_.bus) setDevices(options_.unitDevices(station_->currentIndex(), card_->currentIndex()));
     if (!options_.unitTexts) return;
     const auto [kind, version] = options_.unitTexts(station_->currentIndex(), card_->currentIndex());
     label("1000")->setText(QString::fromStdString(kind));

@@ -22,6 +22,9 @@ struct UploadDialogOptions {
     std::function<std::optional<UploadSetup>(int station, int card)> prepare;
     // Mode 1: the combo boxes chose another unit; its kind and version for the texts.
     std::function<std::pair<std::string, std::string>(int station, int card)> unitTexts;
+    // Mode 1: the device rows for the chosen unit, its own allocated row selected (the
+    // upload goes out on the port that reaches it).
+    std::function<TransferDevices(int station, int card)> unitDevices;
 };
 
 class UploadDialog : public TransferDialogFrame {

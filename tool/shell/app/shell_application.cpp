@@ -315,9 +315,9 @@ void ShellApplication::resetRuntimeState()
     applyOnlineSettings();
 }
 
-online::SerialLink* ShellApplication::serialLink(const std::string& portName) const
+std::shared_ptr<const online::SerialLink> ShellApplication::serialLink(const std::string& portName) const
 {
-    return links_->Serial(portName).get();
+    return links_->Find(portName);
 }
 
 void ShellApplication::applyOnlineSettings()
@@ -524,7 +524,6 @@ void ShellApplication::createFeatures()
                          .online = online_,
                          .onlineMonitor = onlineMonitor_.get(),
                          .monitorContext = *monitorContext_,
-                         .links = links_.get(),
                          .workerQuestion = *workerQuestion_,
                          .systemView = [this] { return systemView(); },
                          .saveSettings = [this] { saveSettings(); },
@@ -537,7 +536,7 @@ void ShellApplication::createFeatures()
                                               *stationUndo_, *prompt_, language_, settings_, *systemCommandTable_);
     cardBackup_ = std::make_unique<ShellCardBackup>(frame, *session_, *unit_, *unitSelection_, *prompt_, *stationUndo_,
                                                     editing_->commands(), settings_, *fieldNames_, language_,
-                                                    links_, onlineShell_.get(), *systemCommandTable_);
+                                                    onlineShell_.get(), *systemCommandTable_);
     clipboard_ = std::make_unique<ShellClipboard>(frame, *session_, *unit_, *unitSelection_, *stationUndo_, *prompt_,
                                                   settings_, *systemCommandTable_);
     // The system palette's drop places the model with the master's own version text.

@@ -147,8 +147,8 @@ public:
     model::Prompt& prompt() { return *prompt_; }
     // The links of the serial ports and the bus.
     online::LinkHub& links() const { return *links_; }
-    // The link of a serial port (made on first use).
-    online::SerialLink* serialLink(const std::string& portName) const;
+    // The link of a serial port as it is, to look at; null when nothing has used the port.
+    std::shared_ptr<const online::SerialLink> serialLink(const std::string& portName) const;
     QSettings* profile() const { return options_.profile.get(); }
     // The link and monitor settings taken again after the Option dialog changed them.
     void applyOnlineSettings();

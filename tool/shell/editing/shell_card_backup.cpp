@@ -12,7 +12,7 @@ ShellCardBackup::ShellCardBackup(MainFrame& frame, model::ProjectSession& sessio
                                  ModelUnitSelection& selection, model::Prompt& prompt, model::CStationUndo& undo,
                                  editors::SystemCommands& systemCommands, model::UserSettings& settings,
                                  const FieldNameTable& fieldNames, res::Language language,
-                                 std::shared_ptr<online::LinkHub> links, OnlineShell* online,
+                                 OnlineShell* online,
                                  SystemCommandTable& commands)
 {
     MainFrame* f = &frame;
@@ -44,12 +44,11 @@ ShellCardBackup::ShellCardBackup(MainFrame& frame, model::ProjectSession& sessio
     v.fieldNames = &fieldNames;
     v.prompt = &prompt;
     v.language = language;
-    v.links = links ? std::move(links) : std::make_shared<online::LinkHub>();
     v.parent = parent;
     v.chooseDevice = [online](const std::vector<int>& rows) {
         return online ? online->chooseConnectionDevice(rows) : -1;
     };
-    v.owner = [online]() -> online::LinkOwner* { return online ? &online->owner() : nullptr; };
+    v.links = [online]() -> online::UnitLinks* { return online ? &online->commands().links() : nullptr; };
     // The version goes in as "Select version" places it.
     v.placeVersion = [f, &systemCommands](const std::string& model, const std::string& version) {
         systemCommands.PlaceDevice(false, model, version, true);

@@ -21,12 +21,12 @@ class SystemCommandTable;
 
 class ShellCardBackup {
 public:
-    // online: the link's owner and the connection device chooser; null without the online functions.
+    // online: the way to the links and the connection device chooser; null without the online functions.
     ShellCardBackup(MainFrame& frame, model::ProjectSession& session, model::UnitContext& unit,
                     ModelUnitSelection& selection, model::Prompt& prompt, model::CStationUndo& undo,
                     editors::SystemCommands& systemCommands, model::UserSettings& settings,
-                    const FieldNameTable& fieldNames, res::Language language, std::shared_ptr<online::LinkHub> links,
-                    OnlineShell* online, SystemCommandTable& commands);
+                    const FieldNameTable& fieldNames, res::Language language, OnlineShell* online,
+                    SystemCommandTable& commands);
 
     CardBackupCommands& commands() { return *backup_; }
     VersionSyncContext& versionSync() { return versionSync_; }

@@ -133,14 +133,11 @@ int SynchronizeUnitVersion(VersionSyncContext& c)
     }
     // The port is the unit's own: beside an HT-9 on it the exchange takes its turn, and
     // the port is given back as found.
-    if (!c.links) c.links = std::make_shared<online::LinkHub>();
-    online::LinkOwner* owner = c.owner ? c.owner() : nullptr;
-    std::shared_ptr<online::PortHold> hold =
-        owner ? online::PortHold::Take(*owner, *c.links, online::LinkUser::Transfer, port)
-              : online::PortHold::Alone(c.links->Serial(port));
+    online::UnitLinks* links = c.links ? c.links() : nullptr;
+    std::shared_ptr<online::PortHold> hold = links ? links->TakePort(online::LinkUser::Transfer, port) : nullptr;
     if (!hold) return show(c, 9290);
     if (!hold->Begin(online::kPortTurnBound)) return show(c, 9290);
-    const std::shared_ptr<online::SerialLink> link = c.links->Serial(port);
+    const std::shared_ptr<online::SerialLink> link = hold->sharedLink();
     link->CloseComPort();
     if (link->OpenComPort(speed, port) != 0) {
         hold.reset();

@@ -5,7 +5,7 @@
 
 #include "current_unit.h"
 #include "field_names.h"
-#include "link_owner.h"
+#include "unit_links.h"
 #include "prompt.h"
 #include "serial_link.h"
 #include "settings.h"
@@ -24,12 +24,11 @@ struct VersionSyncContext {
     const FieldNameTable* fieldNames = nullptr;
     model::Prompt* prompt = nullptr;
     res::Language language = res::Language::English;
-    // The serial ports' links.
-    std::shared_ptr<online::LinkHub> links;
     // Select Connection Device over several allocation rows: the chosen row, -1 Cancel.
     std::function<int(const std::vector<int>& rows)> chooseDevice;
-    // The owner of the links (the monitor, transfers, the clock and HT-9 take them too).
-    std::function<online::LinkOwner*()> owner;
+    // The way to the unit's link (the monitor, transfers, the clock and HT-9 take theirs
+    // there too); null: no link at all.
+    std::function<online::UnitLinks*()> links;
     std::function<QWidget*()> parent;
     // Places the current unit's model with a version of its kind (as Select version does).
     std::function<void(const std::string& model, const std::string& version)> placeVersion;

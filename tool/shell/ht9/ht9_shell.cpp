@@ -209,7 +209,8 @@ bool Ht9Shell::prepare()
     unitId_ = irCard_ ? ht9CurrentUnitId(unit) : std::string();
     if (mode_ == Ht9Mode::Serial && !choosePort()) return false;
     if (!online_.commands().TakeLink(online::LinkUser::Ht9, viewLink())) return false;
-    openedNetwork_ = network_;
+    // In bus mode it is a network HT-9 for every check, however it was opened.
+    openedNetwork_ = mode_ == Ht9Mode::Bus;
     return true;
 }
 
@@ -222,11 +223,11 @@ QWidget* Ht9Shell::makeView()
     c.portName = port_;
     c.target = target_;
     const online::LinkId link = viewLink();
-    if (s_.links) {
-        if (mode_ == Ht9Mode::Serial) c.serial = s_.links->Serial(port_);
-        c.exchanges = s_.links->Queue(link);
-    }
-    c.bus = online::BusApi::Vuken();
+    // The link it took in prepare(); it takes its own turns on the link's queue.
+    online::UnitLinks& links = online_.commands().links();
+    if (mode_ == Ht9Mode::Serial) c.serial = links.HeldPort(online::LinkUser::Ht9, port_);
+    c.exchanges = links.Queue(link);
+    c.bus = links.Bus(online::LinkUser::Ht9, true);
     c.linkShared = [this, alive = alive_, link] {
         return *alive && online_.owner().UsedBesides(online::LinkUser::Ht9, link);
     };

@@ -48,8 +48,6 @@ struct OnlineServices {
     OnlineFlags& online;
     OnlineMonitorWorker* onlineMonitor = nullptr;
     ModelMonitorContext& monitorContext;
-    // The serial ports' links and the bus's queue.
-    online::LinkHub* links = nullptr;
     QtWorkerQuestion& workerQuestion;
     // The open system configuration view, or null.
     std::function<ShellSystemView*()> systemView;

@@ -1,5 +1,6 @@
 #include "online_shell.h"
 
+#include "KRAVinA.h"
 #include "child_frame.h"
 #include "command_ids.h"
 #include "connect_device_dialog.h"
@@ -26,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 
 namespace kravin::shell {
@@ -33,8 +35,6 @@ namespace kravin::shell {
 namespace {
 
 constexpr int kCycleWatchMs = 100;
-// Longest wait for another user's bus request ahead.
-constexpr std::chrono::milliseconds kBusTurnBound{10000};
 constexpr int kDentanRedraw = 40602;  // "M Dentan Redraw"
 constexpr int kAnatanRedraw = 40603;  // "M Anatan Redraw"
 
@@ -55,7 +55,6 @@ OnlineShell::OnlineShell(const OnlineServices& services, SystemCommandTable& sys
     ht9_ = std::make_unique<Ht9Shell>(s_, *this);
     transfers_ = std::make_unique<TransferShell>(s_, *commands_);
     uploads_ = std::make_unique<UploadShell>(s_, *commands_, *transfers_);
-    transfers_->sharedBus = [this](online::LinkUser user) { return sharedBus(user); };
     transfers_->readKeyBeforeTransfer = [this] { ht9_->readBeforeNetworkTransfer(); };
 
     CommandTable& t = s_.mainFrame->commands();
@@ -116,6 +115,11 @@ bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     const bool registryShown = registry_ && registryMonitorShown();
+    // The main window has closed for good: the registry monitor goes with it, so the
+    // program ends (and writes its settings) as it does without it.
+    if (type == QEvent::Hide && watched == s_.mainFrame && registry_ && s_.mainFrame->views().closingAllViews() &&
+        !registry_->isHidden())
+        registry_->reject();
     if (type == QEvent::WindowStateChange && watched == s_.mainFrame && registryShown) {
         if (s_.mainFrame->isMinimized()) {
             // Minimised with the main window ...
@@ -220,12 +224,31 @@ int OnlineShell::chooseConnectionDevice(const std::vector<int>& rows)
     return exec(dialog) == QDialog::Accepted ? dialog.row() : -1;
 }
 
-std::optional<std::string> OnlineShell::askUnitId()
+std::optional<std::string> OnlineShell::askUnitId(const std::string& proposed)
 {
     editors::DialogExchange& ex = editors::dialogExchange();
-    editors::IdInputDialog dialog(ex, prompt(), s_.language, {}, s_.mainFrame);
+    editors::IdInputDialog dialog(ex, prompt(), s_.language, proposed, s_.mainFrame);
     if (exec(dialog) != QDialog::Accepted) return std::nullopt;
     return std::string(ex.unitIdBuffer.data(), ::strnlen(ex.unitIdBuffer.data(), 4));
+}
+
+std::string OnlineShell::unitIdOf(const online::MonitorSubject& subject)
+{
+    model::UnitContext& unit = s_.unitContext;
+    if (subject.station < 0 || subject.model.empty()) return {};
+    // Read from the unit's file; the current unit is the current one again afterwards.
+    const int station = unit.g_curStation, card = unit.g_curCard;
+    unit.g_curStation = subject.station;
+    unit.g_curCard = subject.card + 1;
+    unit.SelectCurrentUnit();
+    unit.LoadUnitBlocks(1);
+    std::array<char, model::kItemSlot> item{};
+    KRAVinA_Data_Item_Get(0, 52, item.data());
+    unit.g_curStation = station;
+    unit.g_curCard = card;
+    unit.SelectCurrentUnit();
+    unit.LoadUnitBlocks(1);
+    return std::string(model::fieldView(item.data(), model::kItemBytes)).substr(0, 4);
 }
 
 void OnlineShell::setSessionUnitId(const online::MonitorSubject& subject, const std::string& id)
@@ -235,31 +258,9 @@ void OnlineShell::setSessionUnitId(const online::MonitorSubject& subject, const 
 
 void OnlineShell::runDateSetting(const online::DateSettingRequest& request)
 {
-    online::DateSettingRequest r = request;
-    r.links = s_.links;
-    online::DateSettingDialog dialog(r, sharedBus(online::LinkUser::Clock), clockTiming_, prompt(), s_.language,
+    online::DateSettingDialog dialog(request, commands_->links().Bus(online::LinkUser::Clock), clockTiming_, prompt(), s_.language,
                                      s_.mainFrame);
     exec(dialog);
-}
-
-online::BusApi OnlineShell::sharedBus(online::LinkUser user)
-{
-    online::BusApi bus = online::BusApi::Vuken();
-    online::LinkOwner* owner = &owner_;
-    // The bus stays up while another function (the HT-9) uses it: the last one closes it.
-    bus.close = [owner, user] {
-        if (!owner->UsedBesides(user, online::LinkId::Bus())) kilnbus_close();
-    };
-    if (s_.links) {
-        // Each request takes its turn on the bus beside the other users' requests.
-        std::shared_ptr<online::ExchangeQueue> queue = s_.links->Queue(online::LinkId::Bus());
-        bus.items = [queue](int operation, int address, BusItemRequest* request, char** reply) {
-            static const char tag = 0;
-            const online::ExchangeQueue::Turn turn = queue->Take(&tag, kBusTurnBound);
-            return rw_dcs_items(operation, address, request, reply);
-        };
-    }
-    return bus;
 }
 
 void OnlineShell::refreshMonitorSnapshot() { s_.refreshMonitorSnapshot(); }
@@ -312,14 +313,9 @@ online::MonitorSubject OnlineShell::unitAt(int station, int card) const
     return s;
 }
 
-bool OnlineShell::analogOrLadderActive() const
-{
-    const MainFrame* f = s_.mainFrame;
-    const std::optional<ViewKind> kind = f ? f->activeKind() : std::nullopt;
-    return kind && (*kind == ViewKind::AnaTan || *kind == ViewKind::Ladder);
-}
-
 bool OnlineShell::startMonitor(const online::MonitorSubject& target) { return commands_->StartPuOnlineMonitor(target); }
+
+bool OnlineShell::startRegistryRows(const online::MonitorSubject& target) { return commands_->StartRegistryRows(target); }
 
 void OnlineShell::stopMonitor() { commands_->StopMonitorThreadFlags(); }
 

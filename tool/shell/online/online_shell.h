@@ -56,9 +56,6 @@ public:
     void setClockTiming(online::ClockTiming timing) { clockTiming_ = std::move(timing); }
     // Runs each modal dialog the commands open before it is shown (tests answer it here).
     std::function<void(QDialog&)> beforeDialog;
-    // The bus calls of a function that goes beside the bus's other users: its requests take
-    // turns with theirs, and its close leaves the bus up while another one uses it.
-    online::BusApi sharedBus(online::LinkUser user);
 
     // OnlineCommandHost
     model::Prompt& prompt() override;
@@ -70,7 +67,8 @@ public:
     bool ht9PortOpen(const online::LinkId& link) const override;
     bool registryMonitorShown() const override;
     int chooseConnectionDevice(const std::vector<int>& rows) override;
-    std::optional<std::string> askUnitId() override;
+    std::optional<std::string> askUnitId(const std::string& proposed = {}) override;
+    std::string unitIdOf(const online::MonitorSubject& unit) override;
     void setSessionUnitId(const online::MonitorSubject& subject, const std::string& id) override;
     void runDateSetting(const online::DateSettingRequest& request) override;
     void refreshMonitorSnapshot() override;
@@ -82,8 +80,8 @@ public:
     bool projectOpen() const override;
     void applyMonitorTarget() override;
     online::MonitorSubject unitAt(int station, int card) const override;
-    bool analogOrLadderActive() const override;
     bool startMonitor(const online::MonitorSubject& target) override;
+    bool startRegistryRows(const online::MonitorSubject& target) override;
     void stopMonitor() override;
     void shownChanged(bool shown) override;
     void beep() override;

@@ -102,7 +102,7 @@ void TransferShell::refreshViews()
 
 online::BusApi TransferShell::transferBus() const
 {
-    return sharedBus ? sharedBus(online::LinkUser::Transfer) : online::BusApi::Vuken();
+    return commands_.links().Bus(online::LinkUser::Transfer);
 }
 
 online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online::AllocatedPort>& port,
@@ -114,12 +114,8 @@ online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online:
     s.libraryCard = unit.libraryCard();
     s.kind = std::string(unit.model());
     s.version = std::string(unit.version());
-    online::LinkOwner* owner = &commands_.owner();
-    online::LinkHub* links = s_.links;
-    s.takePort = [owner, links](const std::string& port) -> std::shared_ptr<online::PortHold> {
-        if (!links) return nullptr;
-        return online::PortHold::Take(*owner, *links, online::LinkUser::Transfer, port);
-    };
+    online::UnitLinks* links = &commands_.links();
+    s.takePort = [links](const std::string& port) { return links->TakePort(online::LinkUser::Transfer, port); };
     s.questions = &q;
     s.timing = timing_;
     s.prompt = &s_.prompt;
@@ -127,9 +123,15 @@ online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online:
     s.programmingUnitId = s_.settings.HT9_ID;
     s.cardTypes = FieldNamesByGroup(s_.fieldNames);
 
-    // The device rows: every allocation row with a port; the allocated one chosen.
+    s.devices = devices(port, std::string(unit.model()));
+    return s;
+}
+
+online::TransferDevices TransferShell::devices(const std::optional<online::AllocatedPort>& port, std::string model) const
+{
+    // The device rows: every allocation row with a port; the one allocated to the unit chosen.
     const model::UserSettings& settings = s_.settings;
-    std::string model(unit.model());
+    online::TransferDevices d;
     model.resize(8, ' ');
     int qvRows = 0, tjk5Rows = 0;
     for (std::size_t r = 0; r < settings.PortAllocation.size(); ++r) {
@@ -145,16 +147,15 @@ online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online:
         const int id = model::DeviceStringId(row.device);
         qvRows += id == 9303 || id == 9304;
         tjk5Rows += id == 9305 || id == 9401;
-        if (port && s.devices.selected < 0 && static_cast<int>(r) == port->row)
-            s.devices.selected = static_cast<int>(s.devices.rows.size());
-        s.devices.rows.push_back(std::move(c));
+        if (port && d.selected < 0 && static_cast<int>(r) == port->row) d.selected = static_cast<int>(d.rows.size());
+        d.rows.push_back(std::move(c));
     }
     if (port) {
-        s.devices.enabled = (model::GetModelCode(model) != 0 && qvRows > 1) ||
-                            (online::ModelBeginsWith(model, "TJK5") && tjk5Rows > 1);
-        if (s.devices.selected < 0 && !s.devices.rows.empty()) s.devices.selected = 0;
+        d.enabled = (model::GetModelCode(model) != 0 && qvRows > 1) ||
+                    (online::ModelBeginsWith(model, "TJK5") && tjk5Rows > 1);
+        if (d.selected < 0 && !d.rows.empty()) d.selected = 0;
     }
-    return s;
+    return d;
 }
 
 bool TransferShell::referenceCheck(int first, int last, bool station)

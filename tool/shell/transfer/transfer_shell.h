@@ -60,15 +60,16 @@ public:
     void setTiming(online::TransferTiming timing) { timing_ = std::move(timing); }
     // Runs each dialog before it is shown (tests drive it here).
     std::function<void(QDialog&)> beforeDialog;
-    // The bus calls of a transfer beside the bus's other users (OnlineShell::sharedBus).
-    std::function<online::BusApi(online::LinkUser)> sharedBus;
     // A network HT-9 open beside a download goes back to reading first (its READ key).
     std::function<void()> readKeyBeforeTransfer;
-    // The bus calls a transfer makes: sharedBus's, else the library's own.
+    // The bus calls a transfer makes, beside the bus's other users (the unit-link lookup).
     online::BusApi transferBus() const;
 
     // The dialog setup of the current unit: its device rows (the allocated one chosen).
     online::TransferDialogSetup makeSetup(const std::optional<online::AllocatedPort>& port, QtTransferQuestions& q);
+    // The device rows of a unit of model whose allocated port is port: every allocation row
+    // with a port, the allocated one chosen.
+    online::TransferDevices devices(const std::optional<online::AllocatedPort>& port, std::string model) const;
     // The start's reference checks (messages 8112, 8113); false when the user cancels.
     bool referenceCheck(int first, int last, bool station);
 

@@ -203,6 +203,11 @@ void UploadShell::upload(int mode, bool bus)
         }
         return std::make_pair(u.unitKindName(s, c), version);
     };
+    // The chosen unit goes out on the port that reaches it.
+    options.unitDevices = [this](int s, int c) {
+        const std::string model = s_.unitContext.unitKindName(s, c);
+        return transfers_.devices(online::FindAllocatedPort(s_.masters, s_.settings, model), model);
+    };
     bool done = false;
     {
         online::UploadDialog dialog(std::move(setup), options, s_.mainFrame);

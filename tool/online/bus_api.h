@@ -1,5 +1,6 @@
-// The bus library calls the online commands make, as a table that tests can replace and
-// the shell can narrow (a close that leaves the bus to its other users).
+// The bus library calls the online functions make, as a table that tests can replace and
+// the unit-link lookup narrows (a close that leaves the bus to its other users, requests
+// that take their turns). Only the link hub hands out the library's own functions.
 #pragma once
 
 #include "vuken.h"
@@ -14,6 +15,9 @@ struct BusApi {
     std::function<int()> status;
     std::function<int(int operation, int address, BusItemRequest* request, char** reply)> items;
 
+private:
+    friend class LinkHub;
+    friend struct LinkTestAccess;
     // The library's own functions.
     static BusApi Vuken() { return {&kilnbus_cycle, &kilnbus_close, &get_kilnbus_status, &rw_dcs_items}; }
 };
