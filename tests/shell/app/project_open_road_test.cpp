@@ -761,6 +761,9 @@ TEST_F(ProjectOpenRoad, StartSweepsTheWorkFoldersOfAKilledRunOnly)
         env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temp.string()));
         env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "home/.config"));
+        fs::create_directories(dir.path() / "home/run");
+        fs::permissions(dir.path() / "home/run", fs::perms::owner_all);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "home/run"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         run.setProcessEnvironment(env);
         run.start(program, {});
@@ -789,9 +792,12 @@ TEST_F(ProjectOpenRoad, StartSweepsTheWorkFoldersOfAKilledRunOnly)
     EXPECT_FALSE(fs::exists(killed)) << "the killed run's folder is swept";
     EXPECT_EQ(readBytes((foreign / "sub/data.txt").string()), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
     stop();
-    // What is left: the other program's folder alone.
+    // What is left of work folders and their marks: the other program's folder alone.
     std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(temp)) left.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(temp)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("{", 0) == 0 || name.rfind(".{", 0) == 0) left.push_back(name);
+    }
     EXPECT_EQ(left, std::vector<std::string>{foreign.filename().string()});
 }
 

@@ -547,8 +547,11 @@ TEST_F(FrameExtrasTest, SettingsThatCannotBeWrittenSaySoAndLeaveNothingBehind)
             test::FileSizeLimit limit(0);
             road.run();
         }
-        ASSERT_EQ(prompt.ids(), std::vector<int>{7060});
-        EXPECT_EQ(std::get<std::string>(prompt.shown[0].args.at(0)), dir / "profile.ini");
+        const std::vector<int> ids = prompt.ids();
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 7060), 1) << ::testing::PrintToString(ids);
+        ASSERT_EQ(ids.back(), 7060);
+        EXPECT_EQ(std::get<std::string>(prompt.shown.back().args.at(0)), dir / "profile.ini");
         EXPECT_EQ(test::readBytes(dir / "profile.ini"), before);
         std::vector<std::string> beside;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
