@@ -34,8 +34,9 @@ KRAVINB_API int KRAVinB_CD_Backup(const char* projectName, int reserved, int sta
                                   const char* cardName, const char* version, const char* unitText,
                                   void* parent, const char* workFolder);
 
-/* Restores a backup chosen in the dialog into station/card. keepFolder holds copies
-   of the replaced files while the restore runs and is removed afterwards. 1 when a
+/* Restores a backup chosen in the dialog into station/card. A folder of the restore's
+   own in keepFolder holds copies of the replaced files while the restore runs and is
+   removed afterwards; what else keepFolder holds stays. 1 when a
    unit was restored: outCardName (9 bytes), outVersion (5) and outUnitText (6)
    receive the restored unit's model, version and unit text; else 0 and the buffers
    are untouched. */

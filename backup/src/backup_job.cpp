@@ -2,6 +2,7 @@
 
 #include "file_size_signal.h"
 #include "lzw.h"
+#include "own_temp.h"
 #include "save_target.h"
 
 #include <algorithm>
@@ -18,46 +19,16 @@ namespace kravinb {
 
 namespace {
 
-// Whether fd is still the file path names (a sweep has not taken it).
-bool stillNamed(int fd, const fs::path& path)
-{
-    struct stat byFd, byName;
-    return ::fstat(fd, &byFd) == 0 && ::lstat(path.c_str(), &byName) == 0 && byFd.st_dev == byName.st_dev &&
-           byFd.st_ino == byName.st_ino;
-}
-
-// A new file ".NAME.XXXXXX" beside target NAME that nobody else uses, of the given
-// mode, locked while its descriptor is open (so that a sweep leaves it alone); -1
-// when it cannot be made.
+// A new file beside target bearing the suite's mark (OwnTemp), of the given mode, locked
+// while its descriptor is open (so that a sweep leaves it alone); -1 when it cannot be made.
 int makeTemp(const fs::path& target, fs::path& temp, unsigned mode)
 {
-    const std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = pattern;
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) return -1;
-        // A sweep may take the file between its creation and the lock: then another one.
-        // A volume without locks leaves it unlocked (the sweep cannot lock it either).
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if ((locked || errno != EWOULDBLOCK) && stillNamed(fd, name)) {
-            ::fchmod(fd, static_cast<mode_t>(mode));
-            temp = name;
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
-// NAME of a leaf ".NAME.XXXXXX" as makeTemp names it; empty for any other leaf.
-std::string_view tempTarget(std::string_view leaf)
-{
-    constexpr std::size_t kSuffix = 7;  // ".XXXXXX"
-    if (leaf.size() < 2 + kSuffix || leaf[0] != '.' || leaf[leaf.size() - kSuffix] != '.') return {};
-    for (std::size_t i = leaf.size() - kSuffix + 1; i < leaf.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(leaf[i]))) return {};
-    return leaf.substr(1, leaf.size() - 1 - kSuffix);
+    kravin::platform::OwnTemp made;
+    if (!made.create(target.string(), mode)) return -1;
+    std::string name;
+    const int fd = made.release(name);
+    temp = name;
+    return fd;
 }
 
 // A member file name of a unit: STNINF.KRAB, CARDh.KRAB or ACh.KRAB, any case.
@@ -121,21 +92,7 @@ bool hasBkcExtension(std::string_view name)
 
 void SweepStaleTemps(const fs::path& folder, const std::function<bool(std::string_view)>& ours)
 {
-    std::error_code ec;
-    std::vector<fs::path> found;
-    for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const std::string leaf = e.path().filename().string();
-        const std::string_view target = tempTarget(leaf);
-        if (target.empty() || !ours(target) || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
-        found.push_back(e.path());
-    }
-    for (const fs::path& p : found) {
-        // A writer at work holds its lock: that file stays.
-        const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(fd, p)) ::unlink(p.c_str());
-        ::close(fd);
-    }
+    kravin::platform::OwnTemp::sweep(folder.string(), kravin::platform::kTempMark, ours);
 }
 
 bool MemberAccepted(int k, const std::vector<unsigned char>& bytes)
@@ -364,25 +321,42 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
         }
     }
 
-    // Copies of the files about to be replaced, to put back on a failure.
-    fs::create_directories(target.keepFolder, ec);
+    // Copies of the files about to be replaced, to put back on a failure: in a folder of
+    // our own inside the caller's, which alone goes afterwards (with the caller's folder
+    // only when this made it and nothing else is in it).
+    std::error_code keepEc;
+    const bool madeKeep = !fs::exists(target.keepFolder, keepEc) && fs::create_directories(target.keepFolder, keepEc);
+    const auto dropKeep = [&](kravin::platform::OwnTemp& folder) {
+        folder.remove();
+        std::error_code e2;
+        if (madeKeep) fs::remove(target.keepFolder, e2);
+    };
+    kravin::platform::OwnTemp::sweepFolders(target.keepFolder.string(), "restore");
+    kravin::platform::OwnTemp keep;
+    if (!keep.createFolder(target.keepFolder.string(), "restore")) {
+        dropTemps();
+        dropKeep(keep);
+        if (failedPath) *failedPath = target.keepFolder;
+        return RestoreStatus::WriteError;
+    }
+    const fs::path keepFolder = keep.path();
     for (Slot& s : slot) {
         if (!s.existing) continue;
-        s.kept = target.keepFolder / s.existing->filename();
+        s.kept = keepFolder / s.existing->filename();
         fs::copy_file(*s.existing, s.kept, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             dropTemps();
-            fs::remove_all(target.keepFolder, ec);
+            dropKeep(keep);
             if (failedPath) *failedPath = s.kept;
             return RestoreStatus::WriteError;
         }
     }
     if (dropped) {
-        droppedKept = target.keepFolder / ("dropped." + dropped->filename().string());
+        droppedKept = keepFolder / ("dropped." + dropped->filename().string());
         fs::copy_file(*dropped, *droppedKept, fs::copy_options::overwrite_existing, ec);
         if (ec) {
             dropTemps();
-            fs::remove_all(target.keepFolder, ec);
+            dropKeep(keep);
             if (failedPath) *failedPath = *droppedKept;
             return RestoreStatus::WriteError;
         }
@@ -427,7 +401,7 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
             }
         }
     }
-    fs::remove_all(target.keepFolder, ec);
+    dropKeep(keep);
     return failed ? RestoreStatus::WriteError : RestoreStatus::Ok;
 }
 
@@ -450,6 +424,23 @@ std::vector<BackupEntry> ListBackups(const fs::path& folder, bool stationTarget)
         return a.path.filename() < b.path.filename();
     });
     return list;
+}
+
+DeleteStatus DeleteListedBackup(const BackupEntry& entry)
+{
+    // The file as it is now, held open so that the one checked is the one removed.
+    const int fd = ::open(entry.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ELOOP ? DeleteStatus::Changed : DeleteStatus::Failed;
+    struct stat held;
+    BkcHeader now;
+    const bool same = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                      CheckBackupHeader(entry.path, &now) != HeaderCheck::Missing && now == entry.header;
+    struct stat named;
+    const bool still = ::lstat(entry.path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                       named.st_ino == held.st_ino;
+    ::close(fd);
+    if (!same || !still) return DeleteStatus::Changed;
+    return ::unlink(entry.path.c_str()) == 0 ? DeleteStatus::Deleted : DeleteStatus::Failed;
 }
 
 }  // namespace kravinb

@@ -31,9 +31,10 @@ std::uint64_t FreeBytes(const fs::path& path);
 // (the unit data file, the analog connection file).
 bool MemberAccepted(int k, const std::vector<unsigned char>& bytes);
 
-// Removes what writers that died left in folder: the files ".NAME.XXXXXX" beside
-// a NAME that ours accepts that no running writer holds (a writer locks its file
-// from its creation until it has its name).
+// Removes what writers that died left in folder: the temporary files bearing the
+// suite's mark (OwnTemp) beside a NAME that ours accepts that no running writer holds
+// (a writer locks its file from its creation until it has its name); files of the same
+// shape without the mark are other programs' and stay.
 void SweepStaleTemps(const fs::path& folder, const std::function<bool(std::string_view)>& ours);
 
 enum class WriteStatus {
@@ -100,8 +101,9 @@ enum class Acceptance {
 // and checked before anything is written: a member of another size than its file,
 // or one the project library would not accept, is Damaged. The hooks:
 // accept(header) runs before anything is written; step(k, header) is told
-// before member k and answers false to cancel; keepFolder receives copies of
-// the files a restore replaces or removes while it runs and is removed afterwards.
+// before member k and answers false to cancel; a folder of the restore's own in
+// keepFolder receives copies of the files a restore replaces or removes while it runs
+// and is removed afterwards (keepFolder too when the restore made it and it is empty).
 struct RestoreHooks {
     std::function<Acceptance(const BkcHeader&)> accept;
     std::function<bool(int member, const BkcHeader&)> step;
@@ -127,5 +129,11 @@ struct BackupEntry {
     bool damaged = false;
 };
 std::vector<BackupEntry> ListBackups(const fs::path& folder, bool stationTarget);
+
+// Deletes the backup a list showed as entry once its header, read again, is still the
+// one shown: a file replaced since (another backup, another file, none) is Changed and
+// stays as it is.
+enum class DeleteStatus { Deleted, Changed, Failed };
+DeleteStatus DeleteListedBackup(const BackupEntry& entry);
 
 }  // namespace kravinb

@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -626,16 +627,32 @@ void CardRestoreDialog::contextMenu(const QPoint& pos)
 
 void CardRestoreDialog::deleteSelected()
 {
-    const BackupEntry* entry = selectedEntry();
-    if (!entry) return;
-    DeleteBackupDialog dlg(this, *entry);
-    if (dlg.exec() != QDialog::Accepted) return;
-    delete list_->takeTopLevelItem(list_->indexOfTopLevelItem(list_->currentItem()));
-    entries_.erase(entries_.begin() + (entry - entries_.data()));
+    for (;;) {
+        const BackupEntry* entry = selectedEntry();
+        if (!entry) return;
+        const fs::path path = entry->path;
+        DeleteBackupDialog dlg(this, *entry);
+        const int result = dlg.exec();
+        if (result == QDialog::Accepted) {
+            delete list_->takeTopLevelItem(list_->indexOfTopLevelItem(list_->currentItem()));
+            entries_.erase(entries_.begin() + (entry - entries_.data()));
+            return;
+        }
+        if (result != DeleteBackupDialog::kChanged) return;
+        // The file was replaced since it was listed: the list is read again, and the
+        // question asked again about what the file holds now (when it is still listed).
+        refresh();
+        const auto now = std::find_if(entries_.begin(), entries_.end(),
+                                      [&](const BackupEntry& e) { return e.path == path; });
+        if (now == entries_.end()) return;
+        QTreeWidgetItem* item = list_->topLevelItem(static_cast<int>(now - entries_.begin()));
+        list_->setCurrentItem(item);
+        item->setSelected(true);
+    }
 }
 
 DeleteBackupDialog::DeleteBackupDialog(QWidget* parent, const BackupEntry& entry)
-    : QDialog(parent), path_(entry.path)
+    : QDialog(parent), entry_(entry)
 {
     auto* layout = frame(this, "deleteBackupDialog", 8604);
     const QStringList row = BackupRowTexts(entry.header, entry.path);
@@ -652,12 +669,11 @@ DeleteBackupDialog::DeleteBackupDialog(QWidget* parent, const BackupEntry& entry
 
 void DeleteBackupDialog::accept()
 {
-    std::error_code ec;
-    if (!fs::remove(path_, ec) || ec) {
-        ShowMessage(this, Text(8500, {path_.string()}), Style::Error);
-        return;
+    switch (DeleteListedBackup(entry_)) {
+    case DeleteStatus::Deleted: QDialog::accept(); return;
+    case DeleteStatus::Changed: done(kChanged); return;
+    case DeleteStatus::Failed: ShowMessage(this, Text(8500, {entry_.path.string()}), Style::Error); return;
     }
-    QDialog::accept();
 }
 
 // ---- Folder choice ----

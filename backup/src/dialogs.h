@@ -133,12 +133,14 @@ private:
 class DeleteBackupDialog : public QDialog {
     Q_OBJECT
 public:
+    // What exec() gives when the file no longer holds the backup shown (nothing deleted).
+    static constexpr int kChanged = 2;
     DeleteBackupDialog(QWidget* parent, const BackupEntry& entry);
 public Q_SLOTS:
     void accept() override;
 
 private:
-    fs::path path_;
+    BackupEntry entry_;
 };
 
 // Picks a folder: mounted volumes, the path's chain of folders from its volume's root

@@ -251,10 +251,8 @@ void CQVCFGDlg::OnPortSetting()
             com_->SetPort(link);
     KeepExtraPortsSetting(settings_);
     settings_.setValue(QLatin1String(kPortSetting), Q(com_->Port()));
-    // A settings file that came out cut off is put back as it was; QSettings's own
-    // errors (a file it cannot open) it keeps to itself, as before.
-    if (!kravin::platform::SyncSettings(settings_) && settings_.status() == QSettings::NoError)
-        Failure(134, Text(141));
+    // A settings file that could not be written whole, for any reason, is as it was: said so.
+    if (!kravin::platform::SyncSettings(settings_)) Failure(134, Text(141));
 }
 
 void CQVCFGDlg::OnFinish() { done(1008); }

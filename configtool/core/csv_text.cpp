@@ -18,8 +18,10 @@ std::string ToCrLf(const std::string& text)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
+    bool quoted = false;  // a doubled quote inside a field turns it off and on again
     for (char c : text) {
-        if (c == '\n') out.push_back('\r');
+        if (c == '"') quoted = !quoted;
+        if (c == '\n' && !quoted) out.push_back('\r');
         out.push_back(c);
     }
     return out;

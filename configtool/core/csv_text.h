@@ -10,7 +10,8 @@ namespace qvcfg {
 // comma, a quote or a line break, so ordinary texts stay as they are.
 std::string CsvField(const std::string& text);
 
-// "\n" line ends as CR LF, the form the files are written in.
+// "\n" line ends as CR LF, the form the files are written in; a quoted field (CsvField)
+// keeps its bytes, a line break in it among them.
 std::string ToCrLf(const std::string& text);
 
 // CP932 bytes of the Japanese texts of the exports.

@@ -1,10 +1,10 @@
 #include "save_file.h"
 
 #include "file_size_signal.h"
+#include "own_temp.h"
 #include "save_target.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,26 +21,20 @@ int SaveFile(const std::string& linkOrPath, const std::string& bytes)
     if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return -1;
     // A write past the file-size limit fails here like any other, instead of ending QVCFG.
     const kravin::platform::FileSizeSignalHold hold;
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return -1;
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    ::fchmod(fd, static_cast<mode_t>(kravin::platform::SaveMode(path)));
+    // A temporary of the suite's own beside it (marked, locked), which only a complete write renames.
+    kravin::platform::OwnTemp tmp;
+    if (!tmp.create(path, kravin::platform::SaveMode(path))) return -1;
     std::size_t done = 0;
     bool ok = true;
     while (ok && done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t w = ::write(tmp.fd(), bytes.data() + done, bytes.size() - done);
         if (w > 0)
             done += static_cast<std::size_t>(w);
         else if (!(w < 0 && errno == EINTR))
             ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return -2;
-    }
+    ok = ok && ::fsync(tmp.fd()) == 0;
+    if (!ok || tmp.commitAs(path) != 0) return -2;  // the temporary goes with tmp
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "settings_sync.h"
 
 #include "file_size_signal.h"
+#include "own_temp.h"
 #include "save_target.h"
 
 #include <QEvent>
@@ -9,6 +10,13 @@
 #include <QVariant>
 
 #include <atomic>
+#include <cctype>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <string>
 #include <unistd.h>
@@ -17,18 +25,100 @@ namespace kravin::platform {
 
 namespace {
 
-// A second name for the file at target (a hard link in its folder); empty when none
-// could be made. errno tells why.
-std::string secondName(const std::string& target, const char* what)
+constexpr std::string_view kKeptMark = ".KRAVin-kept.";
+constexpr std::string_view kCheckMark = ".KRAVin-check.";
+
+// A second name for the file at target (a hard link in its folder) bearing the suite's
+// mark ".NAME<mark>XXXXXX" (OwnTemp's shape, so a sweep knows it); empty when none could
+// be made. errno tells why.
+std::string secondName(const std::string& target, std::string_view mark)
 {
     static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string name = target + "." + what + "-" + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter.fetch_add(1));
+    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const std::filesystem::path t(target);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        unsigned long long n = (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1) ^
+                               (static_cast<unsigned long long>(std::random_device{}()) << 8);
+        std::string suffix;
+        for (int i = 0; i < 6; ++i, n /= 62) suffix += digits[n % 62];
+        const std::string name =
+            (t.parent_path() / ("." + t.filename().string() + std::string(mark) + suffix)).string();
         if (::link(target.c_str(), name.c_str()) == 0) return name;
         if (errno != EEXIST) break;
     }
     return {};
+}
+
+// The folder of a settings file, locked while one of ours writes a file in it: a write
+// at work has temporary names there (QSaveFile's and our second names) that the sweep
+// must leave.
+class SettingsFolderLock {
+public:
+    explicit SettingsFolderLock(const std::string& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        // Another writer's turn is short: wait for it a while, then go on unlocked.
+        for (int i = 0; fd_ >= 0 && i < 500; ++i) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            ::usleep(10000);
+        }
+    }
+    ~SettingsFolderLock()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SettingsFolderLock(const SettingsFolderLock&) = delete;
+    SettingsFolderLock& operator=(const SettingsFolderLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+bool allAlnum(std::string_view s)
+{
+    for (const char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return !s.empty();
+}
+
+bool allDigits(std::string_view s)
+{
+    for (const char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return !s.empty();
+}
+
+// What writes of the settings file leaf left in folder when they were killed: QSaveFile's
+// "NAME.XXXXXX", the second names of ours (and the older "NAME.kept-PID-N",
+// "NAME.check-PID-N"). Only while the folder lock is held, so no write of ours is at work.
+void sweepSettingsLeftovers(const std::string& folder, const std::string& leaf)
+{
+    const auto ofLeaf = [&](std::string_view name) { return name == leaf; };
+    OwnTemp::sweep(folder, kKeptMark, ofLeaf);
+    OwnTemp::sweep(folder, kCheckMark, ofLeaf);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() <= leaf.size() + 1 || name.compare(0, leaf.size() + 1, leaf + ".") != 0) continue;
+        const std::string_view rest = std::string_view(name).substr(leaf.size() + 1);
+        bool left = rest.size() == 6 && allAlnum(rest);
+        for (const std::string_view old : {std::string_view("kept-"), std::string_view("check-")}) {
+            if (rest.substr(0, old.size()) != old) continue;
+            const std::string_view numbers = rest.substr(old.size());
+            const std::size_t dash = numbers.find('-');
+            left = dash != std::string_view::npos && allDigits(numbers.substr(0, dash)) &&
+                   allDigits(numbers.substr(dash + 1));
+        }
+        struct stat st;
+        if (!left || ::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        ::unlink(e.path().c_str());
+    }
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -42,7 +132,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
 // files s falls back on hold).
 bool readsBack(QSettings& s, const std::string& target)
 {
-    const std::string name = secondName(target, "check");
+    const std::string name = secondName(target, kCheckMark);
     if (name.empty()) return true;  // a file system without hard links: nothing to check with
     const bool fallbacks = s.fallbacksEnabled();
     s.setFallbacksEnabled(false);
@@ -93,8 +183,12 @@ bool SyncSettings(QSettings& s)
         s.sync();
         return s.status() == QSettings::NoError;
     }
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    const SettingsFolderLock lock(folder.empty() ? std::string(".") : folder);
+    if (lock.held()) sweepSettingsLeftovers(folder.empty() ? std::string(".") : folder,
+                                            std::filesystem::path(target).filename().string());
     const bool existed = ::access(target.c_str(), F_OK) == 0;
-    const std::string kept = existed ? secondName(target, "kept") : std::string();
+    const std::string kept = existed ? secondName(target, kKeptMark) : std::string();
     bool whole;
     {
         const FileSizeSignalHold hold;
@@ -105,10 +199,13 @@ bool SyncSettings(QSettings& s)
         if (!kept.empty()) ::unlink(kept.c_str());
         return true;
     }
-    if (!kept.empty())
-        ::rename(kept.c_str(), target.c_str());
-    else if (!existed)
+    if (!kept.empty()) {
+        // When the write never replaced the file, both names are one file and the rename
+        // does nothing: the second name goes all the same.
+        if (::rename(kept.c_str(), target.c_str()) == 0) ::unlink(kept.c_str());
+    } else if (!existed) {
         ::unlink(target.c_str());
+    }
     return false;
 }
 

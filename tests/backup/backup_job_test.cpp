@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,6 +380,74 @@ TEST(BackupJob, CardBackupWithoutAnalogFileKeepsTheTargetsAnalogFileUnlessItRepl
     }
 }
 
+// Delete removes the file the list showed only while it still holds that backup.
+TEST(BackupJob, DeleteOfAListedBackupReadsItsHeaderAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& listed, const fs::path& other)> meanwhile;
+        DeleteStatus status;
+    };
+    const Case cases[] = {
+        {"unchanged", [](const fs::path&, const fs::path&) {}, DeleteStatus::Deleted},
+        {"replaced by another backup", [](const fs::path& l, const fs::path& o) { fs::copy_file(o, l, fs::copy_options::overwrite_existing); }, DeleteStatus::Changed},
+        {"replaced by another file", [](const fs::path& l, const fs::path&) { writeBytes(l.string(), {1, 2, 3}); }, DeleteStatus::Changed},
+        {"replaced by a link to it", [](const fs::path& l, const fs::path& o) { fs::remove(l); fs::create_symlink(o, l); }, DeleteStatus::Changed},
+        {"gone", [](const fs::path& l, const fs::path&) { fs::remove(l); }, DeleteStatus::Changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project p;
+        const fs::path listed = p.backups / "S02C3.BKC", other = p.backups / "other.bkc";
+        ASSERT_EQ(backUp(p, 2, 3, listed), WriteStatus::Ok);
+        {
+            // The same unit backed up a minute later: another header.
+            BkcHeader later = headerFor(2, 3);
+            later.time += 60;
+            BkcWriter w(other);
+            ASSERT_EQ(w.Create(later), WriteStatus::Ok);
+            ASSERT_EQ(w.AddMember(0, p.work / "STN02/CARD3.KRAB"), WriteStatus::Ok);
+            ASSERT_EQ(w.Finish(), WriteStatus::Ok);
+        }
+        const auto list = ListBackups(p.backups, false);
+        ASSERT_EQ(list.size(), 2u);
+        ASSERT_EQ(list[0].path, listed);
+        c.meanwhile(listed, other);
+        const bool existed = fs::exists(fs::symlink_status(listed));
+        const auto before = existed ? readBytes(listed.string()) : std::vector<unsigned char>{};
+        EXPECT_EQ(DeleteListedBackup(list[0]), c.status);
+        if (c.status == DeleteStatus::Deleted) {
+            EXPECT_FALSE(fs::exists(listed));
+        } else if (existed) {
+            EXPECT_EQ(readBytes(listed.string()), before) << "what is there now stays";
+        }
+        EXPECT_TRUE(fs::exists(other));
+    }
+}
+
+// The keep folder a restore is given is the caller's: only the restore's own folder in it
+// goes, and the caller's files stay.
+TEST(BackupJob, ARestoreRemovesOnlyItsOwnFolderInTheKeepFolder)
+{
+    Project p;
+    const fs::path bkc = p.backups / "S02C3.BKC";
+    ASSERT_EQ(backUp(p, 2, 3, bkc), WriteStatus::Ok);
+    fs::create_directories(p.keep / "mine");
+    writeBytes((p.keep / "mine/notes.txt").string(), {7});
+    writeBytes((p.keep / "CARD3.KRAB").string(), {8});
+    ASSERT_EQ(RestoreBackup(bkc, target(p, 2, 4), {}, nullptr), RestoreStatus::Ok);
+    EXPECT_EQ(readBytes((p.keep / "mine/notes.txt").string()), std::vector<unsigned char>{7});
+    EXPECT_EQ(readBytes((p.keep / "CARD3.KRAB").string()), std::vector<unsigned char>{8});
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(p.keep)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"CARD3.KRAB", "mine"}));
+    // A keep folder the restore made goes with its own folder.
+    const fs::path fresh = p.backups.parent_path() / "fresh-keep";
+    ASSERT_EQ(RestoreBackup(bkc, {p.work, 2, 5, fresh}, {}, nullptr), RestoreStatus::Ok);
+    EXPECT_FALSE(fs::exists(fresh));
+}
+
 TEST(BackupJob, ListShowsTheBackupsOfTheTargetKind)
 {
     Project p;
@@ -569,15 +639,18 @@ TEST(BackupJob, TemporaryFilesOfKilledWritersAreSwept)
     ASSERT_EQ(ok, 1);
     const std::vector<fs::path> runningTemp = tempsOf(p.backups, "S02C5.BKC");
     ASSERT_EQ(runningTemp.size(), 1u);
-    // Beside them: a fresh file nobody holds, and files that are not ours.
-    writeBytes((p.backups / ".S02C4.BKC.Ab12Cd").string(), {1});
-    const char* const others[] = {".notes.txt.Ab12Cd", ".S02C6.BKC.tmp", "S02C7.BKC.Ab12Cd", ".S02C8.BKC.Ab-2Cd"};
+    // Beside them: a fresh file of ours nobody holds, and files that are not ours (another
+    // program's temporary of the same shape, without the suite's mark, among them).
+    writeBytes((p.backups / ".S02C4.BKC.KRAVin-tmp.Ab12Cd").string(), {1});
+    const char* const others[] = {".notes.txt.Ab12Cd",           ".S02C6.BKC.tmp",    "S02C7.BKC.Ab12Cd",
+                                  ".S02C8.BKC.KRAVin-tmp.Ab-2Cd", ".plant.BKC.a1B2c3", ".S02C4.BKC.Ab12Cd",
+                                  ".x.BKC.a1B2c3"};
     for (const char* name : others) writeBytes((p.backups / name).string(), {1});
 
     // The next backup into the folder sweeps every unheld file of its own kind.
     ASSERT_EQ(backUp(p, 2, 3, bkc), WriteStatus::Ok);
     for (const fs::path& f : killed) EXPECT_FALSE(fs::exists(f)) << f;
-    EXPECT_FALSE(fs::exists(p.backups / ".S02C4.BKC.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(p.backups / ".S02C4.BKC.KRAVin-tmp.Ab12Cd"));
     EXPECT_TRUE(fs::exists(runningTemp[0])) << "held by a running backup";
     for (const char* name : others) EXPECT_TRUE(fs::exists(p.backups / name)) << name;
 
@@ -585,12 +658,14 @@ TEST(BackupJob, TemporaryFilesOfKilledWritersAreSwept)
     // folder and the temporary unit files of the station folder.
     running.release();
     ASSERT_TRUE(fs::exists(runningTemp[0]));
-    writeBytes((p.work / "STN02/.CARD4.KRAB.Qq11Rr").string(), {1});
-    writeBytes((p.work / "STN02/.KRAVin.KRAB.Qq11Rr").string(), {1});
+    writeBytes((p.work / "STN02/.CARD4.KRAB.KRAVin-tmp.Qq11Rr").string(), {1});
+    writeBytes((p.work / "STN02/.CARD5.KRAB.Qq11Rr").string(), {1});
+    writeBytes((p.work / "STN02/.KRAVin.KRAB.KRAVin-tmp.Qq11Rr").string(), {1});
     ASSERT_EQ(RestoreBackup(bkc, target(p, 2, 6), {}, nullptr), RestoreStatus::Ok);
     EXPECT_FALSE(fs::exists(runningTemp[0]));
-    EXPECT_FALSE(fs::exists(p.work / "STN02/.CARD4.KRAB.Qq11Rr"));
-    EXPECT_TRUE(fs::exists(p.work / "STN02/.KRAVin.KRAB.Qq11Rr"));
+    EXPECT_FALSE(fs::exists(p.work / "STN02/.CARD4.KRAB.KRAVin-tmp.Qq11Rr"));
+    EXPECT_TRUE(fs::exists(p.work / "STN02/.CARD5.KRAB.Qq11Rr"));
+    EXPECT_TRUE(fs::exists(p.work / "STN02/.KRAVin.KRAB.KRAVin-tmp.Qq11Rr"));
     for (const char* name : others) EXPECT_TRUE(fs::exists(p.backups / name)) << name;
 }
 

@@ -404,6 +404,55 @@ TEST_F(KravinbDialogs, DeleteAsksThenRemovesTheFileAndItsRow)
     EXPECT_FALSE(fs::exists(backups / "card.BKC"));
 }
 
+// The file behind a listed row replaced from outside by another backup while the delete
+// question is open: OK deletes nothing, and the question comes again describing the file
+// as it is now.
+TEST_F(KravinbDialogs, DeleteOfABackupReplacedSinceItWasListedAsksAgain)
+{
+    ASSERT_EQ(backupTo("card.BKC"), 1);
+    const fs::path listed = backups / "card.BKC";
+    auto other = kravin::test::readBytes(listed.string());
+    auto header = kravinb::DecodeHeader(other.data(), other.size());
+    ASSERT_TRUE(header);
+    header->time += 3600;
+    header->unitText = "OTHER";
+    const kravinb::HeaderBytes bytes = kravinb::EncodeHeader(*header);
+    std::copy(bytes.begin(), bytes.end(), other.begin());
+
+    QStringList shown;
+    const auto seen = [&](QWidget* d) {
+        QStringList texts;
+        for (const QLabel* l : d->findChildren<QLabel*>()) texts << l->text();
+        shown << texts.join(QLatin1Char('|'));
+    };
+    ModalScript del;
+    del.then("cardRestoreDialog", [&](QWidget* d) {
+        pick(d, backups, 0);
+        Q_EMIT d->findChild<QTreeWidget*>(QStringLiteral("backupList"))->customContextMenuRequested(QPoint(5, 5));
+    });
+    del.then(ModalScript::kPopup, [](QWidget* w) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        menu->findChild<QAction*>(QStringLiteral("deleteBackup"))->trigger();
+        menu->close();
+    });
+    del.then("deleteBackupDialog", [&](QWidget* d) {
+        seen(d);
+        kravin::test::writeBytes(listed.string(), other);  // replaced while the question is open
+        click(d, "okButton");
+    });
+    del.then("deleteBackupDialog", [&](QWidget* d) {
+        seen(d);
+        click(d, "cancelButton");
+    });
+    del.then("cardRestoreDialog", [&](QWidget* d) { click(d, "cancelButton"); });
+    char model[9] = {}, version[5] = {}, text[6] = {};
+    EXPECT_EQ(restore(5, 3, model, version, text), 0);
+    EXPECT_TRUE(del.done()) << del.pending();
+    EXPECT_EQ(kravin::test::readBytes(listed.string()), other);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_NE(shown[0], shown[1]) << "the second question describes the file as it is now";
+}
+
 TEST_F(KravinbDialogs, FolderChoiceRefreshesOnAChangedPathAndConfirmsOnAnUnchangedOne)
 {
     ASSERT_EQ(backupTo("card.BKC"), 1);

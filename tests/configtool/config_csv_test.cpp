@@ -46,6 +46,35 @@ TEST(ConfigCsv, DeviceTextsAreQuotedOnlyWhenNeededAndBoundToTheirFields)
     EXPECT_EQ(CsvField("a\nb"), "\"a\nb\"");
 }
 
+// A name or unit holding a line break or a quote is written with its own bytes: the
+// file's line ends are CR LF, a field's LF stays LF.
+TEST(ConfigCsv, AQuotedFieldKeepsItsBytesInTheWrittenFile)
+{
+    struct Case {
+        std::string built, written;  // lines as the export builds them, and as the file holds them
+    };
+    for (const Case& c : {Case{"p\nq\n", "p\r\nq\r\n"}, Case{CsvField("a\nb") + "\n", "\"a\nb\"\r\n"},
+                          Case{"x," + CsvField("y\n\"z") + "\n", "x,\"y\n\"\"z\"\r\n"},
+                          Case{CsvField("\"q\"") + ",r\n", "\"\"\"q\"\"\",r\r\n"},
+                          Case{CsvField("a\r\nb") + "\n", "\"a\r\nb\"\r\n"}})
+        EXPECT_EQ(ToCrLf(c.built), c.written) << c.built;
+    kravin::test::TempDir dir;
+    Bytes img = MakeImage(210, 3, 2);
+    std::memcpy(&img[288 + 3], "Fl\now", 6);
+    std::memcpy(&img[288 + 19], "m\"3\nh", 6);
+    ConfigDB db;
+    ASSERT_EQ(db.LoadFromFile(img, "x.cfg"), 0);
+    ConfigWriter writer(&db, nullptr);
+    ASSERT_EQ(writer.ExportCsv(dir / "x.csv"), 0);
+    const auto bytes = kravin::test::readBytes(dir / "x.csv");
+    const std::string file(bytes.begin(), bytes.end());
+    EXPECT_NE(file.find(",\"Fl\now\",00,00,10000,0,2,\"m\"\"3\nh\",10000,0,2\r\n"), std::string::npos);
+    int bareLf = 0;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) ++bareLf;
+    EXPECT_EQ(bareLf, 2) << "the two inside the fields";
+}
+
 TEST(ConfigCsv, LoopVariablesRenameSetpointAndOutput)
 {
     Bytes img = MakeImage(200, 3, 2);

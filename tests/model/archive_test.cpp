@@ -10,6 +10,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -361,29 +362,66 @@ TEST(Archive, LockedArchiveIsRefusedToASecondOpener)
     EXPECT_EQ(runQuiet("flock -n -s " + shellQuoted(kra) + " true"), 0);
 }
 
-TEST(Archive, StaleWorkFoldersAreSweptLiveOnesKept)
+TEST(Archive, StaleWorkFoldersAreSweptLiveOnesAndOthersKept)
 {
     TempDir dir;
     const std::string stale = MakeTempWorkFolder(dir.str());
     const std::string live = MakeTempWorkFolder(dir.str());
+    const std::string foreign = MakeTempWorkFolder(dir.str());
     ASSERT_NE(stale, live);
     EXPECT_EQ(fs::path(stale).parent_path(), dir.path());
     EXPECT_EQ(fs::path(stale).filename().string().size(), 38u);
-    fs::create_directories(stale + "/STN00");
-    writeBytes(stale + "/KRAVin.KRAB", pattern(100, 1));
+    {
+        // A run that ended midway: its folder and mark stay, nobody holds them.
+        WorkFolderLock killed;
+        ASSERT_TRUE(killed.acquire(stale));
+        fs::create_directories(stale + "/STN00");
+        writeBytes(stale + "/KRAVin.KRAB", pattern(100, 1));
+    }
     WorkFolderLock held;
     ASSERT_TRUE(held.acquire(live));
+    // Named as ours, but not made by us: another program's, with its files.
+    fs::create_directories(foreign + "/sub");
+    writeBytes(foreign + "/sub/keep.txt", pattern(10, 2));
     fs::create_directories(dir / "not-a-guid");
     fs::create_directories(dir / "{12345678-1234}");
+    // A mark that names no folder, or a file, or a link, takes nothing but itself.
+    const std::string file = MakeTempWorkFolder(dir.str());
+    writeBytes(file, pattern(5, 3));
+    writeBytes(dir / ("." + fs::path(file).filename().string() + ".KRAVin-work.aB12cD"), {});
+    const std::string gone = MakeTempWorkFolder(dir.str());
+    writeBytes(dir / ("." + fs::path(gone).filename().string() + ".KRAVin-work.zZ9yY8"), {});
 
     EXPECT_EQ(RemoveStaleWorkFolders(dir.str()), 1);
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));
+    EXPECT_TRUE(fs::exists(foreign + "/sub/keep.txt"));
+    EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(fs::exists(dir / "not-a-guid"));
     EXPECT_TRUE(fs::exists(dir / "{12345678-1234}"));
     held.release();
     EXPECT_EQ(RemoveStaleWorkFolders(dir.str()), 1);
     EXPECT_FALSE(fs::exists(live));
+    // What stays: the foreign folder, the file and the others; no mark is left.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {"." + fs::path(file).filename().string() + ".KRAVin-work.aB12cD",
+                                         "not-a-guid", fs::path(file).filename().string(),
+                                         fs::path(foreign).filename().string(), "{12345678-1234}"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+TEST(Archive, AWorkFolderRemovedLeavesNoMark)
+{
+    TempDir dir;
+    const std::string work = MakeTempWorkFolder(dir.str());
+    WorkFolderLock lock;
+    ASSERT_TRUE(lock.acquire(work));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+    lock.removeFolder(work);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(Archive, DeleteFolderTreeDoesNotFollowLinks)

@@ -231,6 +231,76 @@ TEST_F(ProjectRoads, SaveAsNamesGetTheArchiveExtension)
     EXPECT_EQ(ProbeArchiveAccess(cases[3].expected), EACCES);
 }
 
+TEST_F(ProjectRoads, EveryRoadAsksBeforeItReplacesTheNameItWrites)
+{
+    // Each road names a path the user typed or chose; the question is about the file
+    // written (extension added, bare names on the desktop). No keeps it byte for byte.
+    const std::string victim = dir_ / "proj/S.KRA", txt = dir_ / "proj/foo.txt.KRA", desk = dir_ / "Desktop/v.KRA";
+    for (const std::string& f : {victim, txt, desk}) writeBytes(f, noise(333, f.size()));
+    struct Case {
+        const char* road;
+        bool untitled;      // the New Project dialog's location, else Save As
+        std::string named;  // what the user gave
+        std::string written;
+    };
+    const Case cases[] = {
+        {"typed location", true, victim, victim},
+        {"bare name", true, "v", desk},
+        {"typed without extension", true, dir_ / "proj/S", victim},
+        {"save as, another extension", false, dir_ / "proj/foo.txt", txt},
+        {"save as, the file itself", false, victim, victim},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        auto a = c.untitled ? instance() : savedProject(dir_ / "proj/first.KRA");
+        if (c.untitled) a->session.NewProject();
+        const auto give = [&] {
+            if (c.untitled)
+                a->prompt.dialog([&](ProjectDialogData& d) {
+                    d.location = c.named;
+                    return true;
+                });
+            else
+                a->prompt.file(c.named);
+        };
+        const auto before = readBytes(c.written);
+        // No: nothing written, the dialog comes again (cancelled here).
+        give();
+        a->prompt.answer(7089, Answer::No);
+        if (c.untitled)
+            a->prompt.dialog([](ProjectDialogData&) { return false; });
+        else
+            a->prompt.file(std::nullopt);
+        const auto save = [&] { return c.untitled ? a->session.SaveProject() : a->session.SaveProjectAs(); };
+        EXPECT_EQ(save(), -1);
+        ASSERT_EQ(a->prompt.ids(), std::vector<int>{7089});
+        EXPECT_EQ(std::get<std::string>(a->prompt.shown[0].args.at(0)), c.written);
+        EXPECT_EQ(a->prompt.shown[0].buttons, Buttons::YesNo);
+        EXPECT_EQ(readBytes(c.written), before);
+        EXPECT_TRUE(a->prompt.scriptDone());
+        if (c.untitled) {
+            EXPECT_EQ(a->prompt.dialogData.at(1).location, c.named) << "shown again as typed";
+        }
+        // Yes: written there.
+        a->prompt.clearLog();
+        give();
+        a->prompt.answer(7089, Answer::Yes);
+        EXPECT_EQ(save(), 0);
+        EXPECT_EQ(a->prompt.ids(), (std::vector<int>{7089, 7003}));
+        EXPECT_EQ(a->session.projectRecord.path, c.written);
+        EXPECT_NE(readBytes(c.written), before);
+        a->session.CleanupWorkFolder();
+        fs::remove(dir_ / "proj/first.KRA");
+        for (const std::string& f : {victim, txt, desk}) writeBytes(f, noise(333, f.size()));
+    }
+    // A name that is not there asks nothing.
+    auto b = savedProject(dir_ / "proj/first.KRA");
+    b->prompt.file(std::string(dir_ / "proj/new.txt"));
+    EXPECT_EQ(b->session.SaveProjectAs(), 0);
+    EXPECT_EQ(b->prompt.ids(), std::vector<int>{7003});
+    EXPECT_TRUE(fs::exists(dir_ / "proj/new.txt.KRA"));
+}
+
 TEST_F(ProjectRoads, OpenLoadsTheArchiveAndRefusesTheOpenOneAndMissingFiles)
 {
     const std::string path = dir_ / "proj/Plant.KRA";
@@ -329,6 +399,49 @@ TEST_F(ProjectRoads, FailedSaveKeepsTheOldArchiveAndTheRecord)
         << "no temporary file is left";
 }
 
+TEST_F(ProjectRoads, ASaveThatCannotWriteTheWorkFolderSaysWhy)
+{
+    struct Case {
+        const char* name;
+        int detail;
+    };
+    for (const Case c : {Case{"work folder gone", 7058}, Case{"past the file-size limit", 7060},
+                         Case{"work folder read-only", 7056}}) {
+        SCOPED_TRACE(c.name);
+        if (c.detail == 7056 && ::geteuid() == 0) continue;  // root writes anyway
+        const std::string path = dir_ / "proj/Plant.KRA";
+        auto a = savedProject(path);
+        const auto before = readBytes(path);
+        const std::string work = a->session.projectRecord.workFolder;
+        a->session.projectRecord.modified = 1;
+        int result = 0;
+        if (c.detail == 7058) {
+            fs::rename(work, work + ".away");
+            result = a->session.SaveProject();
+            fs::rename(work + ".away", work);
+        } else if (c.detail == 7060) {
+            FileSizeLimit limit(1000);
+            result = a->session.SaveProject();
+        } else {
+            fs::permissions(work, fs::perms::owner_read | fs::perms::owner_exec);
+            result = a->session.SaveProject();
+            fs::permissions(work, fs::perms::owner_all);
+        }
+        EXPECT_NE(result, 0);
+        ASSERT_EQ(a->prompt.ids(), std::vector<int>{7013});
+        EXPECT_EQ(a->prompt.shown[0].detail.id, c.detail);
+        const std::string named = std::get<std::string>(a->prompt.shown[0].detail.args.at(0));
+        EXPECT_EQ(named, c.detail == 7058 ? work : work + "/KRAVin.KRAB");
+        if (c.detail == 7056) {
+            EXPECT_EQ(std::get<std::int64_t>(a->prompt.shown[0].detail.args.at(1)), EACCES);
+        }
+        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(a->session.projectRecord.modified, 1);
+        a->session.CleanupWorkFolder();
+        fs::remove(path);
+    }
+}
+
 TEST_F(ProjectRoads, FailedSaveAsKeepsPathAndLock)
 {
     const std::string path = dir_ / "proj/Plant.KRA";
@@ -396,6 +509,11 @@ TEST_F(ProjectRoads, OpenFailureShowsItsReasonInsideTheOneBox)
                kravin::test::storedZip({{"KRAVin.KRAB", "h"}, {"STN00/CARD0.KRAB", "c"}, {"STN00/CARD0.KRAB", "d"}}));
     const std::string garbage = dir_ / "proj/Garbage.KRA";
     writeBytes(garbage, {'g', 'a', 'r', 'b', 'a', 'g', 'e', '\n'});
+    // A sound archive cut short: by its last byte, and in its central directory.
+    const auto whole = kravin::test::storedZip({{"KRAVin.KRAB", "h"}, {"STN00/CARD0.KRAB", "c"}});
+    const std::string cutByOne = dir_ / "proj/CutByOne.KRA", cutInDirectory = dir_ / "proj/CutInDirectory.KRA";
+    writeBytes(cutByOne, std::vector<unsigned char>(whole.begin(), whole.end() - 1));
+    writeBytes(cutInDirectory, std::vector<unsigned char>(whole.begin(), whole.end() - 40));
     struct Case {
         std::string path;
         std::int64_t code;
@@ -405,6 +523,8 @@ TEST_F(ProjectRoads, OpenFailureShowsItsReasonInsideTheOneBox)
         {fifo, EINVAL, {7041, {fifo}}},
         {manyEntries, kArchiveTooLarge, {7046, {std::int64_t{10001}, std::int64_t(ExtractLimits::Project().entries)}}},
         {garbage, 19, {7043, {garbage}}},
+        {cutByOne, 19, {7044, {cutByOne, std::int64_t{19}}}},
+        {cutInDirectory, 19, {7044, {cutInDirectory, std::int64_t{19}}}},
         {twice, kArchiveNameClash, {7045, {std::string("STN00/CARD0.KRAB")}}},
     };
     for (const Case& c : cases) {
@@ -564,8 +684,9 @@ TEST_F(ProjectRoads, DamagedOrForeignArchivesAreNotOfferedForConversion)
         ASSERT_EQ(a->prompt.shown.size(), 1u);
         EXPECT_NE(std::get<std::int64_t>(a->prompt.shown[0].args.at(0)), 0);
         EXPECT_EQ(a->session.projectRecord.untitled, 1);
-        EXPECT_EQ(std::distance(fs::directory_iterator(env_.tempFolder), fs::directory_iterator()), 1)
-            << "the failed extraction's folder is gone";
+        const auto folders = std::count_if(fs::directory_iterator(env_.tempFolder), fs::directory_iterator(),
+                                           [](const fs::directory_entry& e) { return e.is_directory(); });
+        EXPECT_EQ(folders, 1) << "the failed extraction's folder is gone";
     }
 }
 
@@ -705,12 +826,20 @@ TEST_F(ProjectRoads, StartRemovesWorkFoldersOfCrashedRunsOnly)
     auto live = instance();
     live->session.NewProject();
     const std::string crashed = MakeTempWorkFolder(env_.tempFolder);
-    fs::create_directories(crashed + "/STN00");
-    writeBytes(crashed + "/KRAVin.KRAB", noise(100));
+    {
+        WorkFolderLock killed;  // released as a killed run's is: folder and mark stay
+        ASSERT_TRUE(killed.acquire(crashed));
+        fs::create_directories(crashed + "/STN00");
+        writeBytes(crashed + "/KRAVin.KRAB", noise(100));
+    }
+    const std::string foreign = env_.tempFolder + "/{11111111-2222-3333-4444-555555555555}";
+    fs::create_directories(foreign + "/sub");
+    writeBytes(foreign + "/sub/data", noise(10));
 
     auto next = instance();
     EXPECT_FALSE(fs::exists(crashed));
     EXPECT_TRUE(fs::exists(live->session.projectRecord.workFolder + "/KRAVin.KRAB"));
+    EXPECT_TRUE(fs::exists(foreign + "/sub/data")) << "not made by us";
 }
 
 TEST(FormatNowText, HasTheFixedShape)

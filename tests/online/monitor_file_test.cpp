@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 using namespace kravin::online;
@@ -148,6 +150,27 @@ TEST_F(MonitorFileOnDisk, AFileKeptThroughALinkIsWrittenAndTheLinkStays)
     EXPECT_EQ(ReadMonitorFile(dir / "shared/MON.KRAB", image).result, MonitorFileResult::Loaded);
     EXPECT_EQ(image, Sample());
     EXPECT_FALSE(std::filesystem::exists(dir / "shared/MON.KRAB.tmp"));
+}
+
+TEST_F(MonitorFileOnDisk, ALinkPlantedWhereATemporaryWouldGoIsNeverWrittenThrough)
+{
+    // A user's file, and links to it at the old temporary name; a killed run's marked
+    // temporary and another program's file of the same shape beside them.
+    const std::vector<unsigned char> mine = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's', '\n'};
+    writeBytes(dir / "notes.txt", mine);
+    std::filesystem::create_symlink(dir / "notes.txt", Path() + ".tmp");
+    writeBytes(dir / ".MON.KRAB.KRAVin-tmp.aB3dE5", {1});
+    writeBytes(dir / ".MON.KRAB.aB3dE5", {2});
+    ASSERT_TRUE(WriteMonitorFile(Path(), Sample()));
+    EXPECT_EQ(readBytes(dir / "notes.txt"), mine);
+    EXPECT_FALSE(std::filesystem::is_symlink(Path()));
+    MonitorTargets image;
+    EXPECT_EQ(ReadMonitorFile(Path(), image).result, MonitorFileResult::Loaded);
+    EXPECT_EQ(image, Sample());
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".MON.KRAB.aB3dE5", "MON.KRAB", "MON.KRAB.tmp", "notes.txt"}));
 }
 
 TEST_F(MonitorFileOnDisk, UnwritablePlaceFailsAndKeepsTheImage)

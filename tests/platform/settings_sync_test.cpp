@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ TEST(SettingsSync, AFileThatCannotBeWrittenWholeStaysAsItWas)
         const char* name;
         bool before;  // a settings file is there
         bool posted;  // written by the write QSettings posts itself after a change
+        int limit = 512;  // 0: not a byte can be written, so the file is never replaced
     };
     for (const Case c : {Case{"over a file", true, false}, Case{"a new file", false, false},
-                         Case{"posted, over a file", true, true}}) {
+                         Case{"posted, over a file", true, true}, Case{"nothing writable, over a file", true, false, 0},
+                         Case{"nothing writable, a new file", false, false, 0}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string file = dir / "app.conf";
@@ -74,7 +77,7 @@ TEST(SettingsSync, AFileThatCannotBeWrittenWholeStaysAsItWas)
             QSettings s(QString::fromStdString(file), QSettings::IniFormat);
             SyncSettingsAlways(s);
             fillSettings(s, QStringLiteral("changed"));
-            FileSizeLimit limit(512);
+            FileSizeLimit limit(static_cast<std::size_t>(c.limit));
             if (c.posted)
                 QCoreApplication::processEvents();
             else
@@ -130,4 +133,34 @@ TEST(SettingsSync, WhatTheSettingsFallBackOnIsNotLookedForInTheirFile)
     EXPECT_TRUE(s.fallbacksEnabled());
     const auto bytes = readBytes(dir / "Org/App.conf");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Own]\nValue=2\n");
+}
+
+// Names that writes of the settings file left when they were killed go at the next write,
+// ours only: QSaveFile's "NAME.XXXXXX", our second names (and the older ones); another
+// file's or another program's stay, and so does a link.
+TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
+{
+    settingsSyncApp();
+    TempDir dir;
+    const std::string file = dir / "app.conf";
+    const std::vector<std::string> ours = {"app.conf.aB3dE5", ".app.conf.KRAVin-kept.aB3dE5",
+                                           ".app.conf.KRAVin-check.Zz9Yy8", "app.conf.kept-123-4",
+                                           "app.conf.check-99-0"};
+    const std::vector<std::string> others = {"app.conf.txt", "app.conf.aB3dE", "other.conf.aB3dE5",
+                                             ".other.conf.KRAVin-kept.aB3dE5", "app.conf.kept-12x-4"};
+    for (const std::string& name : ours) kravin::test::writeBytes(dir / name, {1});
+    for (const std::string& name : others) kravin::test::writeBytes(dir / name, {2});
+    std::filesystem::create_symlink(dir / "app.conf.txt", dir / "app.conf.Ln1234");
+    {
+        QSettings s(QString::fromStdString(file), QSettings::IniFormat);
+        fillSettings(s, QStringLiteral("value"));
+        EXPECT_TRUE(SyncSettings(s));
+    }
+    std::vector<std::string> expected = others;
+    expected.push_back("app.conf");
+    expected.push_back("app.conf.Ln1234");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> left = namesIn(dir.path());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
 }

@@ -2,6 +2,7 @@
 
 #include "KRAVinA.h"
 #include "ordered_parallel.h"
+#include "own_temp.h"
 #include "save_target.h"
 #include "zip_writer.h"
 
@@ -59,11 +60,25 @@ ArchiveResult entryWriteFailure(const std::string& name, int error)
     return failure(kArchiveIo, kReasonEntryNotWritten, {name, std::int64_t{error}});
 }
 
+// Whether the file at path begins as a ZIP archive does (a local entry header): one
+// libzip finds no directory in was cut short or damaged, not something else.
+bool beginsAsZip(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char head[4] = {};
+    const bool zip = ::read(fd, head, sizeof head) == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+    ::close(fd);
+    return zip;
+}
+
 // libzip's error on the archive at path as a whole.
 ArchiveResult zipFailure(zip_error_t* err, const std::string& path)
 {
     const int code = zip_error_code_zip(err) ? zip_error_code_zip(err) : ZIP_ER_INTERNAL;
-    if (code == ZIP_ER_NOZIP) return failure(code, kReasonNotZip, {path});
+    if (code == ZIP_ER_NOZIP)
+        return beginsAsZip(path) ? failure(code, kReasonDamagedZip, {path, std::int64_t{code}})
+                                 : failure(code, kReasonNotZip, {path});
     if (zip_error_system_type(err) == ZIP_ET_SYS && zip_error_code_system(err) != 0)
         return failure(code, kReasonCannotRead, {path, std::int64_t{zip_error_code_system(err)}});
     return failure(code, kReasonDamagedZip, {path, std::int64_t{code}});
@@ -458,7 +473,7 @@ bool syncPath(const std::string& path, bool directory)
 namespace {
 
 // Temporary files of a save: "." + archive name + this marker + six random characters.
-constexpr const char* kSaveMarker = ".KRAVin-save.";
+constexpr std::string_view kSaveMarker = ".KRAVin-save.";
 
 bool readWhole(const std::string& path, std::vector<unsigned char>& data, std::uintmax_t size, ArchiveResult& error)
 {
@@ -483,19 +498,10 @@ bool readWhole(const std::string& path, std::vector<unsigned char>& data, std::u
 // Creates and locks the temporary file of a save beside path; -1 with error set.
 int createSaveFile(const std::string& dir, const std::string& path, std::string& tmp, ArchiveResult& error)
 {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string name = dir + "/." + fs::path(path).filename().string() + kSaveMarker + "XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) return error = writeFailure(ZIP_ER_TMPOPEN, name, errno), -1;
-        // A sweep of another instance may take a file before it is locked: then a new one.
-        struct stat st;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            tmp = name;
-            return fd;
-        }
-        ::close(fd);
-    }
-    return error = writeFailure(ZIP_ER_TMPOPEN, dir, EAGAIN), -1;
+    platform::OwnTemp temp;
+    if (!temp.create(dir + "/" + fs::path(path).filename().string(), 0600, kSaveMarker))
+        return error = writeFailure(ZIP_ER_TMPOPEN, dir, errno), -1;
+    return temp.release(tmp);
 }
 
 // Whether the archive at path is locked by a holder other than lock (nothing else
@@ -1037,21 +1043,7 @@ std::string ParentFolder(const std::string& path)
 
 int RemoveStaleSaveFiles(const std::string& folder)
 {
-    int removed = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const std::size_t marker = name.rfind(kSaveMarker);
-        if (name.size() < 2 || name[0] != '.' || marker == std::string::npos || marker == 0 ||
-            name.size() != marker + std::strlen(kSaveMarker) + 6)
-            continue;
-        struct stat st;
-        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
-        Fd fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (fd.fd < 0 || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a save in progress has it
-        if (::unlink(entry.path().c_str()) == 0) ++removed;
-    }
-    return removed;
+    return platform::OwnTemp::sweep(folder, kSaveMarker);
 }
 
 std::string TempFolder()
@@ -1068,32 +1060,70 @@ std::string MakeTempWorkFolder(const std::string& tempFolder)
     return tempFolder + "/" + QUuid::createUuid().toString(QUuid::WithBraces).toUpper().toStdString();
 }
 
+namespace {
+
+// The mark beside a work folder "{GUID}": ".{GUID}" + this + six random characters.
+constexpr std::string_view kWorkMark = ".KRAVin-work.";
+
+bool isBracedGuid(const std::string& name)
+{
+    static const std::regex guid(
+        R"(\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\})");
+    return std::regex_match(name, guid);
+}
+
+}  // namespace
+
 bool WorkFolderLock::acquire(const std::string& folder)
 {
     if (!platform::MakePrivateFolder(folder)) return false;
-    return lockPath(folder, O_DIRECTORY);
+    if (!lockPath(folder, O_DIRECTORY)) return false;
+    // Marked only once locked: a sweep never sees a mark of a folder nobody holds yet.
+    if (!mark_.create(folder, 0600, kWorkMark)) {
+        FileLock::release();
+        return false;
+    }
+    return true;
+}
+
+void WorkFolderLock::release()
+{
+    std::string mark;
+    if (const int fd = mark_.release(mark); fd >= 0) ::close(fd);
+    FileLock::release();
+}
+
+void WorkFolderLock::removeFolder(const std::string& folder)
+{
+    DeleteFolderTree(folder, true);
+    mark_.remove();
+    release();
 }
 
 int RemoveStaleWorkFolders(const std::string& tempFolder)
 {
-    static const std::regex guid(
-        R"(\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\})");
     int removed = 0;
     std::error_code ec;
-    std::vector<fs::path> candidates;
+    std::vector<std::pair<fs::path, fs::path>> candidates;  // mark, folder
     for (const auto& entry : fs::directory_iterator(tempFolder, ec)) {
-        std::error_code typeEc;
-        if (entry.is_symlink(typeEc) || !entry.is_directory(typeEc)) continue;
-        if (!std::regex_match(entry.path().filename().string(), guid)) continue;
-        candidates.push_back(entry.path());
+        const std::string leaf = entry.path().filename().string();
+        const std::string folder(platform::OwnTemp::targetOf(leaf, kWorkMark));
+        if (isBracedGuid(folder)) candidates.emplace_back(entry.path(), fs::path(tempFolder) / folder);
     }
-    for (const fs::path& folder : candidates) {
-        // Only our own folders: owned by this user.
+    for (const auto& [mark, folder] : candidates) {
+        // Both this user's: the mark a file, the folder a folder (or gone), and neither held.
         struct stat st;
-        if (::lstat(folder.c_str(), &st) != 0 || st.st_uid != ::getuid()) continue;
-        Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd.fd < 0 || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a live instance has it
-        if (DeleteFolderTree(folder.string(), true)) ++removed;
+        if (::lstat(mark.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+        Fd markFd(::open(mark.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (markFd.fd < 0 || ::flock(markFd.fd, LOCK_EX | LOCK_NB) != 0) continue;  // a live instance has it
+        if (::lstat(folder.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+            Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.fd < 0 || ::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) continue;
+            if (!DeleteFolderTree(folder.string(), true)) continue;
+            ++removed;
+        }
+        ::unlink(mark.c_str());
     }
     return removed;
 }

@@ -2,6 +2,7 @@
 // lock on an open archive, and the temporary work folders.
 #pragma once
 
+#include "own_temp.h"
 #include "string_table.h"
 
 #include <cstdint>
@@ -178,14 +179,29 @@ std::string MakeTempWorkFolder(const std::string& tempFolder);
 
 // Creates a work folder, for its owner only, and holds a lock on it while the
 // project lives, so that the sweep at start-up tells a live folder from one left by
-// a crashed run.
+// a crashed run. Beside the folder lies its mark (".{GUID}.KRAVin-work.XXXXXX"),
+// made once the folder is locked and held locked as long: only a folder with a mark
+// is ever swept.
 class WorkFolderLock : public FileLock {
 public:
+    WorkFolderLock() = default;
+    ~WorkFolderLock() { release(); }
+    WorkFolderLock(WorkFolderLock&&) = default;
+    WorkFolderLock& operator=(WorkFolderLock&&) = default;
+
     bool acquire(const std::string& folder);  // creates the folder when missing
+    // Lets folder and mark go as a run that ends midway does: both stay for a sweep.
+    void release();
+    // Deletes the folder with all in it, then its mark, and lets both go.
+    void removeFolder(const std::string& folder);
+
+private:
+    platform::OwnTemp mark_;
 };
 
-// Removes the work folders ("{GUID}" folders) under tempFolder that no running
-// instance holds; returns how many went.
+// Removes the work folders ("{GUID}" folders with their mark) under tempFolder that no
+// running instance holds; a "{GUID}" folder without the mark is another program's and
+// stays. Returns how many went.
 int RemoveStaleWorkFolders(const std::string& tempFolder);
 
 // Deletes a folder tree. Links are removed, never followed. There is no recycle

@@ -102,6 +102,13 @@ std::string ResolveArchivePath(const std::string& target, const std::string& des
     return AbsolutePath(path);
 }
 
+bool AskReplace(Prompt& prompt, const std::string& writtenPath)
+{
+    std::error_code ec;
+    if (!fs::exists(writtenPath, ec)) return true;
+    return prompt.message(7089, {writtenPath}, Buttons::YesNo, Icon::Warning) == Answer::Yes;
+}
+
 // ---- ProjectSession ----
 
 ProjectSession::ProjectSession(const CardKindMasters& masters, SystemConfigTables& tables, Prompt& prompt,
@@ -165,11 +172,17 @@ int ProjectSession::CreateProjectFiles(std::string& workFolder)
     if (created == 1) return 0;
     // Said at once, naming the file and why: the project would otherwise show no name and
     // no station, as if it were there.
-    const std::string header = (fs::path(workFolder) / "KRAVin.KRAB").string();
-    const MessageDetail detail = platform::IsDiskFullError(error) ? MessageDetail{7060, {header}}
-                                                                  : MessageDetail{7056, {header, std::int64_t{error}}};
-    prompt_.detailed(7067, {}, detail, Buttons::Ok, Icon::Error);
+    prompt_.detailed(7067, {}, headerWriteFailure(workFolder, error), Buttons::Ok, Icon::Error);
     return -1;
+}
+
+MessageDetail ProjectSession::headerWriteFailure(const std::string& workFolder, int error)
+{
+    std::error_code ec;
+    if (!fs::is_directory(workFolder, ec)) return MessageDetail{7058, {workFolder}};
+    const std::string header = (fs::path(workFolder) / "KRAVin.KRAB").string();
+    return platform::IsDiskFullError(error) ? MessageDetail{7060, {header}}
+                                            : MessageDetail{7056, {header, std::int64_t{error}}};
 }
 
 std::string ProjectSession::projectFolder() const
@@ -310,20 +323,37 @@ std::string ProjectSession::askNewProjectDetails()
     data.name = projectRecord.headerName();
     data.comment = projectRecord.headerComment();
     data.location = untitledFileName();
-    const bool ok = prompt_.projectDialog(data);
-    if (!data.fileTitle.empty()) projectRecord.fileTitle = data.fileTitle;
-    if (!ok) return {};
+    std::string path;
+    // A No to the replace question shows the dialog again with what was entered.
+    for (;;) {
+        const bool ok = prompt_.projectDialog(data);
+        if (!data.fileTitle.empty()) projectRecord.fileTitle = data.fileTitle;
+        if (!ok) return {};
+        path = ResolveArchivePath(data.location, env_.desktopFolder);
+        if (mayReplace(path)) break;
+    }
     projectRecord.setHeaderName(data.name);
     projectRecord.setHeaderComment(data.comment);
     UpdateProjectHeader();
-    return data.location;
+    return path;
+}
+
+bool ProjectSession::mayReplace(const std::string& path)
+{
+    // A project another instance holds is refused by the save itself (7018): nothing to ask.
+    if (ProbeArchiveAccess(path) == EACCES && !projectRecord.lock.holds(path)) return true;
+    return AskReplace(prompt_, path);
 }
 
 int ProjectSession::saveTo(const std::string& target)
 {
+    errno = 0;
     const int system = SaveProjectSystem();
     if (system != 0) {
-        show(7013, {std::int64_t{system}}, Buttons::Ok, Icon::Error);
+        // The header could not be written into the work folder: why, beneath.
+        const int error = errno ? errno : EIO;
+        prompt_.detailed(7013, {std::int64_t{system}}, headerWriteFailure(projectRecord.workFolder, error),
+                         Buttons::Ok, Icon::Error);
         return system;
     }
     const int result = WriteProjectFile(target);
@@ -360,10 +390,15 @@ int ProjectSession::SaveProjectAs()
         choice.defaultExtension = "KRA";
         choice.defaultName = projectRecord.fileTitle;
         choice.folder = projectFolder();
-        choice.overwritePrompt = true;
-        const std::optional<std::string> chosen = prompt_.chooseFile(choice);
-        if (!chosen) return -1;
-        target = *chosen;
+        choice.newFile = true;
+        for (;;) {
+            const std::optional<std::string> chosen = prompt_.chooseFile(choice);
+            if (!chosen) return -1;
+            target = ResolveArchivePath(*chosen, env_.desktopFolder);
+            if (mayReplace(target)) break;
+            choice.folder = ParentFolder(target);
+            choice.defaultName = fs::path(target).filename().string();
+        }
     }
     return saveTo(target);
 }
@@ -420,8 +455,7 @@ int ProjectSession::CleanupWorkFolder()
 {
     UnlockProjectFile();
     if (!projectRecord.workFolder.empty()) {
-        projectRecord.workLock.release();
-        DeleteFolderTree(projectRecord.workFolder, true);
+        projectRecord.workLock.removeFolder(projectRecord.workFolder);
         projectRecord.workFolder.clear();
     }
     projectRecord.path.clear();

@@ -110,6 +110,10 @@ public:
 private:
     Answer show(int id, const MessageArgs& args = {}, Buttons buttons = Buttons::Ok, Icon icon = Icon::Error);
     std::string untitledFileName() const;
+    // Whether a save may go to path the user named: asked (AskReplace) when a file is there.
+    bool mayReplace(const std::string& path);
+    // Why the header file of workFolder could not be written (errno error).
+    static MessageDetail headerWriteFailure(const std::string& workFolder, int error);
     bool askNewerVersionSave();
     // The New Project dialog for an untitled project; the chosen location, or empty when cancelled.
     std::string askNewProjectDetails();
@@ -137,5 +141,9 @@ std::string FormatNowText();
 // desktop folder, ".KRA" is appended unless the extension is ".KRA" in any case, and
 // the path is made absolute.
 std::string ResolveArchivePath(const std::string& target, const std::string& desktopFolder);
+
+// Before a path the user named replaces a file: asks about that path, the name that
+// will be written. True when nothing is there or the user said Yes.
+bool AskReplace(Prompt& prompt, const std::string& writtenPath);
 
 }  // namespace kravin::model

@@ -32,7 +32,8 @@ struct FileChoice {
     std::string defaultExtension;  // "KRA"
     std::string defaultName;       // proposed file name (may be empty)
     std::string folder;            // where the dialog starts (empty: the working folder)
-    bool overwritePrompt = false;  // ask before replacing an existing file
+    bool newFile = false;          // the name may be of a file not there yet; whoever writes it
+                                   // asks before replacing one (AskReplace)
 };
 
 // New Project / Project Properties dialog: the values it shows and returns.

@@ -1,9 +1,11 @@
 #include "settings.h"
 
+#include "prompt.h"
 #include "settings_line.h"
 #include "settings_sync.h"
 #include "string_table.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QString>
 
@@ -183,6 +185,14 @@ bool SaveSettings(QSettings& s, const UserSettings& st)
     s.setValue(QStringLiteral("HT9_ID"), QString::fromStdString(st.HT9_ID));
     s.endGroup();
     return platform::SyncSettings(s);
+}
+
+bool WriteSettingsFile(QSettings& store, Prompt* prompt, bool whole)
+{
+    whole = platform::SyncSettings(store) && whole;
+    if (!whole && prompt)
+        prompt->message(7060, {QFile::encodeName(store.fileName()).toStdString()}, Buttons::Ok, Icon::Error);
+    return whole;
 }
 
 std::unique_ptr<QSettings> openUserProfile()

@@ -75,6 +75,14 @@ void LoadSettings(QSettings& store, UserSettings& settings);
 // it is then as it was.
 bool SaveSettings(QSettings& store, const UserSettings& settings);
 
+class Prompt;
+
+// Writes the settings file whole or leaves it as it was (SyncSettings); when it could not
+// be written whole for any reason (a full disk, a file it cannot replace, an earlier
+// write of this round that failed: whole false), says so with 7060 naming the file.
+// Every write of the tool's settings ends here. true when written.
+bool WriteSettingsFile(QSettings& store, Prompt* prompt, bool whole = true);
+
 // The device text as it is kept: older spellings and unknown texts mapped to the
 // current device strings, always in their language-independent form.
 std::string NormaliseDevice(const std::string& stored);

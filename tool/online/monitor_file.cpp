@@ -1,5 +1,6 @@
 #include "monitor_file.h"
 
+#include "own_temp.h"
 #include "save_target.h"
 
 #include <cerrno>
@@ -99,32 +100,24 @@ bool WriteMonitorFile(const std::filesystem::path& path, const MonitorTargets& i
     int linkError = 0;
     const std::filesystem::path target = platform::ResolveSaveTarget(path.string(), &linkError);
     if (target.empty()) return fail("can't replace " + path.string() + ": " + std::strerror(linkError));
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          static_cast<mode_t>(platform::SaveMode(target.string())));
-    if (fd < 0) return fail(errnoText("can't create " + temp.string()));
+    // A temporary of our own, made anew beside it (never through a link planted there).
+    const std::string leaf = target.filename().string();
+    platform::OwnTemp::sweep(target.parent_path().string(), platform::kTempMark,
+                             [&](std::string_view name) { return name == leaf; });
+    platform::OwnTemp temp;
+    if (!temp.create(target.string(), platform::SaveMode(target.string())))
+        return fail(errnoText("can't create a temporary file beside " + target.string()));
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(temp.fd(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            std::string reason = errnoText("can't write " + temp.string());
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail(reason);
-        }
+        if (n <= 0) return fail(errnoText("can't write " + temp.path()));
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        std::string reason = errnoText("can't write " + temp.string());
-        ::unlink(temp.c_str());
-        return fail(reason);
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        std::string reason = errnoText("can't replace " + path.string());
-        ::unlink(temp.c_str());
-        return fail(reason);
+    if (::fsync(temp.fd()) != 0) return fail(errnoText("can't write " + temp.path()));
+    if (const int e = temp.commitAs(target.string()); e != 0) {
+        errno = e;
+        return fail(errnoText("can't replace " + path.string()));
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "file_size_signal.h"
 #include "ladder_convert.h"
 #include "project.h"
+#include "own_temp.h"
 #include "save_target.h"
 #include "services.h"
 #include "system_view_logic.h"
@@ -64,8 +65,11 @@ StagedOutput::StagedOutput(QPrinter& printer)
     if (resolved.empty()) return;
     const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(resolved)));
     // A folder that takes no new file takes no PDF either: the job then fails as it would.
+    // Named with the suite's mark (OwnTemp's shape), so no sweep takes it for another program's.
     QTemporaryFile staging(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                         QStringLiteral(".XXXXXX")));
+                                                         QString::fromUtf8(platform::kTempMark.data(),
+                                                                           qsizetype(platform::kTempMark.size())) +
+                                                         QStringLiteral("XXXXXX")));
     staging.setAutoRemove(false);
     target_ = target.absoluteFilePath();
     if (!staging.open()) {

@@ -110,6 +110,7 @@ const StringEntry kStringTable[] = {
      "エントリ %s を展開できません。ディスクがいっぱいか、ファイルが許されるサイズを超えます。"},
     {7066, "Entry %s cannot be extracted (system error %d).", "エントリ %s を展開できません（システムエラー %d）。"},
     {7067, "A new project cannot be made.", "新しいプロジェクトを作成できません。"},
+    {7089, "%s already exists.\nDo you want to replace it?", "%s は既に存在します。\n上書きしますか？"},
     // Card restore
     {7100, "Cannot restore.", "リストアできません。"},
     {7101, "Cannot apply setting.", "設定を適用できません。"},

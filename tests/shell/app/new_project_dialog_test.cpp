@@ -83,7 +83,7 @@ TEST_F(NewProjectDialogTest, BrowseSetsLocationAndFileTitleEvenWhenCancelled)
     ASSERT_EQ(prompt.fileChoices.size(), 1u);
     EXPECT_EQ(prompt.fileChoices[0].defaultName, "Untitled.KRA");
     EXPECT_EQ(prompt.fileChoices[0].defaultExtension, "KRA");
-    EXPECT_TRUE(prompt.fileChoices[0].overwritePrompt);
+    EXPECT_TRUE(prompt.fileChoices[0].newFile);
     EXPECT_EQ(dialog.locationEdit()->text(), "/work/plans/line3.KRA");
     dialog.reject();
     EXPECT_EQ(data.fileTitle, "line3.KRA");

@@ -10,12 +10,14 @@
 #include "file_size_limit.h"
 #include "new_project_dialog.h"
 #include "qt_prompt.h"
+#include "window_stacking.h"
 #include "wiring_road.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -603,6 +605,202 @@ bool xdotool(const QStringList& arguments)
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
+// A hand at the tool's own dialogs: each step waits for the modal widget it takes and
+// acts on it, in order; what the boxes said is kept.
+class DialogHand {
+public:
+    using Step = std::function<bool(QWidget*)>;  // true: taken
+    explicit DialogHand(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible() || next_ >= steps_.size() || w == last_) return;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) boxes.push_back(box->text());
+            if (steps_[next_](w)) {
+                last_ = w;
+                ++next_;
+            } else {
+                boxes.pop_back();
+            }
+        });
+        timer_.start();
+    }
+    bool done() const { return next_ == steps_.size(); }
+    QStringList boxes;
+
+private:
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> last_;
+    QTimer timer_;
+};
+
+DialogHand::Step newProjectAt(const std::string& location, bool ok = true)
+{
+    return [=](QWidget* w) {
+        auto* d = qobject_cast<NewProjectDialog*>(w);
+        if (!d) return false;
+        if (!ok) {
+            d->reject();
+            return true;
+        }
+        d->locationEdit()->setText(QString::fromStdString(location));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        return true;
+    };
+}
+
+DialogHand::Step pressBox(QMessageBox::StandardButton button)
+{
+    return [=](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->button(button)) return false;
+        QMetaObject::invokeMethod(box->button(button), "click", Qt::QueuedConnection);
+        return true;
+    };
+}
+
+DialogHand::Step fileDialogTakes(const std::optional<std::string>& path)
+{
+    return [=](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        if (!d) return false;
+        if (!path) {
+            QMetaObject::invokeMethod(d, "reject", Qt::QueuedConnection);
+            return true;
+        }
+        d->selectFile(QString::fromStdString(*path));
+        QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+        return true;
+    };
+}
+
+// The location typed in the New Project dialog of an untitled save, and the name Save As
+// is given, ask before they replace a file: about the name written (".KRA" added). No
+// keeps the file byte for byte and shows the dialog again.
+TEST_F(ProjectOpenRoad, EveryNameTheUserGivesAsksBeforeItReplacesAFile)
+{
+    const std::string victim = dir / "S.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(victim, "S"));
+    const auto before = readBytes(victim);
+    realPrompt = true;
+    start();
+    const QString question = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+
+    // Typed, with its extension and without: asked; No shows the dialog again.
+    for (const std::string& typed : {victim, dir / "S"}) {
+        SCOPED_TRACE(typed);
+        DialogHand hand({newProjectAt(typed), pressBox(QMessageBox::No), newProjectAt("", false)});
+        frame().trigger(cmd::FileSave);
+        EXPECT_TRUE(hand.done());
+        EXPECT_EQ(hand.boxes, QStringList{question.arg(QString::fromStdString(victim))});
+        EXPECT_EQ(readBytes(victim), before);
+        EXPECT_TRUE(session().projectRecord.untitled);
+    }
+
+    // Save As foo.txt with foo.txt.KRA there: asked about foo.txt.KRA.
+    const std::string first = dir / "first.KRA", named = dir / "foo.txt", written = dir / "foo.txt.KRA";
+    {
+        DialogHand hand({newProjectAt(first), pressBox(QMessageBox::Ok)});
+        frame().trigger(cmd::FileSave);
+        ASSERT_TRUE(hand.done());
+        ASSERT_EQ(hand.boxes, QStringList{QStringLiteral("Project file is saved.")});
+    }
+    fs::copy_file(victim, written);
+    {
+        DialogHand hand({fileDialogTakes(named), pressBox(QMessageBox::No), fileDialogTakes(std::nullopt)});
+        frame().trigger(cmd::FileSaveAs);
+        EXPECT_TRUE(hand.done());
+        EXPECT_EQ(hand.boxes, QStringList{question.arg(QString::fromStdString(written))});
+        EXPECT_EQ(readBytes(written), before);
+        EXPECT_FALSE(fs::exists(named));
+        EXPECT_EQ(session().projectRecord.path, first);
+    }
+    // Yes replaces it.
+    {
+        DialogHand hand({fileDialogTakes(named), pressBox(QMessageBox::Yes), pressBox(QMessageBox::Ok)});
+        frame().trigger(cmd::FileSaveAs);
+        EXPECT_TRUE(hand.done());
+        EXPECT_EQ(hand.boxes, (QStringList{question.arg(QString::fromStdString(written)),
+                                           QStringLiteral("Project file is saved.")}));
+        EXPECT_NE(readBytes(written), before);
+        EXPECT_EQ(session().projectRecord.path, written);
+    }
+    EXPECT_EQ(readBytes(victim), before);
+}
+
+// Start-up sweeps the work folders of a run that was killed, and no folder of another
+// program that happens to be named as a work folder is.
+TEST_F(ProjectOpenRoad, StartSweepsTheWorkFoldersOfAKilledRunOnly)
+{
+    const fs::path temp = dir.path() / "tmp";
+    fs::create_directories(temp);
+    // The tool's temporary folder, for this test only.
+    struct TempFolderScope {
+        QByteArray saved = qgetenv("TMPDIR");
+        explicit TempFolderScope(const fs::path& folder) { qputenv("TMPDIR", QByteArray::fromStdString(folder.string())); }
+        ~TempFolderScope()
+        {
+            if (saved.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", saved);
+        }
+    } tempScope(temp);
+    const fs::path foreign = temp / "{11111111-2222-3333-4444-555555555555}";
+    fs::create_directories(foreign / "sub");
+    writeBytes((foreign / "sub/data.txt").string(), {'k', 'e', 'e', 'p'});
+
+    // A KRAVin3 killed while its project is open.
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/KRAVin3");
+    std::string killed;
+    if (QFileInfo::exists(program)) {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(temp.string()));
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(dir / "home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "home/.config"));
+        fs::create_directories(dir.path() / "home/run");
+        fs::permissions(dir.path() / "home/run", fs::perms::owner_all);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(dir / "home/run"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        run.setProcessEnvironment(env);
+        run.start(program, {});
+        ASSERT_TRUE(run.waitForStarted(10000));
+        const auto workFolder = [&] {
+            for (const auto& e : fs::directory_iterator(temp))
+                if (e.path() != foreign && e.is_directory() && e.path().filename().string().front() == '{')
+                    return e.path().string();
+            return std::string();
+        };
+        ASSERT_TRUE(waitFor([&] { return !workFolder().empty() && fs::exists(workFolder() + "/KRAVin.KRAB"); },
+                            std::chrono::milliseconds(60000)));
+        killed = workFolder();
+        run.kill();
+        run.waitForFinished(10000);
+        ASSERT_TRUE(fs::exists(killed));
+    } else {
+        // Built without the program: a work folder let go as a killed run lets it go.
+        killed = model::MakeTempWorkFolder(temp.string());
+        model::WorkFolderLock lock;
+        ASSERT_TRUE(lock.acquire(killed));
+    }
+    start();
+    const std::string mine = session().projectRecord.workFolder;
+    EXPECT_EQ(fs::path(mine).parent_path(), temp);
+    EXPECT_FALSE(fs::exists(killed)) << "the killed run's folder is swept";
+    EXPECT_EQ(readBytes((foreign / "sub/data.txt").string()), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+    stop();
+    // What is left of work folders and their marks: the other program's folder alone.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("{", 0) == 0 || name.rfind(".{", 0) == 0) left.push_back(name);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{foreign.filename().string()});
+}
+
 class ProjectWindowUnderOpenbox : public ProjectOpenRoad {
 protected:
     void SetUp() override
@@ -691,6 +889,51 @@ TEST_F(ProjectWindowUnderOpenbox, TheMainWindowKeepsItsPlacementBetweenRuns)
     ASSERT_TRUE(waitFor([&] { return frame().isMaximized(); }));
     frame().showNormal();
     ASSERT_TRUE(waitFor([&] { return frame().geometry() == placed; })) << "the placement before it was maximised";
+}
+
+// "Project file is saved." after the New Project dialog of an untitled save opens above
+// the maximised main frame, and takes the key the user presses, every time.
+TEST_F(ProjectWindowUnderOpenbox, TheSavedBoxOpensAboveTheMaximisedMainFrame)
+{
+    realPrompt = true;
+    start();
+    frame().showMaximized();
+    ASSERT_TRUE(waitFor([&] { return wmState(frame().winId()) == QStringLiteral("Normal"); }));
+    for (int run = 0; run < 6; ++run) {
+        SCOPED_TRACE(run);
+        if (run > 0) {
+            ASSERT_TRUE(frame().trigger(cmd::FileNew));
+        }
+        const std::string path = dir / ("saved" + std::to_string(run) + ".KRA");
+        bool above = false, keyed = false;
+        QElapsedTimer since;
+        since.start();
+        QTimer hand;
+        hand.setInterval(20);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<NewProjectDialog*>(w); d && d->isVisible() && d->locationEdit()->text() != QString::fromStdString(path)) {
+                d->locationEdit()->setText(QString::fromStdString(path));
+                QMetaObject::invokeMethod(d, "accept", Qt::QueuedConnection);
+                return;
+            }
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || wmState(box->winId()) != QStringLiteral("Normal")) return;
+            if (!above) above = test::stackedAbove(*box, frame());
+            if (above && !keyed && QGuiApplication::focusWindow() == box->windowHandle())
+                keyed = xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+            if (since.elapsed() > 10000) {
+                ADD_FAILURE() << "the box is not above the main frame or takes no key";
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        hand.start();
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        hand.stop();
+        EXPECT_TRUE(above);
+        EXPECT_TRUE(keyed);
+        EXPECT_TRUE(fs::exists(path));
+    }
 }
 
 }  // namespace

@@ -160,6 +160,41 @@ TEST_F(CardBackupTest, BackUpACardRestoreItIntoAnotherSlotAndUndo)
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
     EXPECT_EQ(t.cardKind[kBackupStation][2], kind_);
     EXPECT_TRUE(test::readBytes((work() / "STN01/CARD2.KRAB").string()) == unit);
+    // Redo gives back the analog file the restore wrote, byte for byte.
+    EXPECT_TRUE(test::readBytes((work() / "STN01/AC2.KRAB").string()) == test::readBytes((work() / "STN01/AC0.KRAB").string()));
+}
+
+// A backup sweeps the temporary files its own killed runs left beside the .BKC files,
+// and none of another program's, named alike but without the mark.
+TEST_F(CardBackupTest, ABackupSweepsOnlyTheTemporariesOfItsOwnKilledRuns)
+{
+    start();
+    placeCard();
+    const fs::path folder = dir.path() / "backups";
+    fs::create_directories(folder);
+    const std::vector<std::string> others = {".x.BKC.a1B2c3", ".S01C0.BKC.a1B2c3", ".plant.BKC.Zz9Yy8"};
+    for (const std::string& name : others) test::writeBytes((folder / name).string(), {'o'});
+    const fs::path killed = folder / ".S01C0.BKC.KRAVin-tmp.Zz9Yy8";
+    test::writeBytes(killed.string(), {'k'});
+
+    ModalScript backup;
+    backup.then("cardBackupDialog", [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString((folder / "S01C0.BKC").string()));
+        click(d, "startButton");
+    });
+    backup.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+    runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
+    EXPECT_TRUE(backup.done()) << "waiting for " << backup.pending();
+    EXPECT_FALSE(fs::exists(killed));
+    for (const std::string& name : others)
+        EXPECT_EQ(test::readBytes((folder / name).string()), std::vector<unsigned char>{'o'}) << name;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    expected.push_back("S01C0.BKC");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 // Slot 1 holds a QV200B with its analog wiring, diagram layers and a communication line.

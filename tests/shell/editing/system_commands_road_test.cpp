@@ -472,9 +472,18 @@ TEST(RecentFiles, LongPathsAreCutInTheMiddleKeepingTheFileName)
     EXPECT_TRUE(cut.endsWith(QStringLiteral("/level49/Plant.KRA"))) << cut.toStdString();
     EXPECT_EQ(cut.count(QChar(0x2026)), 1);
 
-    // A file name longer than the room is kept whole behind the cut folders.
-    const QString name = QString(60, QLatin1Char('N')) + QStringLiteral(".KRA");
-    EXPECT_EQ(shortenedPath(deep + QLatin1Char('/') + name, 40, chars), QChar(0x2026) + QLatin1Char('/') + name);
+    // A file name longer than the room is cut in its middle too, behind the cut folders:
+    // its start and end and its extension stay (a 184-character name among them).
+    const QString name = QStringLiteral("Start") + QString(180, QLatin1Char('N')) + QStringLiteral("End.KRA");
+    const QString cutName = shortenedPath(deep + QLatin1Char('/') + name, 40, chars);
+    EXPECT_EQ(cutName.size(), 40);
+    EXPECT_TRUE(cutName.startsWith(QChar(0x2026) + QStringLiteral("/Start"))) << cutName.toStdString();
+    EXPECT_TRUE(cutName.endsWith(QStringLiteral("NNEnd.KRA"))) << cutName.toStdString();
+    EXPECT_EQ(cutName.count(QChar(0x2026)), 2);
+    const QString bare = shortenedPath(name, 40, chars);
+    EXPECT_EQ(bare.size(), 40);
+    EXPECT_TRUE(bare.startsWith(QStringLiteral("Start"))) << bare.toStdString();
+    EXPECT_TRUE(bare.endsWith(QStringLiteral("End.KRA"))) << bare.toStdString();
 
     // Characters outside the basic plane are never cut in half.
     QString wide = QStringLiteral("/");

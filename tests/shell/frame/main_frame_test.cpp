@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <set>
@@ -505,6 +506,59 @@ TEST_F(FrameExtrasTest, PortSettingDeleteAsksFirst)
     EXPECT_TRUE(app->settings().portList.empty());
     EXPECT_EQ(profile->value(QStringLiteral("KRAVin/COM_PORT_NUM")).toInt(), 0);
     EXPECT_EQ(profile->value(QStringLiteral("KRAVin/COM1_PORT_STR")).toString(), QString());
+}
+
+// A settings write that fails says so (7060, naming the file) whatever the error, on each
+// road that writes them, and leaves the file as it was with nothing beside it.
+TEST_F(FrameExtrasTest, SettingsThatCannotBeWrittenSaySoAndLeaveNothingBehind)
+{
+    start();
+    app->settings().portList = {{"COM1", "1"}};
+    app->saveSettings();
+    ASSERT_TRUE(prompt.ids().empty());
+    const auto before = test::readBytes(dir / "profile.ini");
+    struct Road {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Road roads[] = {
+        {"Operation > Option, OK with Time-out 42",
+         [&] {
+             app->onlineShell()->beforeDialog = [&](QDialog& d) {
+                 auto* option = qobject_cast<OptionDialog*>(&d);
+                 ASSERT_NE(option, nullptr);
+                 option->timeoutEdit()->setText(QStringLiteral("42"));
+                 QMetaObject::invokeMethod(option, "accept", Qt::QueuedConnection);
+             };
+             ASSERT_TRUE(frame().trigger(cmd::Option));
+             app->onlineShell()->beforeDialog = nullptr;
+         }},
+        {"Port Setting Delete",
+         [&] {
+             prompt.answer(9307, model::Answer::Ok);
+             frame().trigger(cmd::PortSettingDelete);
+         }},
+        {"exit", [&] { app->saveSettings(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompt.clearLog();
+        {
+            test::FileSizeLimit limit(0);
+            road.run();
+        }
+        const std::vector<int> ids = prompt.ids();
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 7060), 1) << ::testing::PrintToString(ids);
+        ASSERT_EQ(ids.back(), 7060);
+        EXPECT_EQ(std::get<std::string>(prompt.shown.back().args.at(0)), dir / "profile.ini");
+        EXPECT_EQ(test::readBytes(dir / "profile.ini"), before);
+        std::vector<std::string> beside;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().filename().string().find("profile.ini") != std::string::npos)
+                beside.push_back(e.path().filename().string());
+        EXPECT_EQ(beside, std::vector<std::string>{"profile.ini"});
+    }
 }
 
 TEST_F(FrameExtrasTest, DamagedSettingsShowAsDefaultsAndExitWritesTheDefaults)

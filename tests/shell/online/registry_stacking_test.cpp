@@ -5,6 +5,7 @@
 // manager's, read from the root window; the clicks go through the X server (xdotool).
 #include "command_ids.h"
 #include "shell_fixture.h"
+#include "window_stacking.h"
 
 #include "wait_for.h"
 
@@ -22,27 +23,7 @@ namespace {
 
 using kravin::test::waitFor;
 
-// The client windows in the window manager's stacking order, bottom first.
-std::vector<WId> stackingBottomFirst()
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    if (!xprop.waitForFinished(5000)) return {};
-    const QString text = QString::fromLatin1(xprop.readAllStandardOutput());
-    std::vector<WId> ids;
-    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
-    for (const QRegularExpressionMatch& m : hex.globalMatch(text)) ids.push_back(m.captured().toULongLong(nullptr, 0));
-    return ids;
-}
-
-// The window manager shows both windows, upper above lower.
-bool stackedAbove(QWidget& upper, QWidget& lower)
-{
-    const std::vector<WId> ids = stackingBottomFirst();
-    const auto u = std::find(ids.begin(), ids.end(), upper.winId());
-    const auto l = std::find(ids.begin(), ids.end(), lower.winId());
-    return u != ids.end() && l != ids.end() && u > l;
-}
+using kravin::test::stackedAbove;
 
 // The ICCCM state the window manager gave the window: "Normal" or "Iconic".
 QString wmState(QWidget& w)

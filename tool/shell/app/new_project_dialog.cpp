@@ -66,7 +66,8 @@ void NewProjectDialog::browse()
     // Where the location stands: its folder, or the desktop, where a name without one lands.
     const QFileInfo location(location_->text());
     choice.folder = location.isAbsolute() ? location.absolutePath().toStdString() : model::GetDesktopFolder();
-    choice.overwritePrompt = true;
+    // Asked about at OK, with a typed location, once the extension is added.
+    choice.newFile = true;
     const std::optional<std::string> chosen = prompt_.chooseFile(choice);
     if (!chosen) return;
     location_->setText(QString::fromStdString(*chosen));

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -77,7 +78,10 @@ QWidget* QtPrompt::owner() const
     // open while it asks (the registry monitor), else the main frame. Never a window that
     // a command may take away while the box is open, such as a floating toolbox of a view.
     // Closing the box gives the front back to it.
-    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    // A window being closed (a dialog whose exec has just returned) is no owner: a box
+    // of a hidden window is nobody's to the window manager, which may put it beneath the
+    // maximised main frame.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow()); dialog && dialog->isVisible()) return dialog;
     return parent_;
 }
@@ -88,7 +92,13 @@ int QtPrompt::exec(const std::function<QMessageBox*(QWidget*)>& make)
     // with it unanswered, and comes again on the main frame.
     QWidget* parent = owner();
     for (;;) {
+        if (parent && !parent->isVisible()) parent = parent_;
         QPointer<QMessageBox> box = make(parent);
+        // In front of its owner, and the window that takes the keys, once it is shown.
+        QTimer::singleShot(0, box, [b = box.data()] {
+            b->raise();
+            b->activateWindow();
+        });
         const int pressed = box->exec();
         if (box) {
             delete box.data();
@@ -176,20 +186,14 @@ std::optional<std::string> QtPrompt::chooseFile(const model::FileChoice& choice)
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // A new project's location may not exist yet.
-        dialog.setFileMode(choice.overwritePrompt ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        dialog.setFileMode(choice.newFile ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     }
-    if (!choice.overwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The replace question is the writer's, about the name it writes (an extension added).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!choice.folder.empty()) dialog.setDirectory(nearestExistingFolder(choice.folder));
     if (!choice.defaultName.empty()) dialog.selectFile(QString::fromStdString(choice.defaultName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QString path = dialog.selectedFiles().first();
-    if (choice.overwritePrompt && choice.mode == model::FileMode::Open && QFileInfo::exists(path)) {
-        const auto answer = QMessageBox::question(parent_, res::qmessage(57344, language_),
-                                                  QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
-                                                      .arg(QFileInfo(path).fileName()));
-        if (answer != QMessageBox::Yes) return std::nullopt;
-    }
-    return path.toStdString();
+    return dialog.selectedFiles().first().toStdString();
 }
 
 bool QtPrompt::projectDialog(model::ProjectDialogData& data)

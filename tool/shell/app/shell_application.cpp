@@ -695,10 +695,7 @@ void ShellApplication::saveSettings()
     bool whole = model::SaveSettings(*options_.profile, settings_);
     if (frame_) options_.profile->setValue(QString::fromLatin1(kMainPlacementKey), frame_->placement());
     saveRecentFiles();
-    whole = platform::SyncSettings(*options_.profile) && whole;
-    // The file came out cut off (a full disk, the file-size limit) and is as it was.
-    if (!whole && options_.profile->status() == QSettings::NoError && prompt_)
-        prompt_->message(7060, {options_.profile->fileName().toStdString()}, model::Buttons::Ok, model::Icon::Error);
+    model::WriteSettingsFile(*options_.profile, prompt_, whole);
 }
 
 }  // namespace kravin::shell
@@ -724,7 +721,7 @@ void ShellApplication::recentFilesChanged()
     // Kept at once: another instance, or this one ended without its exit, reads the list as it is.
     if (!options_.profile) return;
     saveRecentFiles();
-    platform::SyncSettings(*options_.profile);
+    model::WriteSettingsFile(*options_.profile, prompt_);
 }
 
 void ShellApplication::loadRecentFiles()

@@ -2,6 +2,8 @@
 
 #include "KRAVinA.h"
 #include "KRAVinB.h"
+#include "archive.h"
+#include "own_temp.h"
 #include "system_config.h"
 #include "unit_files.h"
 
@@ -118,8 +120,14 @@ int CardBackupCommands::restore()
         return 0;
     }
     const std::string folder = c_.session->projectRecord.workFolder;
-    std::string keep = (fs::temp_directory_path() / "kravin-keep-XXXXXX").string();
-    if (!::mkdtemp(keep.data())) keep = folder + "/.keep";
+    // The library's copies of what it replaces go into a marked folder of our own.
+    const std::string temp = model::TempFolder();
+    platform::OwnTemp::sweepFolders(temp, "kravin-keep");
+    platform::OwnTemp keep;
+    if (!keep.createFolder(temp, "kravin-keep")) {
+        c_.prompt->message(7100, {}, model::Buttons::Ok, model::Icon::Error);
+        return 0;
+    }
 
     model::SystemConfigTables& t = unit.tables;
     const auto s = static_cast<std::size_t>(station);
@@ -129,10 +137,9 @@ int CardBackupCommands::restore()
     QWidget* parent = c_.parent ? c_.parent() : nullptr;
     const int result = KRAVinB_CD_RestoreChecked(c_.session->g_projectName.c_str(), c_.session->g_projectHandle,
                                                  station, card - 1, model, version, text, parent, folder.c_str(),
-                                                 (keep + "/").c_str(), &acceptThunk, this);
+                                                 (keep.path() + "/").c_str(), &acceptThunk, this);
     activateOwner(parent);
-    std::error_code ec;
-    fs::remove_all(keep, ec);
+    keep.remove();
     if (result != 1) return 0;
 
     c_.session->projectRecord.modified = 1;

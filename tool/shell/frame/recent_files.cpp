@@ -27,21 +27,14 @@ qsizetype cutBefore(const QString& s, qsizetype at)
 
 }  // namespace
 
-QString shortenedPath(const QString& path, int maxWidth, const std::function<int(const QString&)>& width)
+namespace {
+
+// The most of text that fits, made by label(kept) from kept of its characters (0 ..
+// size - 1): a binary search over kept.
+QString mostThatFits(qsizetype size, int maxWidth, const std::function<int(const QString&)>& width,
+                     const std::function<QString(qsizetype)>& label)
 {
-    if (width(path) <= maxWidth) return path;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) return path;  // no folder to shorten
-    const QString folder = path.left(slash);
-    const QString name = path.mid(slash);  // with its "/"
-    const QChar ellipsis(0x2026);
-    // The most characters of the folder that fit, half from its start and half from its end.
-    const auto label = [&](qsizetype kept) {
-        const qsizetype head = cutBefore(folder, (kept + 1) / 2);
-        const qsizetype tail = folder.size() - cutBefore(folder, folder.size() - kept / 2);
-        return folder.left(head) + ellipsis + folder.right(tail) + name;
-    };
-    qsizetype low = 0, high = folder.size() - 1;
+    qsizetype low = 0, high = std::max<qsizetype>(size - 1, 0);
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
         if (width(label(mid)) <= maxWidth)
@@ -50,6 +43,39 @@ QString shortenedPath(const QString& path, int maxWidth, const std::function<int
             high = mid - 1;
     }
     return label(low);
+}
+
+// text cut in its middle to kept characters: half from its start, half from its end.
+QString cutInTheMiddle(const QString& text, qsizetype kept)
+{
+    const qsizetype head = cutBefore(text, (kept + 1) / 2);
+    const qsizetype tail = text.size() - cutBefore(text, text.size() - kept / 2);
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+}  // namespace
+
+QString shortenedPath(const QString& path, int maxWidth, const std::function<int(const QString&)>& width)
+{
+    if (width(path) <= maxWidth) return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? path.left(slash) : QString();
+    const QString name = slash >= 0 ? path.mid(slash) : path;  // with its "/"
+    const QChar ellipsis(0x2026);
+    // The folders first: the most of them that fit, half from the start and half from the end.
+    if (!folder.isEmpty() && width(ellipsis + name) <= maxWidth)
+        return mostThatFits(folder.size(), maxWidth, width,
+                            [&](qsizetype kept) { return cutInTheMiddle(folder, kept) + name; });
+    // A name wider than the room on its own is cut in its middle too, its start and its
+    // extension kept, so it stays recognisable.
+    const QString lead = folder.isEmpty() ? QString() : QString(ellipsis);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype stemStart = name.startsWith(QLatin1Char('/')) ? 1 : 0;
+    const QString extension = dot > stemStart ? name.mid(dot) : QString();
+    const QString stem = name.mid(stemStart, name.size() - stemStart - extension.size());
+    return mostThatFits(stem.size(), maxWidth, width, [&](qsizetype kept) {
+        return lead + name.left(stemStart) + cutInTheMiddle(stem, kept) + extension;
+    });
 }
 
 QString recentFileLabel(std::size_t index, const QString& path)

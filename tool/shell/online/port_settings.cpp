@@ -16,11 +16,11 @@ PortSettings::PortSettings(model::UserSettings& settings, QSettings& profile, mo
 {
     commands.add(cmd::PortSettingDelete, [this, &prompt] {
         if (prompt.message(9307, {}, model::Buttons::OkCancel, model::Icon::Question) == model::Answer::Ok)
-            deletePortSettings();
+            deletePortSettings(&prompt);
     });
 }
 
-void PortSettings::deletePortSettings()
+bool PortSettings::deletePortSettings(model::Prompt* prompt)
 {
     QSettings& s = profile_;
     for (std::size_t i = 0; i < settings_.portList.size(); ++i) {
@@ -29,7 +29,7 @@ void PortSettings::deletePortSettings()
     }
     s.setValue(QStringLiteral("KRAVin/COM_PORT_NUM"), 0);
     settings_.portList.clear();
-    platform::SyncSettings(s);
+    return model::WriteSettingsFile(s, prompt);
 }
 
 }  // namespace kravin::shell

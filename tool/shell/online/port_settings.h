@@ -17,7 +17,8 @@ class PortSettings {
 public:
     PortSettings(model::UserSettings& settings, QSettings& profile, model::Prompt& prompt, CommandTable& commands);
 
-    void deletePortSettings();
+    // false (and, with a prompt, 7060 said) when the profile could not be written.
+    bool deletePortSettings(model::Prompt* prompt = nullptr);
 
 private:
     model::UserSettings& settings_;
