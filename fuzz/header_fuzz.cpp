@@ -46,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(KRAVinA_Proj_Select_KRAV2(dir.c_str()) == 1);
     readAll(before);
 
-    require(KRAVinA_Proj_Select(dir.c_str()) == 1);
+    const int selected = KRAVinA_Proj_Select(dir.c_str());
+    require(selected == 1 || selected == -1);
     const int newer = KRAVinA_Prj_Newer_Version();
     require(newer == 0 || newer == 1);
+    // A damaged header is refused, and never written back.
+    if (selected != 1) return 0;
     readAll(before);
     require(KRAVinA_Proj_Write(dir.c_str()) == 0);
     require(fileSize(folder / "KRAVin.KRAB") == KRAVINA_HEADER_SIZE);

@@ -47,8 +47,13 @@ KRAVINA_API int KRAVinA_Proj_Set_Version(const char* version);
 KRAVINA_API int KRAVinA_Proj_Create(const char* name, const char* text2, const char* comment,
                                     const char* folder);
 
-/* Reads the header of the folder (a missing or short file gives zeros),
-   converting a layout before 1.20; returns 1. */
+/* Reads the header of the folder into the image. Its size decides its layout: 148992
+   bytes the current one, 144640 the layout before 1.20 (converted), whatever the
+   version text says. 1; a missing file gives zeros (and 1). -1 for a damaged header:
+   no regular file (a pipe or a device is never waited for), unreadable, of another
+   size, or not a header this library writes (a version text other than empty or
+   "ORVANTEK KRAV3 Version ..." NUL-padded, neither version text nor name, a kind
+   name that is no text); the image then holds what was read. */
 KRAVINA_API int KRAVinA_Proj_Select(const char* folder);
 
 /* 1 when the last selected header was written by a newer program. */
@@ -92,14 +97,17 @@ enum {
 };
 
 /* Reads the unit's file into the unit image and copies its head (500) out.
-   0; -2 when the file is missing or cannot be opened (the image is cleared, head
-   "00SYS" + zeros);
-   -1 for a unit out of range (nothing touched) or a file shorter than a unit
-   file (what it holds is loaded, the rest reads as zero). */
+   0; -2 when the file is missing or is no regular file (a folder of its name; the
+   image is cleared, head "00SYS" + zeros);
+   -1 for a unit out of range (nothing touched) or a damaged file: not exactly a unit
+   file's size, or unreadable (what was read is loaded, the rest reads as zero, and
+   KRAVinA_Data_Write refuses to write that unit until it is read whole). A pipe or a
+   device is never waited for. */
 KRAVINA_API int KRAVinA_Data_Get(int station, int card, char* head, const char* folder);
 
 /* Puts the head (500) into the unit image and writes the image as the unit's
-   file, creating the folder "STNnn". 0, -1 for a unit out of range or a failed write. */
+   file, creating the folder "STNnn". 0, -1 for a unit out of range, a failed write,
+   or a unit whose damaged file the image holds (nothing is written). */
 KRAVINA_API int KRAVinA_Data_Write(int station, int card, const char* head, const char* folder);
 
 /* The operations below address the unit image of the last get; nothing reaches
@@ -130,11 +138,11 @@ KRAVINA_API int KRAVinA_Data_Blocks_Set(const void* data, int size);
    characters, group 0 holding the system block "00SYS"; else -1. */
 KRAVINA_API int KRAVinA_Data_Check(const void* data, long size);
 
-/* Kept entries that do nothing; 0 (-1 for a unit out of range). */
+/* Kept entries that do nothing; 0. */
 KRAVINA_API int KRAVinA_Proj_Search(const char* unused);
 KRAVINA_API int KRAVinA_Proj_NewSearch(void);
-KRAVINA_API int KRAVinA_CD_Delete(int station, int card);
-KRAVINA_API int KRAVinA_Proj_Get_Head_Num(int station, int card);
+KRAVINA_API int KRAVinA_CD_Delete(void);
+KRAVINA_API int KRAVinA_Proj_Get_Head_Num(void);
 
 /* ---- Connection files "STNnn/ACx.KRAB", "STNnn/DCx.KRAB" (x: X = station, or the card's
         hexadecimal digit) and the comment and figure layer files ---- */
@@ -153,7 +161,9 @@ enum {
 /* Record (c, d) (each 0..99) of the unit's analog connections. The unit's file is
    read only when another unit is cached; a missing file is empty wiring. Text out:
    at most 16 characters and a NUL. 0; -1 out of range (nothing touched) or when the
-   file read now was short (what it holds is loaded, the rest reads as zero). */
+   file read now is damaged: not exactly its size, no regular file, or unreadable
+   (what was read is returned, the rest reads as zero; it is not kept as the cached
+   unit, so the set, point and write calls refuse it). */
 KRAVINA_API int KRAVinA_Acon_Get(int station, int card, int c, int d, int* kind, int* value, int* colour,
                                  char* text, const char* folder);
 
@@ -192,7 +202,8 @@ KRAVINA_API int KRAVinA_Dcon_Pnt_Set(int terminal, int point, int x, int y);
 
 /* Layer blocks (comment 28400 bytes, figure 2400 bytes) in the file of the given
    plain name in the folder. Read clears the block, then reads the file when it
-   exists. 0; -1 for a bad name, a failed write or a short file (the rest zero). */
+   exists. 0; -1 for a bad name, a failed write or a damaged file: not exactly the
+   block's size, no regular file, or unreadable (what was read is kept, the rest zero). */
 KRAVINA_API int KRAVinA_Comment_Write(const void* block, const char* folder, const char* fileName);
 KRAVINA_API int KRAVinA_Comment_Read(void* block, const char* folder, const char* fileName);
 KRAVINA_API int KRAVinA_Tenbyou_Write(const void* block, const char* folder, const char* fileName);

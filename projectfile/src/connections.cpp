@@ -43,21 +43,23 @@ struct ConnectionCache {
     bool holds(int s, int c) const { return loaded() && station == s && card == c; }
 
     // Reads the unit's file unless it is the one cached. A missing file is an empty
-    // image; a short one keeps what it holds, the rest zero, and gives -1.
+    // image. A damaged one (short, long, no regular file, unreadable) keeps what was
+    // read, the rest zero, and gives -1; it is not kept as the cached unit, so it is
+    // read again (and refused again) next time and never written back.
     int load(int s, int c, const char* folder, const std::string& name)
     {
         if (holds(s, c)) return 0;
-        const long n = readFile(folder, name, image.data(), image.size());
-        int result = 0;
-        if (n < 0) {
+        const FileRead r = readFile(folder, name, image.data(), image.size());
+        if (r.status == FileRead::missing) {
             image.fill(0);
-        } else if (static_cast<std::size_t>(n) < image.size()) {
-            std::memset(image.data() + n, 0, image.size() - static_cast<std::size_t>(n));
-            result = -1;
+        } else if (!r.whole(image.size())) {
+            std::memset(image.data() + r.bytes, 0, image.size() - r.bytes);
+            station = card = -1;
+            return -1;
         }
         station = s;
         card = c;
-        return result;
+        return 0;
     }
 
     // Writes the image as the file of its own unit, creating the station folder.
@@ -149,9 +151,11 @@ int readLayer(void* block, std::size_t size, const char* folder, const char* nam
 {
     if (!block || !folder || !validLayerName(name)) return -1;
     std::memset(block, 0, size);
-    const long n = readFile(folder, name, block, size);
-    if (n >= 0 && static_cast<std::size_t>(n) < size) return -1;  // damaged: the rest stays zero
-    return 0;
+    const FileRead r = readFile(folder, name, block, size);
+    if (r.status == FileRead::missing || r.whole(size)) return 0;
+    // Damaged: what was read is kept, the rest stays zero.
+    if (r.bytes < size) std::memset(static_cast<unsigned char*>(block) + r.bytes, 0, size - r.bytes);
+    return -1;
 }
 
 int writeLayer(const void* block, std::size_t size, const char* folder, const char* name)

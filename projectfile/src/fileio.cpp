@@ -111,15 +111,44 @@ std::string findPath(const std::string& folder, const std::string& relative)
     return resolve(folder, parts, parts.size());
 }
 
-long readFile(const std::string& folder, const std::string& relative, void* data, std::size_t size)
+int openRegular(const std::string& path)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int error = known ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+FileRead readFile(const std::string& folder, const std::string& relative, void* data, std::size_t size)
+{
+    FileRead r;
     // The exact spelling first; the directories are searched only when it is missing.
-    std::FILE* f = std::fopen(joinPath(folder, relative).c_str(), "rb");
-    if (!f && errno == ENOENT) f = std::fopen(findPath(folder, relative).c_str(), "rb");
-    if (!f) return -1;
-    const std::size_t n = std::fread(data, 1, size, f);
-    std::fclose(f);
-    return static_cast<long>(n);
+    int fd = openRegular(joinPath(folder, relative));
+    if (fd < 0 && errno == ENOENT) fd = openRegular(findPath(folder, relative));
+    if (fd < 0) {
+        r.status = errno == ENOENT ? FileRead::missing : errno == EINVAL ? FileRead::notRegular : FileRead::failed;
+        return r;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0) r.size = static_cast<std::uint64_t>(st.st_size);
+    auto* p = static_cast<unsigned char*>(data);
+    r.status = FileRead::read;
+    while (r.bytes < size) {
+        const ssize_t n = ::read(fd, p + r.bytes, size - r.bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) r.status = FileRead::failed;
+        if (n <= 0) break;
+        r.bytes += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return r;
 }
 
 bool writeFile(const std::string& folder, const std::string& relative, const void* data,

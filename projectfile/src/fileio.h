@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kravina {
@@ -15,9 +16,29 @@ std::string joinPath(const std::string& folder, const std::string& relative);
 // path as spelled.
 std::string findPath(const std::string& folder, const std::string& relative);
 
-// Reads up to size bytes of folder/relative (any case). Returns the number of
-// bytes read, or -1 when the file cannot be opened. Bytes not read are untouched.
-long readFile(const std::string& folder, const std::string& relative, void* data, std::size_t size);
+// What reading a file came to.
+struct FileRead {
+    enum Status {
+        missing,     // no such file
+        notRegular,  // a folder, a pipe, a device: never read
+        failed,      // it could not be opened or read
+        read,        // read: bytes of it are in the buffer
+    };
+    Status status = missing;
+    std::size_t bytes = 0;    // bytes read into the buffer
+    std::uint64_t size = 0;   // the file's size
+    // The file holds exactly expected bytes, and all of them were read.
+    bool whole(std::size_t expected) const { return status == read && bytes == expected && size == expected; }
+};
+
+// Opens path for reading without waiting (a pipe or a device never blocks) and
+// keeps the descriptor only for a regular file: the descriptor, or -1 with errno
+// set (EINVAL for anything that is not a regular file).
+int openRegular(const std::string& path);
+
+// Reads up to size bytes of folder/relative (any case) into data; bytes not read
+// are untouched. Only a regular file is read.
+FileRead readFile(const std::string& folder, const std::string& relative, void* data, std::size_t size);
 
 // Writes folder/relative whole with exactly the spelled leaf name: the bytes go to
 // a temporary file that replaces the old one only when complete, and a twin of the

@@ -13,7 +13,8 @@
 namespace kravina {
 namespace {
 
-constexpr std::size_t kVersionPrefix = 23;  // "ORVANTEK KRAV3 Version "
+constexpr const char* kVersionTextStart = "ORVANTEK KRAV3 Version ";
+constexpr std::size_t kVersionPrefix = 23;  // the length of kVersionTextStart
 
 char g_versionText[KRAVINA_VERSION_TEXT_MAX + 1];
 unsigned char g_newerVersion = 0;
@@ -66,6 +67,40 @@ std::vector<unsigned char>& oldHeaderScratch()
     return old;
 }
 
+// Which layout the header holds. Only the two layouts' sizes are ever written, so the
+// size decides; the version text only where the size does not tell (a header that is
+// missing or damaged).
+bool olderLayout(const FileRead& read, const VersionNumber& file)
+{
+    if (read.whole(kHeaderSize)) return false;
+    if (read.status == FileRead::read && read.size == kOldHeaderSize && read.bytes == kOldHeaderSize) return true;
+    return file.major <= 1 && file.minor < 20;
+}
+
+// A header file read whole whose head is one this library writes: a version text
+// that is empty or names the program, NUL-padded, and a project that has a name or
+// a version (an image of zeros is no project); every kind name is text.
+bool soundHeader(const FileRead& read, const unsigned char* data)
+{
+    const bool current = read.whole(kHeaderSize);
+    if (!current && !(read.status == FileRead::read && read.size == kOldHeaderSize && read.bytes == kOldHeaderSize))
+        return false;
+    const char* text = reinterpret_cast<const char*>(data);
+    const std::size_t versionLength = strnlen(text, KRAVINA_VERSION_TEXT_MAX);
+    if (std::any_of(data + versionLength, data + KRAVINA_VERSION_TEXT_MAX, [](unsigned char c) { return c != 0; }))
+        return false;
+    if (versionLength > 0 && std::strncmp(text, kVersionTextStart, kVersionPrefix) != 0) return false;
+    if (versionLength == 0 && data[head::name] == 0) return false;
+    const std::size_t recordSize = current ? kRecordSize : kOldRecordSize;
+    const std::size_t kindWidth = current ? rec::kindWidth : 5;
+    for (std::size_t r = 0; r < kRecordCount; ++r) {
+        const unsigned char* kind = data + kRecordBase + r * recordSize;
+        if (!std::all_of(kind, kind + kindWidth, [](unsigned char c) { return c == 0 || (c >= ' ' && c < 0x7F); }))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 HeaderImage& headerImage()
@@ -115,7 +150,7 @@ int selectOldestHeader(const char* folder)
     g_selectResult = 1;
     auto& old = oldHeaderScratch();
     old.assign(kOldHeaderSize, 0);
-    if (folder) readFile(folder, kHeaderFile, old.data(), old.size());
+    if (folder) (void)readFile(folder, kHeaderFile, old.data(), old.size());
     convertOldHeader(old.data(), 0, 32, 64);
     return g_selectResult;
 }
@@ -155,12 +190,15 @@ int KRAVinA_Proj_Select(const char* folder)
         forgetConnectionCaches();
         auto& image = headerImage();
         image.fill(0);
-        if (folder) readFile(folder, kHeaderFile, image.data(), image.size());
+        FileRead read;
+        if (folder) read = readFile(folder, kHeaderFile, image.data(), image.size());
+        // A header there but not whole, or not a header at all, is damage.
+        if (read.status != FileRead::missing && !soundHeader(read, image.data())) g_selectResult = -1;
 
         const VersionNumber file = splitVersion(reinterpret_cast<const char*>(image.data()) +
                                                     kVersionPrefix,
                                                 KRAVINA_VERSION_TEXT_MAX - kVersionPrefix);
-        if (file.major <= 1 && file.minor < 20) {
+        if (olderLayout(read, file)) {
             auto& old = oldHeaderScratch();
             old.assign(image.begin(), image.begin() + kOldHeaderSize);
             convertOldHeader(old.data(), head::name, head::text2, head::comment);

@@ -7,6 +7,7 @@
 #include "library.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,24 +52,23 @@ DefinitionCache& definitions()
     return cache;
 }
 
-// The bytes of an existing regular file, none when it cannot be opened.
+// The bytes of an existing regular file, none when it cannot be opened or is none (a
+// pipe or a device is never waited for).
 std::optional<std::string> readWhole(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    struct stat st;
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return std::nullopt;
-    }
+    const int fd = openRegular(path);
+    if (fd < 0) return std::nullopt;
     std::string data;
     char buffer[4096];
-    std::size_t n;
-    while (data.size() < kMaxTableSize &&
-           (n = std::fread(buffer, 1, std::min(sizeof buffer, kMaxTableSize - data.size()), f)) > 0)
-        data.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
+    bool failed = false;
+    while (data.size() < kMaxTableSize) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, kMaxTableSize - data.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
     if (failed) return std::nullopt;
     return data;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace kravina {
 
@@ -42,6 +43,14 @@ UnitImage& unitImage()
 {
     static UnitImage image{};
     return image;
+}
+
+// The unit whose damaged file the image holds now (-1, -1: none): it is not written
+// over with what little of it was read.
+std::pair<int, int>& damagedUnit()
+{
+    static std::pair<int, int> unit{-1, -1};
+    return unit;
 }
 
 unsigned char* blockAt(int block) { return unitImage().data() + unit::blockOffset(block); }
@@ -85,15 +94,19 @@ int KRAVinA_Data_Get(int station, int card, char* head, const char* folder)
     return guarded([&] {
         if (!validUnit(station, card) || !folder) return -1;
         auto& image = unitImage();
-        const long n = readFile(folder, unitDataFile(station, card), image.data(), image.size());
+        const FileRead r = readFile(folder, unitDataFile(station, card), image.data(), image.size());
         int result = 0;
-        if (n < 0) {
+        damagedUnit() = {-1, -1};
+        if (r.status == FileRead::missing || r.status == FileRead::notRegular) {
+            // Not there, or no file at all (a folder of its name): the default unit.
             image.fill(0);
             std::memcpy(image.data(), unit::defaultHead, std::strlen(unit::defaultHead));
             result = -2;
-        } else if (static_cast<std::size_t>(n) < image.size()) {
-            // A damaged file: keep what it holds, never the tail of the unit read before.
-            std::memset(image.data() + n, 0, image.size() - static_cast<std::size_t>(n));
+        } else if (!r.whole(image.size())) {
+            // A damaged file: keep what it holds, never the tail of the unit read before,
+            // and never write it back as if it were whole.
+            std::memset(image.data() + r.bytes, 0, image.size() - r.bytes);
+            damagedUnit() = {station, card};
             result = -1;
         }
         getField(head, reinterpret_cast<const char*>(image.data()), unit::headSize);
@@ -105,6 +118,7 @@ int KRAVinA_Data_Write(int station, int card, const char* head, const char* fold
 {
     return guarded([&] {
         if (!validUnit(station, card) || !head || !folder) return -1;
+        if (damagedUnit() == std::pair{station, card}) return -1;
         auto& image = unitImage();
         std::memcpy(image.data(), head, unit::headSize);
         if (!makeFolder(folder, stationFolder(station))) return -1;
@@ -188,14 +202,14 @@ int KRAVinA_Proj_NewSearch(void)
     return 0;
 }
 
-int KRAVinA_CD_Delete(int station, int card)
+int KRAVinA_CD_Delete(void)
 {
-    return validUnit(station, card) ? 0 : -1;
+    return 0;
 }
 
-int KRAVinA_Proj_Get_Head_Num(int station, int card)
+int KRAVinA_Proj_Get_Head_Num(void)
 {
-    return KRAVinA_CD_Delete(station, card);
+    return KRAVinA_CD_Delete();
 }
 
 }  // extern "C"

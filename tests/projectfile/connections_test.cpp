@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +48,12 @@ struct Dcon {
 
 class ConnectionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(KRAVinA_Proj_Create("", "", "", folder()), 1); }
+    // A header as the tool writes one, with the program's version text.
+    void SetUp() override
+    {
+        KRAVinA_Proj_Set_Version(kravin::test::header::kProgramVersion);
+        ASSERT_EQ(KRAVinA_Proj_Create("", "", "", folder()), 1);
+    }
     const char* folder() const { return folder_.c_str(); }
     std::string path(const std::string& rel) const { return dir / rel; }
 
@@ -320,13 +329,62 @@ TEST_F(ConnectionsTest, MissingFileIsEmptyWiringAndShortFileIsReported)
     const Acon loaded = aconGet(6, 2, 0, 1);
     EXPECT_EQ(loaded.result, -1);  // reported by the get that read the file
     EXPECT_EQ(loaded.value, 61);
+    // A damaged file is never the cached unit: every get reads it again and reports it.
     const Acon tail = aconGet(6, 2, 99, 99);
-    EXPECT_EQ(tail.result, 0);
+    EXPECT_EQ(tail.result, -1);
     EXPECT_EQ(tail.value, 0);
     const Dcon dloaded = dconGet(6, 2, 11);
     EXPECT_EQ(dloaded.result, -1);
     EXPECT_EQ(dloaded.value, 61);
     EXPECT_EQ(dconGet(6, 2, 26).value, 0);
+}
+
+// A connection or layer file of another size, or one that is no regular file, is
+// damage: every read reports it, and nothing writes over it.
+TEST_F(ConnectionsTest, DamagedFilesAreReportedAndNeverWrittenOver)
+{
+    std::filesystem::create_directory(path("STN04"));
+    const struct {
+        const char* what;
+        std::size_t size;  // bytes of the file; SIZE_MAX: a pipe
+    } cases[] = {{"cut to 10 bytes", 10}, {"one byte short", 0}, {"one byte long", 1}, {"a pipe", SIZE_MAX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("STN04/AC1.KRAB"));
+        std::filesystem::remove(path("STN04/DC1.KRAB"));
+        std::filesystem::remove(path("AC_COM0402.KRAB"));
+        const auto make = [&](const std::string& rel, std::size_t whole) {
+            if (c.size == SIZE_MAX) {
+                ASSERT_EQ(::mkfifo(path(rel).c_str(), 0600), 0);
+                return;
+            }
+            // 0 and 1 stand for one byte short and one byte long.
+            const std::size_t n = c.size == 0 ? whole - 1 : c.size == 1 ? whole + 1 : c.size;
+            writeBytes(path(rel), std::vector<unsigned char>(n, 0x11));
+        };
+        make("STN04/AC1.KRAB", kAconSize);
+        make("STN04/DC1.KRAB", kDconSize);
+        make("AC_COM0402.KRAB", 28400);
+        const auto before = [&](const std::string& rel) {
+            return c.size == SIZE_MAX ? std::vector<unsigned char>{} : readBytes(path(rel));
+        };
+        const auto ac = before("STN04/AC1.KRAB"), dc = before("STN04/DC1.KRAB"), com = before("AC_COM0402.KRAB");
+
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(aconGet(4, 1, 0, 0).result, -1);
+            EXPECT_EQ(dconGet(4, 1, 11).result, -1);
+        }
+        EXPECT_EQ(KRAVinA_Acon_Set(4, 1, 0, 0, 1, 2, 3, "x"), -1);
+        EXPECT_EQ(KRAVinA_Acon_Write(4, 1, folder()), -1);
+        EXPECT_EQ(KRAVinA_Dcon_Write(4, 1, 11, 1, 2, 3, 4, "x", folder()), -1);
+        std::vector<unsigned char> block(28400, 0xEE);
+        EXPECT_EQ(KRAVinA_Comment_Read(block.data(), folder(), "AC_COM0402.KRAB"), -1);
+        if (c.size != SIZE_MAX) {
+            EXPECT_EQ(readBytes(path("STN04/AC1.KRAB")), ac);
+            EXPECT_EQ(readBytes(path("STN04/DC1.KRAB")), dc);
+            EXPECT_EQ(readBytes(path("AC_COM0402.KRAB")), com);
+        }
+    }
 }
 
 TEST_F(ConnectionsTest, TextsStayWithinSixteenCharacters)

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -253,7 +258,8 @@ TEST_P(VersionTest, ConversionAndNewerFlag)
 {
     const VersionCase c = GetParam();
     KRAVinA_Proj_Set_Version((std::string("ORVANTEK KRAV3 Version ") + c.program).c_str());
-    std::vector<unsigned char> b(148992, 0);
+    // Each version writes its own layout's size.
+    std::vector<unsigned char> b(c.converted ? 144640 : 148992, 0);
     putText(b, 0, std::string("ORVANTEK KRAV3 Version ") + c.file);
     putText(b, recordAt(1, -1), "QV210W  ");
     writeBytes(headerPath(), b);
@@ -276,6 +282,108 @@ INSTANTIATE_TEST_SUITE_P(
                       // Parts keep seven characters.
                       VersionCase{"1.121.0108", "1.121.00001089", false, 0}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The size of a header settles its layout; the version text only where the size
+// does not tell.
+TEST_F(HeaderTest, SizeDecidesTheLayout)
+{
+    const std::vector<OldUnit> units = {{0, -1, "TQNW", "01   ", "1.00", "station", 7, 8},
+                                        {0, 0, "QV200", "AB123", "2.00", "card", 9, 10}};
+    const struct {
+        const char* what;
+        bool older;
+        std::string version;
+    } cases[] = {
+        {"older size whose text reads 0.50", true, "ORVANTEK KRAV3 Version 0.50"},
+        {"older size whose text reads 1.20", true, "ORVANTEK KRAV3 Version 1.20"},
+        {"current size with an empty version text", false, ""},
+        {"current size whose text reads 1.19", false, "ORVANTEK KRAV3 Version 1.19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> b;
+        if (c.older) {
+            b = oldHeader(c.version, 64, 96, 128, units);
+        } else {
+            b.assign(148992, 0);
+            putText(b, 0, c.version);
+            putText(b, 64, "OLDNAME");
+            putText(b, recordAt(0, -1), "TQNW");
+            putText(b, recordAt(0, 0), "QV200");
+        }
+        writeBytes(headerPath(), b);
+        ASSERT_EQ(KRAVinA_Proj_Select(dir.str().c_str()), 1);
+        char name[32];
+        KRAVinA_Proj_Get_Head(name, nullptr, nullptr);
+        EXPECT_EQ(std::string(name, 32), padded("OLDNAME", 32));
+        // The old five-character kinds come out blank-padded, the current ones as written.
+        EXPECT_EQ(getSys(0, -1).kind, c.older ? "TQNW\0   "s : padded("TQNW", 8));
+        EXPECT_EQ(getSys(0, 0).kind, c.older ? "QV200   "s : padded("QV200", 8));
+        EXPECT_EQ(getSys(0, 0).x, c.older ? 9 : 0);
+    }
+}
+
+// A header that is there but not whole, or not one this library writes, is refused
+// (-1); the sound ones next to them are selected.
+TEST_F(HeaderTest, DamagedHeaderIsRefused)
+{
+    ASSERT_EQ(KRAVinA_Proj_Create("PLANT", "", "", dir.str().c_str()), 1);
+    const auto sound = readBytes(headerPath());
+    const auto changed = [&](auto change) {
+        auto b = sound;
+        change(b);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        int result;
+    } cases[] = {
+        {"as written", sound, 1},
+        {"no version text, a name", changed([](auto& b) { std::fill(b.begin(), b.begin() + 64, 0); }), 1},
+        {"all zero", std::vector<unsigned char>(148992, 0), -1},
+        {"older size, all zero", std::vector<unsigned char>(144640, 0), -1},
+        {"one byte short", std::vector<unsigned char>(sound.begin(), sound.end() - 1), -1},
+        {"one byte long", changed([](auto& b) { b.push_back(0); }), -1},
+        {"empty", {}, -1},
+        {"another program's text", changed([](auto& b) { putText(b, 0, "SOMETHING ELSE"); }), -1},
+        {"bytes after the version text", changed([](auto& b) { b[60] = 'x'; }), -1},
+        {"a kind name that is no text", changed([](auto& b) { b[recordAt(5, 3) + 2] = 0x01; }), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(headerPath(), c.bytes);
+        EXPECT_EQ(KRAVinA_Proj_Select(dir.str().c_str()), c.result);
+    }
+}
+
+// A header that is no regular file is refused at once: a pipe nobody writes to is
+// never waited for (the library lock stays free).
+TEST_F(HeaderTest, HeaderThatIsNoFileIsRefusedWithoutWaiting)
+{
+    std::filesystem::create_directory(dir / "folder");
+    std::filesystem::create_directory(dir / "folder/KRAVin.KRAB");
+    std::filesystem::create_directory(dir / "pipe");
+    ASSERT_EQ(::mkfifo((dir / "pipe/KRAVin.KRAB").c_str(), 0600), 0);
+    for (const char* sub : {"folder", "pipe"}) {
+        SCOPED_TRACE(sub);
+        std::atomic<bool> done{false};
+        std::atomic<int> result{0};
+        std::thread select([&] {
+            result = KRAVinA_Proj_Select((dir / sub).c_str());
+            done = true;
+        });
+        for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            // Free the reader so the test ends, and fail.
+            const int fd = ::open((dir / "pipe/KRAVin.KRAB").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+        select.join();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(result, -1);
+    }
+}
 
 using HeaderWriteFailure = HeaderTest;
 

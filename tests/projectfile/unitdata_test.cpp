@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <type_traits>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -39,7 +43,12 @@ std::vector<char> headOf(const std::string& text)
 
 class UnitDataTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(KRAVinA_Proj_Create("", "", "", folder()), 1); }
+    // A header as the tool writes one, with the program's version text.
+    void SetUp() override
+    {
+        KRAVinA_Proj_Set_Version(kravin::test::header::kProgramVersion);
+        ASSERT_EQ(KRAVinA_Proj_Create("", "", "", folder()), 1);
+    }
     const char* folder() const { return folder_.c_str(); }
     std::string path(const std::string& rel) const { return dir / rel; }
 
@@ -197,8 +206,6 @@ TEST_F(UnitDataTest, ArgumentsOutOfRangeAreRefusedAndTouchNothing)
         EXPECT_EQ(out, exact(kHeadSize, 'x'));
         const auto other = headOf("OTHER");
         EXPECT_EQ(KRAVinA_Data_Write(u.station, u.card, other.data(), folder()), -1);
-        EXPECT_EQ(KRAVinA_CD_Delete(u.station, u.card), -1);
-        EXPECT_EQ(KRAVinA_Proj_Get_Head_Num(u.station, u.card), -1);
     }
 
     const struct {
@@ -287,6 +294,56 @@ TEST_F(UnitDataTest, ShortFileIsReportedAndNeverShowsTheUnitReadBefore)
     EXPECT_EQ(head, exact(kHeadSize, '\0'));
 }
 
+// A unit file of any other size is damage: reported, and never written over with what
+// little of it was read; the unit next to it is read and written as usual.
+TEST_F(UnitDataTest, DamagedFileIsNeverWrittenOver)
+{
+    std::vector<unsigned char> whole(kFileSize, 0);
+    std::memcpy(whole.data(), "00SYS01BCA", 10);
+    const struct {
+        const char* what;
+        std::size_t size;
+    } cases[] = {{"cut to 10 bytes", 10}, {"empty", 0}, {"one byte short", kFileSize - 1}, {"one byte long", kFileSize + 1}};
+    std::filesystem::create_directory(path("STN00"));
+    const auto head = headOf("00SYS");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> cut(whole.begin(), whole.begin() + std::min(c.size, kFileSize));
+        cut.resize(c.size, 0);
+        writeBytes(path("STN00/CARD1.KRAB"), cut);
+        auto out = exact(kHeadSize, 'x');
+        EXPECT_EQ(KRAVinA_Data_Get(0, 1, out.data(), folder()), -1);
+        EXPECT_EQ(KRAVinA_Data_Write(0, 1, head.data(), folder()), -1);
+        EXPECT_EQ(readBytes(path("STN00/CARD1.KRAB")), cut);
+        // Another unit read whole is written as usual.
+        ASSERT_NE(KRAVinA_Data_Get(0, 2, out.data(), folder()), -1);
+        EXPECT_EQ(KRAVinA_Data_Write(0, 2, head.data(), folder()), 0);
+    }
+    // Read whole again, the unit is written again.
+    writeBytes(path("STN00/CARD1.KRAB"), whole);
+    auto out = exact(kHeadSize, 'x');
+    ASSERT_EQ(KRAVinA_Data_Get(0, 1, out.data(), folder()), 0);
+    EXPECT_EQ(KRAVinA_Data_Write(0, 1, head.data(), folder()), 0);
+}
+
+// What is no regular file reads as a missing unit (the default head "00SYS") at once:
+// a folder of the file's name, and a pipe nobody writes to.
+TEST_F(UnitDataTest, UnitFileThatIsNoFileReadsAsMissing)
+{
+    std::filesystem::create_directories(path("STN02/CARD1.KRAB"));
+    ASSERT_EQ(::mkfifo(path("STN02/CARD2.KRAB").c_str(), 0600), 0);
+    for (int card : {1, 2}) {
+        SCOPED_TRACE(card);
+        dirtyImage(0, 0);
+        auto head = exact(kHeadSize, 'x');
+        EXPECT_EQ(KRAVinA_Data_Get(2, card, head.data(), folder()), -2);
+        EXPECT_EQ(std::string(head.data(), 6), std::string("00SYS\0", 6));
+        auto item = exact(16, 'x');
+        ASSERT_EQ(KRAVinA_Data_Item_Get(50, 50, item.data()), 0);
+        EXPECT_EQ(item, exact(16, '\0'));
+    }
+}
+
 TEST_F(UnitDataTest, ReadsFoldersAndFilesWhateverTheirCase)
 {
     std::filesystem::create_directory(path("stn07"));
@@ -340,9 +397,11 @@ TEST_F(UnitDataTest, KeptEntriesDoNothing)
     EXPECT_EQ(KRAVinA_Proj_Search(nullptr), 0);
     EXPECT_EQ(KRAVinA_Proj_Search("anything"), 0);
     EXPECT_EQ(KRAVinA_Proj_NewSearch(), 0);
-    EXPECT_EQ(KRAVinA_CD_Delete(63, 15), 0);
-    EXPECT_EQ(KRAVinA_CD_Delete(0, -1), 0);
-    EXPECT_EQ(KRAVinA_Proj_Get_Head_Num(0, -1), 0);
+    // Declared without arguments: a caller passes none.
+    static_assert(std::is_same_v<decltype(&KRAVinA_CD_Delete), int (*)(void)>);
+    static_assert(std::is_same_v<decltype(&KRAVinA_Proj_Get_Head_Num), int (*)(void)>);
+    EXPECT_EQ(KRAVinA_CD_Delete(), 0);
+    EXPECT_EQ(KRAVinA_Proj_Get_Head_Num(), 0);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
     EXPECT_EQ(entries, 1u);  // the header only

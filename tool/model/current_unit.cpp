@@ -457,7 +457,6 @@ void UnitContext::ClearUnit(int keepLayout)
             std::snprintf(name, sizeof name, "%s%.2i%.2i%s", layer, s, card, ".KRAB");
             std::remove((workFolder + "/" + name).c_str());
         }
-        KRAVinA_CD_Delete(s, card - 1);
     }
 }
 
