@@ -333,6 +333,45 @@ TEST_F(CardBackupTest, BackupWithNothingReadableKeepsTheOlderBackup)
     for (const auto& e : fs::directory_iterator(bkc.parent_path())) EXPECT_EQ(e.path(), bkc);
 }
 
+// A card whose analog file cannot be read: 7112 names the unit's file as the project
+// has it, and Yes writes the backup without it, which the last message says instead of
+// a success.
+TEST_F(CardBackupTest, ABackupWithoutItsAnalogFileSaysWhatItLacks)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    placeCard();
+    fs::resize_file(work() / "STN01/AC0.KRAB", 1000);
+    const fs::path bkc = dir.path() / "backups" / "S01C0.BKC";
+    QStringList boxes;
+    ModalScript script;
+    script.then("cardBackupDialog", [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString(bkc.string()));
+        click(d, "startButton");
+        if (d->isVisible()) click(d, "cancelButton");
+    });
+    for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::Ok})
+        script.then("kravinbMessage", [&boxes, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            boxes << box->text();
+            box->button(button)->click();
+        });
+    ModalScript unexpected;
+    unexpected.then("backupDone", [](QWidget* d) {
+        ADD_FAILURE() << "reported as a success";
+        click(d, "endButton");
+    });
+    runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
+    EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].toStdString(), "Cannot read [STN01/AC0.KRAB]. Do you want to continue the backup process?");
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("without [STN01/AC0.KRAB]"))) << boxes[1].toStdString();
+    EXPECT_FALSE(boxes[1].contains(QStringLiteral("successfully"))) << boxes[1].toStdString();
+    kravinb::BkcHeader header;
+    ASSERT_EQ(kravinb::CheckBackupHeader(bkc, &header), kravinb::HeaderCheck::Ok);
+    EXPECT_EQ(header.memberCount(), 1);
+}
+
 // The backup first writes what the library holds of the card's analog file and the
 // file lacks; when that write fails (the disk full) the backup does not start: a backup
 // holding an older analog file would be called a success.
