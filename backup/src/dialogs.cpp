@@ -360,7 +360,12 @@ void CardBackupDialog::start()
         return;
     }
     if (run(out)) {
-        ShowDone(this, Text(7115, {utf8(field(args_.cardName, 8)), utf8(field(args_.version, 4))}));
+        const QString name = field(args_.cardName, 8), version = field(args_.version, 4);
+        // A backup without one of its files is no success: the message says what it lacks.
+        if (lacking_.isEmpty())
+            ShowDone(this, Text(7115, {utf8(name), utf8(version)}));
+        else
+            ShowMessage(this, Text(7116, {utf8(name), utf8(version), utf8(lacking_)}), Style::Error);
         accept();
     }
 }
@@ -399,6 +404,7 @@ bool CardBackupDialog::run(const fs::path& output)
         }
     }
     g_runState = Running;
+    lacking_.clear();
     for (int k = 0; k < files_.count; ++k) {
         QCoreApplication::processEvents();
         if (g_runState.load() == CancelRequested) break;
@@ -406,9 +412,14 @@ bool CardBackupDialog::run(const fs::path& output)
         progress.showMember(member);
         const WriteStatus s = writer.AddMember(k, files_.member[k]);
         if (s == WriteStatus::CannotRead) {
+            // Named as the unit's file in the project, not by the private work folder's path.
+            const QString unitFile = QString::fromStdString(
+                (files_.member[k].parent_path().filename() / files_.member[k].filename()).generic_string());
             // Yes keeps the members written so far.
-            if (ShowMessage(this, Text(7112, {utf8(member)}), Style::YesNo) != Reply::Yes)
+            if (ShowMessage(this, Text(7112, {utf8(unitFile)}), Style::YesNo) != Reply::Yes)
                 g_runState = CancelRequested;
+            else
+                lacking_ = unitFile;
             break;
         }
         if (s == WriteStatus::DiskFull || s == WriteStatus::WriteError) {

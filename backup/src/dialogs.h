@@ -91,6 +91,7 @@ private:
 
     BackupArgs args_;
     CardFiles files_;
+    QString lacking_;  // the unit's file a written backup goes without (Yes to 7112)
     NotifyEdit* path_;
 };
 

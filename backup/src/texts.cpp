@@ -51,6 +51,8 @@ constexpr Entry kTexts[] = {
     {7114, "Write error in [%s]. Check the disk and retry backup process.",
      "[%s] の書き込みエラーです。ディスクを確認してバックアップをやり直してください。"},
     {7115, "Backup of [%s %s] Card is successfully completed.", "[%s %s] カードのバックアップが完了しました。"},
+    {7116, "Backup of [%s %s] Card is written without [%s]: it does not contain Analog wiring information.",
+     "[%s %s] カードのバックアップは [%s] なしで書き込まれました。アナログ結線情報を含みません。"},
     {8000, "Project Name", "プロジェクト名"},
     {8001, "ST#", "ST#"},
     {8002, "CD#", "CD#"},

@@ -177,7 +177,8 @@ KRAVINA_API int KRAVinA_Acon_Set(int station, int card, int c, int d, int kind, 
                                  const char* text);
 
 /* Writes the cached analog image as the unit's file (creating "STNnn").
-   0; -1 out of range, unless the unit is the cached one, or a failed write. */
+   0; -1 out of range, unless the unit is the cached one, or a failed write (which
+   drops the cached image: the next get reads the file as it is). */
 KRAVINA_API int KRAVinA_Acon_Write(int station, int card, const char* folder);
 
 /* Point 0..29 of record (c, d) of the cached analog image; coordinates are int16.
@@ -191,7 +192,7 @@ KRAVINA_API int KRAVinA_Dcon_Get(int station, int card, int terminal, int* point
 
 /* Stores the record of a terminal in the cached image and writes the image as the
    unit's file (creating "STNnn"). 0; -1 out of range, unless the unit is the cached
-   one, or a failed write. */
+   one, or a failed write (which drops the cached image, as for the analog one). */
 KRAVINA_API int KRAVinA_Dcon_Write(int station, int card, int terminal, int pointCount, int value,
                                    int colour, int lineKind, const char* text, const char* folder);
 

@@ -63,10 +63,14 @@ struct ConnectionCache {
     }
 
     // Writes the image as the file of its own unit, creating the station folder.
-    int write(const char* folder, const std::string& name) const
+    // A failed write forgets the image, so the next get reads what the file holds
+    // instead of the change it could not take.
+    int write(const char* folder, const std::string& name)
     {
-        if (!makeFolder(folder, stationFolder(station))) return -1;
-        return writeFile(folder, name, image.data(), image.size()) ? 0 : -1;
+        if (makeFolder(folder, stationFolder(station)) && writeFile(folder, name, image.data(), image.size()))
+            return 0;
+        station = card = -1;
+        return -1;
     }
 };
 
@@ -218,7 +222,7 @@ int KRAVinA_Acon_Write(int station, int card, const char* folder)
 {
     return guarded([&] {
         if (!validUnit(station, card) || !folder) return -1;
-        const auto& cache = aconCache();
+        auto& cache = aconCache();
         if (!cache.holds(station, card)) return -1;
         return cache.write(folder, aconFile(station, card));
     });

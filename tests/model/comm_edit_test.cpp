@@ -1,5 +1,6 @@
 #include "comm_edit.h"
 
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "unit_fixture.h"
 
@@ -86,7 +87,17 @@ protected:
         return out;
     }
 
-    int make(const CommLinkEditState& e) { return model::MakeCommConnection(*unit, table, e, prompt); }
+    int make(const CommLinkEditState& e)
+    {
+        model::EditWrites writes({&prompt, [this] { ++modified; }});
+        return model::MakeCommConnection(*unit, table, e, prompt, writes);
+    }
+    bool remove(const CommLinkEditState& e)
+    {
+        model::EditWrites writes({&prompt, [this] { ++modified; }});
+        return model::DeleteCommConnection(*unit, table, e, writes);
+    }
+    int modified = 0;
 
     model::CommLinkTable table;
     ScriptedPrompt prompt;
@@ -342,6 +353,38 @@ TEST_F(CommEditTest, ReTransmissionKeepsTheLineItReTransmitsFrom)
     }
 }
 
+// A connection or deletion stops at the first file that does not take its change:
+// the failure is told once, the writes after it are not made, and the project is
+// marked modified only when a file before it took its change.
+TEST_F(CommEditTest, TheWritesStopAtTheFirstFileThatDoesNotTakeThem)
+{
+    const auto files = folderBytes(work.path());
+    {
+        FileSizeLimit full(1000);  // no unit file fits
+        EXPECT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), -1);
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_EQ(modified, 0);
+    EXPECT_TRUE(folderBytes(work.path()) == files);
+
+    // The receiver's unit file takes its items, its connection file is a folder: the
+    // items stay (and mark the project), the record is not written.
+    prompt.clearLog();
+    const auto dcon = work.path() / model::dconPath(0, 2);
+    std::filesystem::remove(dcon);
+    std::filesystem::create_directories(dcon / "in-the-way");
+    EXPECT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), -1);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(linkItems(0, 1, 11)[0], "FF");
+
+    prompt.clearLog();
+    modified = 0;
+    EXPECT_FALSE(remove(selected({0, 1, 11})));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_EQ(modified, 1) << "the unit file took the cleared items";
+}
+
 TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)
 {
     ASSERT_EQ(make(link(2, {0, 0, 11}, {2, 1, 11})), 1);
@@ -353,7 +396,7 @@ TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)
     EXPECT_EQ(rec->link, 1);
     EXPECT_EQ(rec->sourceTerminal, 11);
 
-    model::DeleteCommConnection(*unit, table, selected({2, 1, 11}));
+    EXPECT_TRUE(remove(selected({2, 1, 11})));
     EXPECT_EQ(unitItem(2, 0, 1, 12), "000000");
     EXPECT_EQ(table.terminal(2, 1, 11)->link, 0);
     EXPECT_EQ(table.terminal(2, 1, 11)->colour, 0x111111u);
@@ -362,7 +405,7 @@ TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)
 TEST_F(CommEditTest, DeleteClearsTheReceiverAndLeavesAPlainSender)
 {
     ASSERT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), 1);
-    model::DeleteCommConnection(*unit, table, selected({0, 1, 11}));
+    EXPECT_TRUE(remove(selected({0, 1, 11})));
     // Items 11, 18 and 19 survive; the rest of the group goes back to its defaults.
     EXPECT_EQ(linkItems(0, 1, 11), (std::vector<std::string>{"FF", "0", "0", "10.0", ""}));
     EXPECT_EQ(unitItem(0, 1, 11, 0), "");

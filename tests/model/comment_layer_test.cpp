@@ -1,9 +1,15 @@
 #include "comment_layer.h"
 
+#include "file_size_limit.h"
+#include "file_writes.h"
 #include "layer_fakes.h"
+#include "scripted_prompt.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 namespace kravin::model {
 namespace {
@@ -69,6 +75,62 @@ TEST_F(CommentLayerTest, MissingFileReadsAsEmptyAndRoundTrips)
     EXPECT_EQ(onDisk[12], 7);
     EXPECT_EQ(onDisk[24], 1);
     EXPECT_EQ(onDisk[28], 'f');
+}
+
+// Every change whose file write fails (the disk full) is told once, leaves the layer as
+// its file holds it, marks nothing modified and records no undo half.
+TEST_F(CommentLayerTest, AChangeItsFileDoesNotTakeIsToldOnceAndNotKept)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(CCommentMap&, ScriptedDialog&)> change;
+    };
+    const Case cases[] = {
+        {"add", [](CCommentMap& m, ScriptedDialog& d) { return m.AddAt(30, 30, d); }},
+        {"edit", [](CCommentMap& m, ScriptedDialog& d) {
+             d.text = "changed";
+             m.EditAt(11, 11, d);
+             return m.record(0).textView() == "changed";
+         }},
+        {"delete", [](CCommentMap& m, ScriptedDialog&) {
+             m.SelectAll();
+             m.DeleteSelected();
+             return !m.used(0);
+         }},
+        {"move", [](CCommentMap& m, ScriptedDialog&) {
+             m.SelectAt(11, 11, false);
+             m.SelectAt(21, 11, true);
+             m.SetDragDelta(5, 5);
+             m.MoveSelected();
+             return m.record(0).x != 10;
+         }},
+        {"align", [](CCommentMap& m, ScriptedDialog&) {
+             m.SelectAll();
+             m.AlignLeft();
+             return m.record(0).x == 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir / file);
+        kravin::test::ScriptedPrompt prompt;
+        LayerEnv env = probe.env(&undo);
+        env.prompt = &prompt;
+        CCommentMap map(env, dir.str(), file);
+        place(map, {{10, 10, 4, 4}, {20, 10, 4, 4}});
+        const auto stored = kravin::test::readBytes(dir / file);
+        probe.modified = 0;
+        undo = RecordingUndo{};
+        {
+            kravin::test::FileSizeLimit full(1000);
+            EXPECT_FALSE(c.change(map, dialog));
+        }
+        EXPECT_EQ(prompt.ids(), std::vector<int>{kMsgUnitNotWritten});
+        EXPECT_EQ(map.blockBytes(), stored);
+        EXPECT_EQ(kravin::test::readBytes(dir / file), stored);
+        EXPECT_EQ(probe.modified, 0);
+        EXPECT_TRUE(undo.comments.empty());
+    }
 }
 
 TEST_F(CommentLayerTest, CancelledDialogStoresNothing)

@@ -196,7 +196,7 @@ TEST_F(CurrentUnitTest, ClearUnitStaysWithinTheStationsSlots)
     placeCard(3, 15, "TQRC$", "1.00", 7, 8);
     placeCard(3, 16, "TQRC$", "1.00", 9, 10);
     makeCurrent(3, 14);
-    unit->ClearUnit(1);
+    EXPECT_TRUE(unit->ClearUnit(1));
     for (int c : {14, 15, 16}) EXPECT_EQ(tables.cardKind[3][c - 1], 0) << c;
     EXPECT_NE(tables.cardKind[3][12], 0);
     EXPECT_EQ(tables.cardX[3][13], 5);   // layout kept
@@ -205,14 +205,14 @@ TEST_F(CurrentUnitTest, ClearUnitStaysWithinTheStationsSlots)
     placeCard(4, 16, "QV200W");
     placeCard(5, 1, "QV200");
     makeCurrent(4, 16);
-    unit->ClearUnit(1);
+    EXPECT_TRUE(unit->ClearUnit(1));
     EXPECT_EQ(tables.cardKind[4][15], 0);
     EXPECT_NE(tables.cardKind[5][0], 0);
 
     placeStation(6, "V8RTU", "1.00", 0, 0, "F");
     for (int c = 1; c <= 16; ++c) placeCard(6, c, "V8RTU");
     makeCurrent(6, 0);
-    unit->ClearUnit(1);
+    EXPECT_TRUE(unit->ClearUnit(1));
     EXPECT_EQ(tables.stationKind[6], 0);
     EXPECT_EQ(tables.stationUnitText[6], "");
     for (int c = 1; c <= 15; ++c) EXPECT_EQ(tables.cardKind[6][c - 1], 0) << c;
@@ -231,7 +231,7 @@ TEST_F(CurrentUnitTest, ClearUnitWithoutLayoutEmptiesLinesAndLayers)
         std::ofstream(work / (std::string(layer) + "0702.KRAB")) << "x";
     }
     KRAVinA_Data_XY_Set(5, 40, 50);
-    unit->ClearUnit(0);
+    EXPECT_TRUE(unit->ClearUnit(0));
     EXPECT_EQ(tables.cardKind[7][1], 0);
     EXPECT_EQ(tables.cardX[7][1], 0);
     int points = -1, value = 0, colour = 0, kind = 0;

@@ -545,6 +545,33 @@ TEST_F(ConnectionsTest, WritesCreateTheStationFolderAndReportFailures)
     EXPECT_EQ(KRAVinA_Acon_Write(11, 3, nullptr), -1);
 }
 
+// A write that fails leaves no change behind in the cache: the next get reads what
+// the file holds, and a later write of another record does not carry the lost one.
+TEST_F(ConnectionsTest, AFailedWriteDropsTheChangeItCouldNotStore)
+{
+    storeUnit(4, 2);
+    ASSERT_EQ(KRAVinA_Acon_Set(4, 2, 7, 8, 3, 77, 5, "lost"), 0);
+    ASSERT_EQ(dconGet(4, 2, 12).result, 0);
+    {
+        FileSizeLimit full(1024);
+        EXPECT_EQ(KRAVinA_Acon_Write(4, 2, folder()), -1);
+        EXPECT_EQ(KRAVinA_Dcon_Write(4, 2, 12, 2, 66, 6, 1, "lost", folder()), -1);
+    }
+    EXPECT_EQ(aconGet(4, 2, 7, 8).value, 0);
+    EXPECT_EQ(dconGet(4, 2, 12).value, 0);
+    EXPECT_EQ(dconGet(4, 2, 11).text, "first");
+
+    ASSERT_EQ(KRAVinA_Acon_Set(4, 2, 1, 1, 0, 11, 0, "kept"), 0);
+    ASSERT_EQ(KRAVinA_Acon_Write(4, 2, folder()), 0);
+    ASSERT_EQ(KRAVinA_Dcon_Write(4, 2, 13, 0, 33, 0, 0, "kept", folder()), 0);
+    const auto ac = readBytes(path("STN04/AC2.KRAB"));
+    const auto dc = readBytes(path("STN04/DC2.KRAB"));
+    EXPECT_EQ(int32At(ac, aconAt(7, 8)), 0);
+    EXPECT_EQ(int32At(ac, aconAt(1, 1)), 11);
+    EXPECT_EQ(int32At(dc, dconAt(12) + 8), 0);
+    EXPECT_EQ(int32At(dc, dconAt(13) + 8), 33);
+}
+
 struct LayerCase {
     const char* name;
     std::size_t size;

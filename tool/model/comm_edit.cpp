@@ -85,19 +85,19 @@ void visit(UnitContext& unit, int station, int card, std::array<char, kUnitHeadS
     unit.LoadBlockCodes(head);
 }
 
-void writeUnit(const UnitContext& unit, const std::array<char, kUnitHeadSize>& head)
+bool writeUnit(const UnitContext& unit, const std::array<char, kUnitHeadSize>& head, EditWrites& writes)
 {
-    KRAVinA_Data_Write(unit.g_curStation, unit.libraryCard(), head.data(), unit.workFolder.c_str());
+    return writes.Data_Write(unit.g_curStation, unit.libraryCard(), head.data(), unit.workFolder);
 }
 
 // Writes the link items of an end: the terminal's group, or the KSSCTT item of a
-// virtual TQRC slot in group 1 of its card.
-void writeLinkItems(UnitContext& unit, const CommLinkEnd& e, const LinkItems& items)
+// virtual TQRC slot in group 1 of its card. False when the unit file was not written.
+bool writeLinkItems(UnitContext& unit, const CommLinkEnd& e, const LinkItems& items, EditWrites& writes)
 {
     std::array<char, kUnitHeadSize> head;
     if (startsWith(kindOf(unit, e), "TQRC$")) {
         const int main = owningTqrc(unit, e.station, e.card);
-        if (main < 0) return;
+        if (main < 0) return true;
         visit(unit, e.station, main, head);
         const int item = (e.card - main) * 17 - 6 + e.terminal - 10;
         char v[KRAVINA_UNIT_ITEM_SIZE + 1] = {};
@@ -110,8 +110,7 @@ void writeLinkItems(UnitContext& unit, const CommLinkEnd& e, const LinkItems& it
         if (items.card) text.replace(3, 1, *items.card);
         if (items.terminal) text.replace(4, 2, *items.terminal);
         setItem(1, item, text);
-        writeUnit(unit, head);
-        return;
+        return writeUnit(unit, head, writes);
     }
     visit(unit, e.station, e.card, head);
     const int g = e.terminal;
@@ -120,11 +119,12 @@ void writeLinkItems(UnitContext& unit, const CommLinkEnd& e, const LinkItems& it
     if (items.terminal) setItem(g, 13, *items.terminal);
     if (items.item18) setItem(g, 18, *items.item18);
     if (items.item19) setItem(g, 19, *items.item19);
-    writeUnit(unit, head);
+    return writeUnit(unit, head, writes);
 }
 
-// Writes the editor's line as an end's connection record.
-void writeRecord(UnitContext& unit, const CommLinkEnd& e, const CommLinkEditState& edit, int count)
+// Writes the editor's line as an end's connection record; false when it was not written.
+bool writeRecord(UnitContext& unit, const CommLinkEnd& e, const CommLinkEditState& edit, int count,
+                 EditWrites& writes)
 {
     const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
@@ -132,8 +132,8 @@ void writeRecord(UnitContext& unit, const CommLinkEnd& e, const CommLinkEditStat
     KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
     for (int i = 0; i < count; ++i) KRAVinA_Dcon_Pnt_Set(e.terminal, i, edit.pointX[i], edit.pointY[i]);
     const std::string t = trimDbcs(edit.text, KRAVINA_CONNECTION_TEXT_SIZE - 1);
-    KRAVinA_Dcon_Write(e.station, e.card, e.terminal, count, edit.value, static_cast<int>(edit.colour), kind,
-                       t.c_str(), folder);
+    return writes.Dcon_Write(e.station, e.card, e.terminal, count, edit.value, static_cast<int>(edit.colour), kind,
+                             t.c_str(), unit.workFolder);
 }
 
 void unitXY(const UnitContext& unit, const CommLinkEnd& e, int* x, int* y)
@@ -197,7 +197,8 @@ int refuse(Prompt& prompt, int id)
 
 }  // namespace
 
-int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit, Prompt& prompt)
+int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit, Prompt& prompt,
+                       EditWrites& writes)
 {
     const int p = edit.pattern;
     const auto card = [](const CommLinkEnd& e) { return e.card >= 0; };
@@ -306,19 +307,20 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
         items = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, "1", '1'};
         break;
     }
-    writeLinkItems(unit, b, items);
+    // A write that fails ends the connection there; the table is built again from the files.
+    if (!writeLinkItems(unit, b, items, writes)) return -1;
 
     const int count = std::clamp(edit.pointCount, 0, kLinePoints);
     if (onward) {
         // The drawn line is C's; B keeps the line it receives on.
         LinkItems back{kase == 3 ? std::string("FF") : hex2(b.station), hex1(b.card), dec2(b.terminal), "10.0",
                        std::nullopt, '0'};
-        writeLinkItems(unit, r, back);
-        writeRecord(unit, r, edit, count);
+        if (!writeLinkItems(unit, r, back, writes)) return -1;
+        if (!writeRecord(unit, r, edit, count, writes)) return -1;
         updateEntry(unit, table, r, &b, edit, count);
         return 1;
     }
-    writeRecord(unit, b, edit, count);
+    if (!writeRecord(unit, b, edit, count, writes)) return -1;
     updateEntry(unit, table, b, s, edit, count);
     if (toPc)
         if (CommLinkTerminal* rec = table.terminal(b.station, b.card, b.terminal)) rec->link = 2;
@@ -327,8 +329,10 @@ int MakeCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEd
 
 namespace {
 
-// Clears the link items, connection record and table record of one end.
-void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, const CommLinkEditState& edit)
+// Clears the link items, connection record and table record of one end; false
+// when a file was not written (the table record is then left as it was).
+bool clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, const CommLinkEditState& edit,
+              EditWrites& writes)
 {
     std::array<char, kUnitHeadSize> head;
     if (startsWith(kindOf(unit, e), "TQRC$")) {
@@ -339,7 +343,7 @@ void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
             char v[KRAVINA_UNIT_ITEM_SIZE + 1] = {};
             KRAVinA_Data_Item_Get(1, item, v);
             setItem(1, item, std::string(1, v[0] ? v[0] : '0') + "00000");
-            writeUnit(unit, head);
+            if (!writeUnit(unit, head, writes)) return false;
         }
     } else {
         visit(unit, e.station, e.card, head);
@@ -350,14 +354,14 @@ void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
             for (int k = 0; k < 3; ++k) KRAVinA_Data_Item_Get(g, kept[k], keep[k]);
             unit.WriteItemDefaults(g);
             for (int k = 0; k < 3; ++k) KRAVinA_Data_Item_Set(g, kept[k], keep[k]);
-            writeUnit(unit, head);
+            if (!writeUnit(unit, head, writes)) return false;
         }
     }
     const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
     KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
-    KRAVinA_Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", folder);
+    if (!writes.Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", unit.workFolder)) return false;
     if (CommLinkTerminal* rec = table.terminal(e.station, e.card, e.terminal)) {
         const std::uint8_t kindByte = rec->kind;
         *rec = CommLinkTerminal{};
@@ -365,26 +369,28 @@ void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
         rec->colour = edit.defaultColour;
         rec->value = edit.defaultValue;
     }
+    return true;
 }
 
 }  // namespace
 
-void DeleteCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit)
+bool DeleteCommConnection(UnitContext& unit, CommLinkTable& table, const CommLinkEditState& edit, EditWrites& writes)
 {
-    if (!edit.b || !validEnd(*edit.b)) return;
+    if (!edit.b || !validEnd(*edit.b)) return true;
     const CommLinkEnd& e = *edit.b;
     const CommLinkTerminal* rec = table.terminal(e.station, e.card, e.terminal);
     std::optional<CommLinkEnd> source;
     if (rec && rec->link == 1) source = CommLinkEnd{rec->sourceStation, rec->sourceCard, rec->sourceTerminal};
-    clearEnd(unit, table, e, edit);
+    if (!clearEnd(unit, table, e, edit, writes)) return false;
     // The far end is cleared too when it is linked back to this terminal (a
     // re-transmission pair); a plain sender keeps its block as it is.
     if (source && validEnd(*source)) {
         const CommLinkTerminal* far = table.terminal(source->station, source->card, source->terminal);
         if (far && far->link == 1 && far->sourceStation == e.station && far->sourceCard == e.card &&
             far->sourceTerminal == e.terminal)
-            clearEnd(unit, table, *source, edit);
+            return clearEnd(unit, table, *source, edit, writes);
     }
+    return true;
 }
 
 }  // namespace kravin::model

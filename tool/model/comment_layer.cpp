@@ -79,9 +79,10 @@ void CCommentMap::MoveSelected()
     for (auto& [slot, copy] : selection_) {
         if (!used(slot)) continue;
         CommentRecord before = record(slot);
-        note(16, slot, before);
-        SetRect(slot, before.x + d.x, before.y + d.y, before.width, before.height);
+        // A box whose write failed stays where its file has it, and so do the rest.
+        if (!SetRect(slot, before.x + d.x, before.y + d.y, before.width, before.height)) break;
         copy = record(slot);
+        note(16, slot, before);
         note(15, slot, copy);
     }
     dragStart_ = dragCurrent_ = {0, 0};
@@ -145,7 +146,7 @@ bool CCommentMap::EndResize()
         auto& [slot, copy] = *selection_.begin();
         const Rect& n = resizeRect_;
         applied = SetRect(slot, n.left, n.top, n.right - n.left, n.bottom - n.top);
-        copy = record(slot);
+        if (applied) copy = record(slot);
     }
     resizeRect_ = {};
     resizeValid_ = resizeArmed_ = resizing_ = false;
@@ -194,12 +195,11 @@ bool CCommentMap::EditAt(int x, int y, CommentDialog& dialog)
     data.text = std::string(before.textView());
     data.colour = before.colour;
     if (dialog.run(data)) {
-        if (data.deleteRequested)
-            DeleteAt(slot);
-        else
-            SetText(slot, data.text, data.colour);
-        note(16, slot, before);
-        note(15, slot, record(slot));
+        const bool stored = data.deleteRequested ? DeleteAt(slot) : SetText(slot, data.text, data.colour);
+        if (stored) {
+            note(16, slot, before);
+            note(15, slot, record(slot));
+        }
         RemoveAll();
     }
     return true;
@@ -215,16 +215,14 @@ bool CCommentMap::AddRecord(CommentRecord rec)
     rec.slot = slot;
     rec.text[sizeof rec.text - 1] = '\0';
     at(slot) = rec;
-    Write();
-    return true;
+    return Write();
 }
 
 bool CCommentMap::DeleteAt(int slot)
 {
     if (!used(slot)) return false;
     clearComment(at(slot));
-    Write();
-    return true;
+    return Write();
 }
 
 bool CCommentMap::SetText(int slot, std::string_view text, std::int32_t colour)
@@ -232,8 +230,7 @@ bool CCommentMap::SetText(int slot, std::string_view text, std::int32_t colour)
     if (!used(slot)) return false;
     putText(at(slot), text);
     at(slot).colour = colour;
-    Write();
-    return true;
+    return Write();
 }
 
 bool CCommentMap::SetRect(int slot, int x, int y, int width, int height)
@@ -244,8 +241,7 @@ bool CCommentMap::SetRect(int slot, int x, int y, int width, int height)
     r.y = y;
     r.width = width;
     r.height = height;
-    Write();
-    return true;
+    return Write();
 }
 
 bool CCommentMap::RestoreSlot(int slot, const CommentRecord& rec)
@@ -259,7 +255,7 @@ bool CCommentMap::RestoreSlot(int slot, const CommentRecord& rec)
         else
             selection_.erase(it);
     }
-    return Write();
+    return Write(false);
 }
 
 void CCommentMap::DeleteSelected()
@@ -270,7 +266,7 @@ void CCommentMap::DeleteSelected()
             const int slot = entry.first;
             if (!used(slot)) continue;
             const CommentRecord before = record(slot);
-            DeleteAt(slot);
+            if (!DeleteAt(slot)) break;
             note(14, slot, before);
             note(13, slot, record(slot));
         }
@@ -283,7 +279,7 @@ void CCommentMap::alignTo(int (*place)(const CommentRecord&, int), int width)
     for (auto& [slot, copy] : selection_) {
         if (!used(slot)) continue;
         const auto& r = record(slot);
-        SetRect(slot, place(r, width), r.y, r.width, r.height);
+        if (!SetRect(slot, place(r, width), r.y, r.width, r.height)) break;
         copy = record(slot);
     }
 }

@@ -392,6 +392,12 @@ void GetBlockCellPosition(const UnitContext& unit, int group, int* col, int* row
 
 int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line)
 {
+    EditWrites writes({});
+    return SaveAconLine(unit, line, writes);
+}
+
+int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line, EditWrites& writes)
+{
     const auto inRange = [](int v) { return v >= 0 && v < kItems; };
     if (!inRange(line.sourceGroup) || !inRange(line.sourceItem) || !inRange(line.destGroup) ||
         !inRange(line.destItem))
@@ -405,7 +411,7 @@ int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line)
     char ref[KRAVINA_UNIT_ITEM_SIZE] = {};
     std::snprintf(ref, sizeof ref, "%02d%02d", line.sourceGroup, line.sourceItem);
     KRAVinA_Data_Item_Set(line.destGroup, line.destItem, ref);
-    int result = KRAVinA_Data_Write(unit.g_curStation, card, head.data(), folder) == 0 ? 0 : -1;
+    if (!writes.Data_Write(unit.g_curStation, card, head.data(), unit.workFolder)) return -1;
 
     // The line, into the same unit's analog file.
     int kind = 0, value = 0, colour = 0;
@@ -421,8 +427,7 @@ int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line)
     if (KRAVinA_Acon_Set(unit.g_curStation, card, line.destGroup, line.destItem, count, line.value,
                          static_cast<int>(line.colour), lineText.c_str()) != 0)
         return -1;
-    if (KRAVinA_Acon_Write(unit.g_curStation, card, folder) != 0) result = -1;
-    return result;
+    return writes.Acon_Write(unit.g_curStation, card, unit.workFolder) ? 0 : -1;
 }
 
 // ---- system work record ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "current_unit.h"
+#include "file_writes.h"
 #include "wiring_state.h"
 
 #include <array>
@@ -80,7 +81,10 @@ void GetBlockCellPosition(const UnitContext& unit, int group, int* col, int* row
 
 // Stores the analog editor's current line into the current unit: the destination
 // item's reference, then the line's record and points. 0, -1 when a write failed
-// or the line's ends are out of range.
+// or the line's ends are out of range. The writes go through the edit's writes
+// (the line is not written when the reference could not be).
+int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line, EditWrites& writes);
+// The same with writes of its own that tell nobody: the result says it all.
 int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line);
 
 // Layout of the system work record (the image of one whole unit, the unit of copy

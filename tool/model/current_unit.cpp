@@ -1,8 +1,12 @@
 #include "current_unit.h"
 
+#include "file_writes.h"
+
 #include "KRAVinA.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
@@ -401,11 +405,11 @@ int UnitContext::FindNextEditableItem(int mode, int group, int* pos) const
     return -1;
 }
 
-void UnitContext::ClearUnit(int keepLayout)
+bool UnitContext::ClearUnit(int keepLayout)
 {
     const int s = g_curStation;
     const int card = g_curCard;
-    if (s < 0 || s >= kStations || card < 0 || card > kCardSlots) return;
+    if (s < 0 || s >= kStations || card < 0 || card > kCardSlots) return true;
     if (keepLayout == 0)
         for (int g = 1; g < kGroups; ++g) KRAVinA_Data_XY_Set(g, 0, 0);
 
@@ -444,20 +448,25 @@ void UnitContext::ClearUnit(int keepLayout)
         }
     }
 
+    bool ok = true;
     if (keepLayout == 0) {
-        for (int c = KRAVINA_DCON_FIRST_TERMINAL; c <= KRAVINA_DCON_LAST_TERMINAL; ++c) {
+        // Tells nobody: the caller's edit reports the result with its other writes.
+        EditWrites writes({});
+        for (int c = KRAVINA_DCON_FIRST_TERMINAL; c <= KRAVINA_DCON_LAST_TERMINAL && writes.ok(); ++c) {
             int points = 0, value = 0, colour = 0, kind = 0;
             char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
             if (KRAVinA_Dcon_Get(s, card - 1, c, &points, &value, &colour, &kind, text, workFolder.c_str()) != 0)
                 continue;
-            KRAVinA_Dcon_Write(s, card - 1, c, 0, value, colour, kind, text, workFolder.c_str());
+            writes.Dcon_Write(s, card - 1, c, 0, value, colour, kind, text, workFolder);
         }
+        ok = writes.ok();
         for (const char* layer : {"AC_COM", "AC_TENBYOU"}) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%.2i%.2i%s", layer, s, card, ".KRAB");
-            std::remove((workFolder + "/" + name).c_str());
+            if (std::remove((workFolder + "/" + name).c_str()) != 0 && errno != ENOENT) ok = false;
         }
     }
+    return ok;
 }
 
 // ---- UnitImageGuard ----

@@ -201,8 +201,9 @@ public:
     int SelectGroupDefinition(int group) const;
     // Removes the current unit (and the slots it occupies, never past the station's
     // 16) from the configuration; keepLayout 0 also drops positions, line points and
-    // the unit's layer files.
-    void ClearUnit(int keepLayout);
+    // the unit's layer files. False when a connection or layer file could not be
+    // cleared (told by nobody: the caller reports it with its edit).
+    [[nodiscard]] bool ClearUnit(int keepLayout);
     void WriteItemDefaults(int group);
     int FindNextEditableItem(int mode, int group, int* pos) const;
 

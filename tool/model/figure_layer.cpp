@@ -84,16 +84,14 @@ bool CFigureMap::AddRecord(FigureRecord rec)
     if (slot < 0) return false;
     rec.slot = slot;
     at(slot) = rec;
-    Write();
-    return true;
+    return Write();
 }
 
 bool CFigureMap::DeleteAt(int slot)
 {
     if (!used(slot)) return false;
     clearFigure(at(slot));
-    Write();
-    return true;
+    return Write();
 }
 
 bool CFigureMap::SetPos(int slot, int x, int y, int diameter)
@@ -103,8 +101,7 @@ bool CFigureMap::SetPos(int slot, int x, int y, int diameter)
     r.x = x;
     r.y = y;
     r.diameter = diameter;
-    Write();
-    return true;
+    return Write();
 }
 
 bool CFigureMap::RestoreSlot(int slot, const FigureRecord& rec)
@@ -117,7 +114,7 @@ bool CFigureMap::RestoreSlot(int slot, const FigureRecord& rec)
         else
             selection_.erase(it);
     }
-    return Write();
+    return Write(false);
 }
 
 void CFigureMap::MoveSelected()
@@ -128,9 +125,9 @@ void CFigureMap::MoveSelected()
         for (auto& [slot, copy] : selection_) {
             if (!used(slot)) continue;
             const FigureRecord before = record(slot);
-            note(20, slot, before);
-            SetPos(slot, before.x + d.x, before.y + d.y, 1);
+            if (!SetPos(slot, before.x + d.x, before.y + d.y, 1)) break;
             copy = record(slot);
+            note(20, slot, before);
             note(19, slot, copy);
         }
     }
@@ -145,7 +142,7 @@ void CFigureMap::DeleteSelected()
             const int slot = entry.first;
             if (!used(slot)) continue;
             const FigureRecord before = record(slot);
-            DeleteAt(slot);
+            if (!DeleteAt(slot)) break;
             note(20, slot, before);
             note(19, slot, record(slot));
         }
@@ -157,7 +154,7 @@ void CFigureMap::alignTo(int (*place)(int width), int width)
 {
     for (auto& [slot, copy] : selection_) {
         if (!used(slot)) continue;
-        SetPos(slot, place(width), record(slot).y, 1);
+        if (!SetPos(slot, place(width), record(slot).y, 1)) break;
         copy = record(slot);
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KRAVinA.h"
+#include "file_writes.h"
 
 namespace kravin::model {
 
@@ -45,6 +46,7 @@ struct LayerEnv {
     std::function<void()> setModified;       // project modified flag := 1
     std::function<void(int id)> message;     // string-table message box (OK)
     LayerUndo* undo = nullptr;               // none: nothing is recorded
+    Prompt* prompt = nullptr;                // where a failed write is told; none: not told
 };
 
 struct Point {
@@ -86,14 +88,16 @@ class LayerBlock {
 public:
     static constexpr std::size_t kBlockBytes = sizeof(Record) * kLayerSlots;
 
-    // Writes the whole block and sets the project modified; false when the
-    // file could not be written.
-    bool Write()
+    // Writes the whole block. Written, the project is marked modified; not
+    // written, the failure is told (unless tell is false: an undo store that
+    // restores tells its own) and the block read again, so the layer holds what
+    // its file holds. False when the file could not be written.
+    bool Write(bool tell = true)
     {
         const auto bytes = blockBytes();
-        const int rc = WriteFile(bytes.data(), folder_.c_str(), fileName_.c_str());
-        if (env_.setModified) env_.setModified();
-        return rc == 0;
+        const bool written = WriteFile(bytes.data(), folder_.c_str(), fileName_.c_str()) == 0;
+        if (!written) readBack();
+        return WriteReport(tell ? env_.prompt : nullptr, env_.setModified)(written);
     }
 
     const std::string& folder() const { return folder_; }
@@ -166,6 +170,25 @@ protected:
     }
 
     Record& at(int slot) { return block_[static_cast<std::size_t>(slot)]; }
+
+    // The block as its file holds it after a write that failed; the selection
+    // keeps only the slots still in use.
+    void readBack()
+    {
+        std::vector<unsigned char> bytes(kBlockBytes);
+        ReadFile(bytes.data(), folder_.c_str(), fileName_.c_str());
+        std::memcpy(block_.data(), bytes.data(), kBlockBytes);
+        if constexpr (requires(Record& r) { r.text[0]; })
+            for (auto& r : block_) r.text[sizeof r.text - 1] = '\0';
+        for (auto it = selection_.begin(); it != selection_.end();) {
+            if (used(it->first)) {
+                it->second = record(it->first);
+                ++it;
+            } else {
+                it = selection_.erase(it);
+            }
+        }
+    }
 
     void message(int id) const
     {

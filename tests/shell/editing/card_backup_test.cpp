@@ -4,6 +4,7 @@
 #include "command_ids.h"
 #include "crafted_backups.h"
 #include "file_size_limit.h"
+#include "file_writes.h"
 #include "modal_script.h"
 #include "model_select.h"
 #include "online_shell.h"
@@ -365,6 +366,75 @@ TEST_F(CardBackupTest, BackupWithNothingReadableKeepsTheOlderBackup)
     EXPECT_TRUE(boxes[2].endsWith(QStringLiteral("Data is not available."))) << boxes[2].toStdString();
     EXPECT_TRUE(test::readBytes(bkc.string()) == good);
     for (const auto& e : fs::directory_iterator(bkc.parent_path())) EXPECT_EQ(e.path(), bkc);
+}
+
+// A card whose analog file cannot be read: 7112 names the unit's file as the project
+// has it, and Yes writes the backup without it, which the last message says instead of
+// a success.
+TEST_F(CardBackupTest, ABackupWithoutItsAnalogFileSaysWhatItLacks)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    placeCard();
+    fs::resize_file(work() / "STN01/AC0.KRAB", 1000);
+    const fs::path bkc = dir.path() / "backups" / "S01C0.BKC";
+    QStringList boxes;
+    ModalScript script;
+    script.then("cardBackupDialog", [&](QWidget* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("backupPath"))->setText(QString::fromStdString(bkc.string()));
+        click(d, "startButton");
+        if (d->isVisible()) click(d, "cancelButton");
+    });
+    for (QMessageBox::StandardButton button : {QMessageBox::Yes, QMessageBox::Ok})
+        script.then("kravinbMessage", [&boxes, button](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            boxes << box->text();
+            box->button(button)->click();
+        });
+    ModalScript unexpected;
+    unexpected.then("backupDone", [](QWidget* d) {
+        ADD_FAILURE() << "reported as a success";
+        click(d, "endButton");
+    });
+    runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
+    EXPECT_TRUE(script.done()) << "waiting for " << script.pending();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].toStdString(), "Cannot read [STN01/AC0.KRAB]. Do you want to continue the backup process?");
+    EXPECT_TRUE(boxes[1].contains(QStringLiteral("without [STN01/AC0.KRAB]"))) << boxes[1].toStdString();
+    EXPECT_FALSE(boxes[1].contains(QStringLiteral("successfully"))) << boxes[1].toStdString();
+    kravinb::BkcHeader header;
+    ASSERT_EQ(kravinb::CheckBackupHeader(bkc, &header), kravinb::HeaderCheck::Ok);
+    EXPECT_EQ(header.memberCount(), 1);
+}
+
+// The backup first writes what the library holds of the card's analog file and the
+// file lacks; when that write fails (the disk full) the backup does not start: a backup
+// holding an older analog file would be called a success.
+TEST_F(CardBackupTest, ABackupWhoseAnalogFlushFailsDoesNotStart)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    placeCard();
+    const fs::path bkc = dir.path() / "backups" / "S01C0.BKC";
+    const auto analog = test::readBytes((work() / "STN01/AC0.KRAB").string());
+    // The library's image of the card's analog file holds a line its file lacks.
+    int kind = 0, value = 0, colour = 0;
+    char text[17] = {};
+    ASSERT_EQ(KRAVinA_Acon_Get(kBackupStation, 0, 30, 11, &kind, &value, &colour, text, work().c_str()), 0);
+    ASSERT_EQ(KRAVinA_Acon_Set(kBackupStation, 0, 30, 11, 0, value + 1, colour, "NEWER"), 0);
+    prompt.clearLog();
+    ModalScript unexpected;
+    unexpected.then("cardBackupDialog", [](QWidget* d) {
+        ADD_FAILURE() << "the backup started";
+        click(d, "cancelButton");
+    });
+    {
+        test::FileSizeLimit full(1000000);  // less than an analog file
+        runFromContextMenu({kBackupStation, 1}, syscmd::CardBackup);
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_FALSE(fs::exists(bkc));
+    EXPECT_TRUE(test::readBytes((work() / "STN01/AC0.KRAB").string()) == analog);
 }
 
 // A backup that would grow past the process's file-size limit ends in the disk-full

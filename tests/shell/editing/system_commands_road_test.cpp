@@ -3,6 +3,8 @@
 // transfer workers' questions; the recent-file list.
 #include "child_frame.h"
 #include "command_ids.h"
+#include "file_size_limit.h"
+#include "system_commands.h"
 #include "qt_worker_question.h"
 #include "recent_files.h"
 #include "shared_dialogs.h"
@@ -278,6 +280,31 @@ TEST_F(SystemCommandsRoadTest, RemovingAskedFromTheEditMenu)
     ASSERT_TRUE(frame().trigger(cmd::EditDelete));
     EXPECT_TRUE(cardKind(kRoadStation, kRoadCard).empty());
     EXPECT_TRUE(cardKind(kRoadStation, kRoadCard + 1).empty());
+}
+
+// Removing a device whose connection file cannot be cleared (the disk full) takes it
+// out of the configuration all the same and says the unit's files may be incomplete;
+// Undo brings it back.
+TEST_F(SystemCommandsRoadTest, RemovingADeviceWhoseFilesCannotBeClearedIsTold)
+{
+    start();
+    chooseModel("QV200", "1.00");
+    doubleClick(kRoadStation, kRoadCard);
+    ASSERT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(kRoadStation, kRoadCard));
+    frame().refresh();
+    prompt.clearLog();
+    prompt.answer(8101, model::Answer::Ok);
+    {
+        test::FileSizeLimit full(1000);
+        ASSERT_TRUE(frame().trigger(cmd::EditDelete));
+    }
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{8101, editors::sysmsg::WriteFailed}));
+    EXPECT_TRUE(cardKind(kRoadStation, kRoadCard).empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(session().projectRecord.workFolder) /
+                                         model::dconPath(kRoadStation, kRoadCard)));
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(cardKind(kRoadStation, kRoadCard).substr(0, 6), "QV200 ");
 }
 
 // Every enabled command of the frame and of the view's context menu has its work.

@@ -5,6 +5,8 @@
 #include "anatan_page.h"
 #include "block_setting_dialog.h"
 #include "child_frame.h"
+#include "file_size_limit.h"
+#include "file_writes.h"
 #include "command_ids.h"
 #include "modal_script.h"
 #include "model_select.h"
@@ -159,6 +161,43 @@ TEST_F(AnaTanPageTest, DropTwoBlocksConnectThemWithTwoBendsSaveAndReopen)
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->connected);
     EXPECT_EQ(again->line.kind, 2);
+}
+
+// A line drawn by hand whose analog connection file cannot take it (the disk full) is
+// told once; the view shows what the files hold (the reference without the bends), the
+// file keeps its bytes, and Undo takes back what the unit file took.
+TEST_F(AnaTanPageTest, ALineTheAnalogFileDoesNotTakeIsToldAndUndone)
+{
+    start();
+    saveFixtureProject();
+    openOnCard();
+    dialogs.groups = {30, 31};
+    dropItem("ADS", cell(20, 20));
+    dropItem("LAG", cell(20, 50));
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    const auto aconFile = work() / model::aconPath(0, 1);
+    const std::vector<char> aconBytes = test::fileBytes(aconFile);
+    prompt.clearLog();
+
+    QWidget* vp = viewport();
+    {
+        test::FileSizeLimit full(400000);  // the unit file (361300 bytes) fits, the analog one does not
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 23));
+        hover(vp, cell(30, 25) + QPoint(0, 2));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 25) + QPoint(0, 2));
+        hover(vp, cell(30, 40));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(30, 40));
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(14, 44) + QPoint(4, 0));
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_EQ(test::fileBytes(aconFile), aconBytes);
+    const wiring::AnalogDiagram& d = page()->view()->editor().diagram();
+    ASSERT_NE(d.input(31, 11), nullptr);
+    EXPECT_EQ(d.input(31, 11)->line.kind, 0) << "no bend reached the file";
+    EXPECT_EQ(page()->view()->editor().line().mode, 0);
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_FALSE(page()->view()->editor().diagram().input(31, 11)->connected);
+    EXPECT_TRUE(page()->view()->editor().diagram().blocks[31].drawn);
 }
 
 TEST_F(AnaTanPageTest, ABendPointDragIsOneStepOfUndoAndRedo)

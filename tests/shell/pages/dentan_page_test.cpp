@@ -7,6 +7,8 @@
 #include "child_frame.h"
 #include "command_ids.h"
 #include "dentan_page.h"
+#include "file_size_limit.h"
+#include "file_writes.h"
 #include "frame_bars.h"
 #include "hand_drag.h"
 #include "modal_script.h"
@@ -800,6 +802,84 @@ TEST_F(DenTanPageTest, MenuFollowsTheModelAndLayersAndLineFormatReachTheirFiles)
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, card);
     ASSERT_TRUE(frame().trigger(cmd::AlignRight));
     EXPECT_EQ(view->editor().table().slot(0, 0)->x, 24 * 64 - 27);
+}
+
+// A comment its layer file does not take (the disk full) is told once and kept out of
+// the layer and the project: the modified mark stays off, Undo takes back the comment
+// before it, and Save stores the file as it was, without it.
+TEST_F(DenTanPageTest, ACommentItsLayerFileDoesNotTakeIsToldAndNotSaved)
+{
+    start();
+    const std::string path = saveFixtureProject();
+    open();
+    model::CCommentMap* layer = page()->view()->editor().comments();
+    const auto texts = [&] {
+        std::vector<std::string> out;
+        for (int s = 0; s < model::kLayerSlots; ++s)
+            if (layer->used(s)) out.emplace_back(layer->record(s).textView());
+        return out;
+    };
+    for (const char* text : {"LOST-COMMENT", "SECOND"}) {
+        dialogs.comments.text = text;
+        ASSERT_TRUE(frame().trigger(cmd::EditComment));
+    }
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    ASSERT_EQ(session().projectRecord.modified, 0);
+    const std::vector<char> saved = bytesOf(work() / model::kCommCommentFile);
+    prompt.clearLog();
+
+    dialogs.comments.text = "THIRD";
+    {
+        test::FileSizeLimit full(1000);
+        frame().trigger(cmd::EditComment);
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"LOST-COMMENT", "SECOND"}));
+    EXPECT_EQ(session().projectRecord.modified, 0);
+    EXPECT_EQ(bytesOf(work() / model::kCommCommentFile), saved);
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(texts(), std::vector<std::string>{"LOST-COMMENT"});
+    ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    ASSERT_TRUE(frame().trigger(cmd::FileNew));
+    prompt.file(path);
+    ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+    open();
+    layer = page()->view()->editor().comments();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"LOST-COMMENT", "SECOND"}));
+}
+
+// A connection whose record the communication file does not take (a folder stands in
+// its place) is told once; the items the unit file took are a step Undo takes back.
+TEST_F(DenTanPageTest, AConnectionItsRecordCannotBeWrittenIsToldAndUndone)
+{
+    start();
+    saveFixtureProject();
+    open();
+    const auto& table = page()->view()->editor().table();
+    dropItem("CDO", cell(3.5, 17));
+    dropItem("CDI", cell(31.5, 24));
+    ASSERT_EQ(table.terminal(0, 1, 19)->kind, 1);
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    const auto dcon = work() / model::dconPath(0, 2);
+    std::filesystem::remove(dcon);
+    std::filesystem::create_directories(dcon / "in-the-way");
+    prompt.clearLog();
+
+    QWidget* vp = viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(3.5, 15));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(4, 12));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(60, 12));
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(31.5, 24));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_TRUE(std::filesystem::is_directory(dcon));
+    // The table is the files': the drawn points did not reach one.
+    EXPECT_EQ(table.terminal(0, 1, 19)->points, 0);
+    EXPECT_EQ(session().projectRecord.modified, 1) << "the unit file took the link's items";
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    EXPECT_EQ(table.terminal(0, 1, 19)->link, 0);
+    EXPECT_EQ(table.terminal(0, 1, 19)->kind, 1);
 }
 
 // The 101st junction dot of a full layer is refused without a word; a comment's four

@@ -2,6 +2,9 @@
 // groups enabled, a program keyed in, confirmed, closed and found again after
 // the project was reopened; the ladder's bars and its leave checks.
 #include "child_frame.h"
+#include "file_size_limit.h"
+#include "file_writes.h"
+#include "unit_files.h"
 #include "open_view.h"
 #include "command_ids.h"
 #include "KRAVinA.h"
@@ -235,6 +238,38 @@ TEST_F(SequenceViewsTest, KeyedProgramIsTranslatedSavedAndThereAfterReopening)
     EXPECT_EQ(std::string(row[2].data(), 6), "071115");
     EXPECT_EQ(std::string(row[3].data(), 6), "000000");
     EXPECT_TRUE(app->sequenceViews()->session().GroupEnabled(81));
+}
+
+// Enabling a group that the unit file cannot take (the disk full) is told once and
+// leaves the group disabled, the project unmarked, the file as it was and no step.
+TEST_F(SequenceViewsTest, EnablingAGroupTheUnitFileDoesNotTakeIsTold)
+{
+    makeProject();
+    ASSERT_TRUE(frame().trigger(cmd::ViewSeqBlk));
+    sequence::SeqBlkView* page = seqPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(session().projectRecord.modified, 0);
+    const auto unitFile = std::filesystem::path(session().projectRecord.workFolder) / model::unitDataPath(kViewsStation, kViewsCard);
+    const auto before = test::readBytes(unitFile.string());
+    ASSERT_FALSE(before.empty());
+    prompt.clearLog();
+    QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, tabCentre(81));
+    {
+        test::FileSizeLimit full(1000);
+        page->runCommand(sequence::seqcmd::EnableSetting);
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    EXPECT_FALSE(app->sequenceViews()->session().GroupEnabled(81));
+    EXPECT_EQ(session().projectRecord.modified, 0);
+    EXPECT_TRUE(test::readBytes(unitFile.string()) == before);
+    frame().refresh();
+    EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
+    EXPECT_FALSE(frame().action(cmd::ViewLadder)->isEnabled());
+
+    // With room again the same command enables it.
+    page->runCommand(sequence::seqcmd::EnableSetting);
+    EXPECT_TRUE(app->sequenceViews()->session().GroupEnabled(81));
+    EXPECT_EQ(session().projectRecord.modified, 1);
 }
 
 TEST_F(SequenceViewsTest, MnemonicSetsTheGroupsCodesThroughBlockSetting)

@@ -219,11 +219,11 @@ int SequenceSession::SaveSteps()
     return -1;
 }
 
-void SequenceSession::WriteBlockDefaults(int group)
+bool SequenceSession::WriteBlockDefaults(int group, model::EditWrites& writes)
 {
     std::array<char, model::kUnitHeadSize> head;
-    if (unit_.ReadUnitImage(head) == -1) return;
-    if (unit_.LoadBlockDefinition(unit_.model(), unit_.version(), "SEQ") != 0) return;
+    if (unit_.ReadUnitImage(head) == -1) return true;
+    if (unit_.LoadBlockDefinition(unit_.model(), unit_.version(), "SEQ") != 0) return true;
     bool set = false;
     for (int i = 0; i < model::kSeqMarkerItem; ++i) {
         const model::ItemDefinition& d = unit_.itemDefinitions[static_cast<std::size_t>(i)];
@@ -237,7 +237,7 @@ void SequenceSession::WriteBlockDefaults(int group)
         set = true;
     }
     // SaveSeqSteps reads the file again: the defaults go into it first.
-    if (set) KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str());
+    return !set || writes.Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder);
 }
 
 bool SequenceSession::GroupEnabled(int group) const
@@ -261,14 +261,20 @@ bool SequenceSession::EnableGroup()
     if (isOnline() || group < kFirstSeqGroup || group > kLastSeqGroup || GroupEnabled(group)) return false;
     if (group != kFirstSeqGroup && !GroupEnabled(kFirstSeqGroup)) return false;
     seqUndo.Record(2);
-    WriteBlockDefaults(group);
-    steps.g_seqMarkers[static_cast<std::size_t>(group - kFirstSeqGroup)] = kEnabled;
-    auto& row = *steps.g_stepTable.Row(group);
-    row.fill(model::MakeStepCode(model::kEmptyCode));
-    row[0] = model::MakeStepCode("130000");
-    row[1] = model::MakeStepCode("000000");
-    SaveSteps();
-    setModified();
+    // A group its unit file did not take stays disabled, as the file has it.
+    model::EditWrites writes({&prompt_, [this] { setModified(); }});
+    if (WriteBlockDefaults(group, writes)) {
+        steps.g_seqMarkers[static_cast<std::size_t>(group - kFirstSeqGroup)] = kEnabled;
+        auto& row = *steps.g_stepTable.Row(group);
+        row.fill(model::MakeStepCode(model::kEmptyCode));
+        row[0] = model::MakeStepCode("130000");
+        row[1] = model::MakeStepCode("000000");
+        writes.take(model::SaveSeqSteps(unit_, steps) == 0);
+    }
+    if (!writes.ok()) {
+        ReloadSteps();
+        return false;
+    }
     seqUndo.Record(1);
     return true;
 }
@@ -287,8 +293,12 @@ bool SequenceSession::DisableGroup()
         steps.g_seqMarkers[static_cast<std::size_t>(g - kFirstSeqGroup)] = kDisabled;
         steps.g_stepTable.Row(g)->fill(model::MakeStepCode(model::kEmptyCode));
     }
-    SaveSteps();
-    setModified();
+    // Groups their unit file did not let go stay enabled, as the file has them.
+    model::EditWrites writes({&prompt_, [this] { setModified(); }});
+    if (!writes.take(model::SaveSeqSteps(unit_, steps) == 0)) {
+        ReloadSteps();
+        return false;
+    }
     seqUndo.Record(1);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "block_undo.h"
 #include "current_unit.h"
+#include "file_writes.h"
 #include "ladder_grid.h"
 #include "ladder_translate.h"
 #include "prompt.h"
@@ -160,8 +161,9 @@ private:
     }
 
     bool isOnline() const { return online && online(); }
-    // The block's own items (0..9) that hold nothing get their defaults.
-    void WriteBlockDefaults(int group);
+    // The block's own items (0..9) that hold nothing get their defaults; false when
+    // the unit file did not take them.
+    bool WriteBlockDefaults(int group, model::EditWrites& writes);
     void pointAtError();
 
     model::UnitContext& unit_;

@@ -3,6 +3,7 @@
 #include "KRAVinA.h"
 #include "comment_layer.h"
 #include "connections.h"
+#include "file_writes.h"
 #include "figure_layer.h"
 #include "system_commands.h"
 #include "system_view_logic.h"
@@ -184,15 +185,19 @@ SystemClipboard::Result SystemClipboard::Move()
     select(s, first);
     undo_.Record(model::kStationUnit + 1);
     select(s, first);
-    clearSlot(s, first);
+    const bool cleared = clearSlot(s, first);
     select(s, card);
     undo_.Record(model::kStationUnit);
     select(s, card);
     finish();
+    if (!cleared) {
+        prompt_.message(model::kMsgUnitNotWritten, {}, model::Buttons::Ok, model::Icon::Error);
+        return Result::Failed;
+    }
     return Result::Done;
 }
 
-void SystemClipboard::clearSlot(int station, int card)
+bool SystemClipboard::clearSlot(int station, int card)
 {
     select(station, card);
     // The slots a unit takes with it (the right half, virtual cards, a station's cards).
@@ -205,15 +210,18 @@ void SystemClipboard::clearSlot(int station, int card)
             if (text[static_cast<std::size_t>(k)] == '1') slots.push_back(card + 1 + k);
     if (card == 0 && modelIs(model, "V8RTU"))
         for (int k = 1; k <= std::max(0, model::hexDigitValue(text.empty() ? '0' : text[0])); ++k) slots.push_back(k);
-    unit_.ClearUnit(0);
+    bool ok = unit_.ClearUnit(0);
     const std::string folder = unit_.workFolder;
     for (int c : slots) {
         if (c < 0 || c > model::kCardSlots) continue;
-        std::error_code ec;
         for (const std::string& name : {model::unitDataPath(station, c), model::aconPath(station, c),
-                                        model::commentFileName(station, c), model::figureFileName(station, c)})
+                                        model::commentFileName(station, c), model::figureFileName(station, c)}) {
+            std::error_code ec;
             std::filesystem::remove(std::filesystem::path(folder) / name, ec);
+            if (ec) ok = false;
+        }
     }
+    return ok;
 }
 
 // ---- paste ----
@@ -327,7 +335,7 @@ SystemClipboard::Result SystemClipboard::pasteCard(const UnitImage& u)
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, card);
     undo_.Record(model::kStationUnit + 1);
-    clearSlot(s, card);
+    const bool cleared = clearSlot(s, card);
     select(s, card);
     t.cardKind[s][card - 1] = u.kind;
     t.cardVersion[s][card - 1] = version;
@@ -335,13 +343,13 @@ SystemClipboard::Result SystemClipboard::pasteCard(const UnitImage& u)
     t.forgetUnresolved(s, card - 1);
     position(s, card);
     select(s, card);
-    bool ok = writeUnit(s, card, u, true);
+    bool ok = writeUnit(s, card, u, true) && cleared;
 
     if (virtualKind > 0)
         for (int k = 0; k < 5 && card + k <= 15 && k < static_cast<int>(u.unitText.size()); ++k) {
             if (u.unitText[static_cast<std::size_t>(k)] != '1') continue;
             const int slot = card + 1 + k;
-            if (t.cardKind[s][slot - 1] > 0) clearSlot(s, slot);
+            if (t.cardKind[s][slot - 1] > 0) ok = clearSlot(s, slot) && ok;
             t.cardKind[s][slot - 1] = virtualKind;
             t.cardVersion[s][slot - 1] = version;
             t.cardUnitText[s][slot - 1].clear();
@@ -387,12 +395,11 @@ SystemClipboard::Result SystemClipboard::pastePair(const std::string& format)
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, start);
     undo_.Record(model::kStationUnit + 1);
-    clearSlot(s, start);
-    bool ok = true;
+    bool ok = clearSlot(s, start);
     for (int k = 0; k < 2; ++k) {
         const int slot = start + k;
         const UnitImage& u = pair->slots[static_cast<std::size_t>(k)];
-        if (t.cardKind[s][slot - 1] > 0) clearSlot(s, slot);
+        if (t.cardKind[s][slot - 1] > 0) ok = clearSlot(s, slot) && ok;
         t.cardKind[s][slot - 1] = u.kind;
         t.cardVersion[s][slot - 1] = u.version;
         t.cardUnitText[s][slot - 1] = u.unitText;
@@ -445,13 +452,16 @@ SystemClipboard::Result SystemClipboard::BulkPasteStation()
     undo_.Record(model::kStationWhole + 1);
     // Every slot of the target is emptied first, so nothing of it outlives the paste.
     const std::string folder = unit_.workFolder;
+    bool cleared = true;
     for (int card = model::kCardSlots; card >= 0; --card) {
         const bool placed = card == 0 ? t.stationKind[s] > 0 : t.cardKind[s][card - 1] > 0;
-        if (placed) clearSlot(s, card);
-        std::error_code ec;
+        if (placed) cleared = clearSlot(s, card) && cleared;
         for (const std::string& name : {model::unitDataPath(s, card), model::aconPath(s, card),
-                                        model::commentFileName(s, card), model::figureFileName(s, card)})
+                                        model::commentFileName(s, card), model::figureFileName(s, card)}) {
+            std::error_code ec;
             std::filesystem::remove(std::filesystem::path(folder) / name, ec);
+            if (ec) cleared = false;
+        }
     }
     t.stationKind[s] = image->kind;
     t.stationVersion[s] = image->version;
@@ -462,7 +472,7 @@ SystemClipboard::Result SystemClipboard::BulkPasteStation()
     char head[model::kHeadBytes + 12] = {};
     KRAVinA_Data_Get(s, -1, head, folder.c_str());
     const char zeros[512] = {};
-    bool ok = KRAVinA_Data_Write(s, -1, zeros, folder.c_str()) == 0;
+    bool ok = KRAVinA_Data_Write(s, -1, zeros, folder.c_str()) == 0 && cleared;
     for (int k = 0; k < model::kCardSlots; ++k) {
         const auto& entry = image->cards[static_cast<std::size_t>(k)];
         if (!entry || entry->kind <= 0) continue;

@@ -85,7 +85,8 @@ private:
     // Writes a copied unit into the selected slot's files (cleared before).
     bool writeUnit(int station, int card, const sysclip::UnitImage& image, bool fixItems);
     // Clears one slot from the tables and removes its files.
-    void clearSlot(int station, int card);
+    // False when a file of the slot could not be cleared.
+    [[nodiscard]] bool clearSlot(int station, int card);
     void select(int station, int card);
     void position(int station, int card);
     std::string cardKindName(int kind) const;

@@ -178,12 +178,12 @@ void SystemCommands::finish(bool ok)
     if (hooks_.rebuildDisplayData) hooks_.rebuildDisplayData();
 }
 
-void SystemCommands::clearSlot(int station, int card, bool keepLayout)
+bool SystemCommands::clearSlot(int station, int card, bool keepLayout)
 {
     select(station, card);
     model::UnitHead head;
     model::loadUnit(station, card, unit_.workFolder, head);
-    unit_.ClearUnit(keepLayout ? 1 : 0);
+    return unit_.ClearUnit(keepLayout ? 1 : 0);
 }
 
 bool SystemCommands::writeCurrentUnit(int station, int card)
@@ -262,6 +262,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
     const std::string pattern = virtualPattern(count);
 
     std::vector<int> gone, added;
+    bool cleared = true;
     for (int k = 0; k < 5 && card + 1 + k <= kCardSlots; ++k) {
         const int slot = card + 1 + k;
         const bool present = pattern[static_cast<std::size_t>(k)] == '1';
@@ -271,7 +272,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
             SlotRef s = slotRef(t, station, slot);
             int x = s.x, y = s.y;
             const bool hadPosition = wasVirtual && (x != 0 || y != 0);
-            if (!here.empty()) clearSlot(station, slot);
+            if (!here.empty()) cleared = clearSlot(station, slot) && cleared;
             if (!hadPosition) defaultPosition(station, slot, &x, &y);
             s.kind = virtualKind;
             s.version = version;
@@ -281,7 +282,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
             t.forgetUnresolved(station, slot - 1);
             if (!wasVirtual) added.push_back(k);
         } else if (wasVirtual) {
-            clearSlot(station, slot);
+            cleared = clearSlot(station, slot) && cleared;
             gone.push_back(k);
         }
     }
@@ -291,7 +292,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
     // settings of new ones.
     select(station, card);
     unit_.LoadUnitBlocks(1);
-    if (gone.empty() && (!tqrc || added.empty())) return true;
+    if (gone.empty() && (!tqrc || added.empty())) return cleared;
     if (unit_.SelectGroupDefinition(1) == 0) {
         for (int k : gone) {
             setItem(1, 11 + 17 * k, "00");
@@ -300,7 +301,7 @@ bool SystemCommands::applyVirtualCards(int station, int card, int count)
     }
     if (tqrc)
         for (int k : added) setItem(1, 11 + 17 * k, "33");
-    return writeCurrentUnit(station, card);
+    return writeCurrentUnit(station, card) && cleared;
 }
 
 SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::string& chosenModel,
@@ -432,12 +433,12 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 8. A new remote I/O station starts with its registered slots empty.
     if (stationCards >= 0)
         for (int c = 1; c <= stationCards; ++c)
-            if (!unit_.unitKindName(station, c).empty()) clearSlot(station, c);
+            if (!unit_.unitKindName(station, c).empty()) ok = clearSlot(station, c) && ok;
 
     // 12. The slot itself.
     SlotRef slot = slotRef(t, station, card);
     int x = slot.x, y = slot.y;
-    if (occupied) clearSlot(station, card, versionChange);
+    if (occupied) ok = clearSlot(station, card, versionChange) && ok;
     if (drop_) {
         x = drop_->first;
         y = drop_->second;
@@ -454,7 +455,7 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // 11. The right-hand half of a two-slot card.
     if (twoSlot) {
         const int right = card + 1;
-        if (!unit_.unitKindName(station, right).empty()) clearSlot(station, right);
+        if (!unit_.unitKindName(station, right).empty()) ok = clearSlot(station, right) && ok;
         SlotRef r = slotRef(t, station, right);
         int rx = r.x, ry = r.y;
         if (rx == 0 && ry == 0) defaultPosition(station, right, &rx, &ry);
@@ -550,22 +551,23 @@ SystemCommands::Result SystemCommands::RemoveDevice(bool ask)
     const bool whole = card == 0 || remoteCard;
     select(station, whole ? 0 : card);
     undo_.Record(whole ? model::kStationWhole + 1 : model::kStationUnit + 1);
+    bool ok = true;
     if (remoteCard) {
         for (int c = card; c <= std::max(card, registered); ++c)
-            if (!unit_.unitKindName(station, c).empty()) clearSlot(station, c);
+            if (!unit_.unitKindName(station, c).empty()) ok = clearSlot(station, c) && ok;
         t.stationUnitText[station] = hexDigit(card - 1);
     } else if (card > 0 && isTwoSlotModel(unit_.unitKindName(station, card))) {
-        clearSlot(station, card);  // takes the right-hand half's table entries
-        if (card < kCardSlots) clearSlot(station, card + 1);
+        ok = clearSlot(station, card);  // takes the right-hand half's table entries
+        if (card < kCardSlots) ok = clearSlot(station, card + 1) && ok;
     } else {
-        clearSlot(station, card);
+        ok = clearSlot(station, card);
     }
     select(station, whole ? 0 : card);
     modified();
     undo_.Record(whole ? model::kStationWhole : model::kStationUnit);
     select(station, first);
-    finish(true);
-    return Result::Done;
+    finish(ok);
+    return ok ? Result::Done : Result::Failed;
 }
 
 std::string SystemCommands::unitId(int station, int card)
@@ -633,9 +635,9 @@ SystemCommands::Result SystemCommands::changeStationCards()
     bool ok = true;
     for (int i = 2; i <= std::max(b, h); ++i) {
         if (i > h) {
-            clearSlot(station, i);
+            ok = clearSlot(station, i) && ok;
         } else if (i > b) {
-            if (!unit_.unitKindName(station, i).empty()) clearSlot(station, i);
+            if (!unit_.unitKindName(station, i).empty()) ok = clearSlot(station, i) && ok;
             SlotRef s = slotRef(t, station, i);
             s.kind = t.cardKind[station][0];
             s.version = t.cardVersion[station][0];

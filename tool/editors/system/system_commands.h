@@ -116,7 +116,8 @@ private:
     // Clears one slot as ClearUnit does, its own image loaded first.
     // ClearUnit of a slot; keepLayout keeps its block places, its communication lines'
     // bends and its diagram layers (a new version of the same kind).
-    void clearSlot(int station, int card, bool keepLayout = false);
+    // False when a file of the slot could not be cleared.
+    [[nodiscard]] bool clearSlot(int station, int card, bool keepLayout = false);
     // Empties the current unit's 100 blocks and writes its default data.
     bool writeDefaultData(int station, int card, int rnh6Type, const std::string& id);
     bool applyVirtualCards(int station, int card, int count);

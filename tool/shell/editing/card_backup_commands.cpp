@@ -3,6 +3,7 @@
 #include "KRAVinA.h"
 #include "KRAVinB.h"
 #include "archive.h"
+#include "file_writes.h"
 #include "own_temp.h"
 #include "system_config.h"
 #include "unit_files.h"
@@ -12,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <string_view>
+#include <cstdint>
 #include <strings.h>
 #include <filesystem>
 
@@ -50,6 +54,49 @@ void forgetAnalogImage(int station, int libraryCard, const std::string& folder)
     KRAVinA_Acon_Get(station, other, 0, 0, &kind, &value, &colour, text, folder.c_str());
 }
 
+// Whether the library's image of a unit's analog file holds a change the file lacks.
+// The get loads the file when another unit (or none) is cached; a file that does not
+// read whole is left for the backup to meet.
+bool analogImageChanged(int station, int libraryCard, const std::string& folder, const fs::path& file)
+{
+    std::vector<unsigned char> bytes(KRAVINA_ACON_FILE_SIZE);
+    {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        if (!f) return false;
+        const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        if (n != bytes.size()) return false;
+    }
+    const auto int32At = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<std::size_t>(i)];
+        return static_cast<std::int32_t>(v);
+    };
+    const auto int16At = [&](std::size_t at) {
+        return static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+    };
+    for (int c = 0; c < 100; ++c)
+        for (int d = 0; d < 100; ++d) {
+            const std::size_t r = 148 * static_cast<std::size_t>(100 * c + d);
+            int kind = 0, value = 0, colour = 0;
+            char text[17] = {};
+            if (KRAVinA_Acon_Get(station, libraryCard, c, d, &kind, &value, &colour, text, folder.c_str()) != 0)
+                return false;
+            const char* stored = reinterpret_cast<const char*>(bytes.data() + r + 9);
+            if (kind != static_cast<signed char>(bytes[r + 8]) || value != int32At(r) || colour != int32At(r + 4) ||
+                std::string_view(text) != std::string_view(stored, ::strnlen(stored, 16)))
+                return true;
+            for (int p = 0; p < 30; ++p) {
+                int x = 0, y = 0;
+                KRAVinA_Acon_Pnt_Get(c, d, p, &x, &y);
+                if (x != int16At(r + 26 + 2 * static_cast<std::size_t>(p)) ||
+                    y != int16At(r + 86 + 2 * static_cast<std::size_t>(p)))
+                    return true;
+            }
+        }
+    return false;
+}
+
 // The library's dialogs have no owner: once one closes, the window manager need not
 // hand the keyboard back to the frame, so the tool takes it back itself.
 void activateOwner(QWidget* parent)
@@ -72,10 +119,19 @@ int CardBackupCommands::backup()
         std::snprintf(analog, sizeof analog, "AC%X.KRAB", static_cast<unsigned>(u.card - 1) & 15);
         std::error_code ec;
         bool present = false;
+        fs::path file;
         for (const auto& e : fs::directory_iterator(fs::path(folder) / station, ec))
-            present = present || ::strcasecmp(e.path().filename().c_str(), analog) == 0;
-        // Only an existing file: writing an uncached or empty image would add one.
-        if (present) KRAVinA_Acon_Write(u.station, u.card - 1, folder.c_str());
+            if (!present && ::strcasecmp(e.path().filename().c_str(), analog) == 0) {
+                present = true;
+                file = e.path();
+            }
+        // Only an existing file, and only a change it lacks: an image equal to it needs
+        // no write (which a full disk would refuse for nothing). A flush that fails ends
+        // here: the backup would hold an older analog file than the tool shows.
+        if (present && analogImageChanged(u.station, u.card - 1, folder, file)) {
+            model::EditWrites flush(model::WriteReport(c_.prompt));
+            if (!flush.Acon_Write(u.station, u.card - 1, folder)) return 0;
+        }
     }
     const std::string model = padded(u.model, 8);
     const std::string version = u.version.substr(0, 4);
@@ -153,7 +209,9 @@ int CardBackupCommands::restore()
         int& boxY = card == 0 ? t.stationY[s] : t.cardY[s][static_cast<std::size_t>(card - 1)];
         const int keptX = boxX, keptY = boxY;
         c_.selection->select(station, card);
-        unit.ClearUnit(0);
+        // The restore is in place; old wiring its files kept is told.
+        model::EditWrites cleared(model::WriteReport(c_.prompt));
+        cleared.take(unit.ClearUnit(0));
         boxX = keptX;
         boxY = keptY;
     }

@@ -263,7 +263,10 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
             unit.SelectCurrentUnit();
             model::UnitHead head{};
             model::loadUnit(st, c, folder, head);
-            unit.ClearUnit(0);
+            if (!unit.ClearUnit(0) && ok) {
+                ok = false;
+                s_.prompt.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+            }
         }
         std::string& text = t.stationUnitText[s];
         if (text.empty()) text.resize(1);

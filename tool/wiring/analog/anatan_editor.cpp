@@ -54,6 +54,7 @@ void AnaTanEditor::open()
     env.setModified = [this] { host_.setModified(); };
     env.message = [this](int id) { host_.prompt().message(id, {}, model::Buttons::Ok, model::Icon::Warning); };
     env.undo = host_.layerUndo();
+    env.prompt = &host_.prompt();
     const int station = unit_.g_curStation, card = unit_.g_curCard;
     comments_ = std::make_unique<model::CCommentMap>(env, unit_.workFolder, model::commentFileName(station, card));
     figures_ = std::make_unique<model::CFigureMap>(env, unit_.workFolder, model::figureFileName(station, card));
@@ -75,7 +76,11 @@ void AnaTanEditor::reload()
     const bool whole = loadImage() == 0;
     ReadAnalogDiagram(unit_, diagram_);
     // A block shown at its default position keeps it in the unit file (a damaged file is left as it is).
-    if (whole && diagram_.placedDefaults && !host_.online()) writeHead();
+    // Not stored, the view shows the same places: nobody is told and nothing is marked.
+    if (whole && diagram_.placedDefaults && !host_.online()) {
+        model::EditWrites quiet({});
+        writeHead(quiet);
+    }
 }
 
 void AnaTanEditor::setView(int pitch, int scrollX, int scrollY)
@@ -102,13 +107,18 @@ bool AnaTanEditor::refuseOnline()
     return true;
 }
 
-bool AnaTanEditor::writeHead()
+model::WriteReport AnaTanEditor::writeReport()
+{
+    return {&host_.prompt(), [this] { host_.setModified(); }};
+}
+
+bool AnaTanEditor::writeHead(model::EditWrites& writes)
 {
     std::array<char, model::kUnitHeadSize> head{};
     for (int b = 0; b < model::kGroups; ++b)
         std::memcpy(head.data() + model::kCodeBytes * b, unit_.g_unitBlocks[static_cast<std::size_t>(b)].data(),
                     model::kCodeBytes);
-    return KRAVinA_Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder.c_str()) == 0;
+    return writes.Data_Write(unit_.g_curStation, unit_.libraryCard(), head.data(), unit_.workFolder);
 }
 
 void AnaTanEditor::afterBlockChange()
@@ -154,7 +164,7 @@ void AnaTanEditor::clearSelections()
 
 // ---- lines ----
 
-bool AnaTanEditor::saveLine(const LineWork& l, int direction)
+bool AnaTanEditor::saveLine(const LineWork& l, int direction, model::EditWrites& writes)
 {
     model::AnalogLineEditState s;
     s.sourceGroup = l.sourceBlock;
@@ -171,7 +181,7 @@ bool AnaTanEditor::saveLine(const LineWork& l, int direction)
     s.colour = static_cast<std::uint32_t>(l.colour);
     s.text = l.label;
     loadImage();
-    return model::SaveAconLine(unit_, s) == 0;
+    return model::SaveAconLine(unit_, s, writes) == 0;
 }
 
 bool AnaTanEditor::connectTerminal(const MoveRecord& hit)
@@ -204,10 +214,10 @@ bool AnaTanEditor::connectTerminal(const MoveRecord& hit)
     }
     setEnd();
     const int direction = line_.mode == 1 ? 1 : 0;
+    model::EditWrites writes(writeReport());
     recordLine(model::kLineFirstEnd + 1);
-    saveLine(line_, direction);
-    recordLine(model::kLineFirstEnd);
-    host_.setModified();
+    // What the files took of the line is the step (none, no step); the view shows the files.
+    if (saveLine(line_, direction, writes) || writes.wrote()) recordLine(model::kLineFirstEnd);
     line_.mode = 0;
     line_.points.clear();
     afterBlockChange();
@@ -307,9 +317,11 @@ bool AnaTanEditor::AddBreakpoint(GridPoint cell)
     if (std::fabs(b.x - a.x) < 2 && std::fabs(b.y - a.y) < 2) return false;
     const GridPointF mid{std::trunc((a.x + b.x) / 2), std::trunc((a.y + b.y) / 2)};
     line_.points.insert(line_.points.begin() + line_.found, mid);
-    saveLine(line_, 1);
-    lineDirty_ = true;
-    host_.setModified();
+    model::EditWrites writes(writeReport());
+    if (saveLine(line_, 1, writes))
+        lineDirty_ = true;
+    else
+        line_.points.erase(line_.points.begin() + line_.found);
     reload();
     return true;
 }
@@ -317,10 +329,13 @@ bool AnaTanEditor::AddBreakpoint(GridPoint cell)
 bool AnaTanEditor::DeleteBreakpoint(GridPoint cell)
 {
     if (refuseOnline() || line_.points.empty() || !FindBendPointAt(cell, -1)) return false;
+    const GridPointF removed = line_.points[static_cast<std::size_t>(line_.found - 1)];
     line_.points.erase(line_.points.begin() + (line_.found - 1));
-    saveLine(line_, 1);
-    lineDirty_ = true;
-    host_.setModified();
+    model::EditWrites writes(writeReport());
+    if (saveLine(line_, 1, writes))
+        lineDirty_ = true;
+    else
+        line_.points.insert(line_.points.begin() + (line_.found - 1), removed);
     reload();
     return true;
 }
@@ -335,15 +350,14 @@ bool AnaTanEditor::DeleteConnectionLine()
     a.kind = 0;
     a.text.fill(0);
     model::putAcon(unit_.g_curStation, unit_.g_curCard, line_.destBlock, line_.destItem, a, unit_.workFolder);
-    KRAVinA_Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder.c_str());
+    model::EditWrites writes(writeReport());
+    writes.Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder);
     KRAVinA_Data_Item_Set(line_.destBlock, line_.destItem, kEmptyItem.data());
-    writeHead();
-    recordLine(model::kLineSecondEnd);
+    if (writeHead(writes) || writes.wrote()) recordLine(model::kLineSecondEnd);
     line_.selected = false;
     lineDirty_ = false;
     for (const CJumpRecord& r : JumpList(selectedJumps_)) RemoveEqual(openJumps_, r);
     selectedJumps_.clear();
-    host_.setModified();
     afterBlockChange();
     return true;
 }
@@ -368,11 +382,12 @@ bool AnaTanEditor::LineFormat()
         a.value = format;
         a.colour = chosen->colour;
         model::putAcon(unit_.g_curStation, unit_.g_curCard, line_.destBlock, line_.destItem, a, unit_.workFolder);
-        KRAVinA_Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder.c_str());
-        recordLine(model::kLineSecondEnd);
-        line_.format = format;
-        line_.colour = chosen->colour;
-        host_.setModified();
+        model::EditWrites writes(writeReport());
+        if (writes.Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder)) {
+            recordLine(model::kLineSecondEnd);
+            line_.format = format;
+            line_.colour = chosen->colour;
+        }
         reload();
     }
     return true;
@@ -447,17 +462,22 @@ bool AnaTanEditor::AddJumpAt(int block, int side, int terminal)
         if (u) step.emplace(*u);
         recordLine(model::kLineFirstEnd + 1);
         if (u) u->RecordLink(model::kJumpRecord + 1, open.toLink(true));
-        saveLine(l, 1);
-        RemoveEqual(openJumps_, open);
-        RemoveEqual(selectedJumps_, open);
-        recordLine(model::kLineFirstEnd);
-        if (u) u->RecordLink(model::kJumpRecord, open.toLink(false));
+        model::EditWrites writes(writeReport());
+        // Not stored, the jump stays open and no step is kept.
+        const bool saved = saveLine(l, 1, writes);
+        if (saved) {
+            RemoveEqual(openJumps_, open);
+            RemoveEqual(selectedJumps_, open);
+        }
+        if (saved || writes.wrote()) {
+            recordLine(model::kLineFirstEnd);
+            if (u) u->RecordLink(model::kJumpRecord, open.toLink(!saved));
+        }
         step.reset();
         line_ = keep;
         line_.selected = false;
-        host_.setModified();
         afterBlockChange();
-        return true;
+        return saved;
     }
     if (model::CBlockUndo* u = host_.undo()) {
         u->RecordLink(model::kJumpRecord + 1, r.toLink(false));
@@ -507,11 +527,15 @@ void AnaTanEditor::writePositions(const std::vector<BlockMove>& moves)
             currentBlock_ = m.block;
             if (u) u->Record(model::kBlockPosition + 1);
             KRAVinA_Data_XY_Set(m.block, m.x, m.y);
-            if (u) u->Record(model::kBlockPosition);
         }
+        model::EditWrites writes(writeReport());
+        // The places the file took are the step's second half; none, no step.
+        if (writeHead(writes) && u)
+            for (const BlockMove& m : moves) {
+                currentBlock_ = m.block;
+                u->Record(model::kBlockPosition);
+            }
     }
-    writeHead();
-    host_.setModified();
     reload();
 }
 
@@ -544,6 +568,7 @@ bool AnaTanEditor::ChangeFunction(int x, int y, const std::string& code, const s
     loadImage();
     model::CBlockUndo* u = host_.undo();
     if (u) u->Record(model::kBlockData + 1);
+    model::EditWrites writes(writeReport());
     if (occupied) {
         removeJumpsOfBlock(g);
         for (const DiagramInput& in : diagram_.blocks[static_cast<std::size_t>(g)].inputs) {
@@ -553,7 +578,7 @@ bool AnaTanEditor::ChangeFunction(int x, int y, const std::string& code, const s
             a.kind = 0;
             a.text.fill(0);
             model::putAcon(unit_.g_curStation, unit_.g_curCard, g, in.item, a, unit_.workFolder);
-            KRAVinA_Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder.c_str());
+            if (!writes.Acon_Write(unit_.g_curStation, unit_.libraryCard(), unit_.workFolder)) break;
         }
     }
     model::BlockCode& slot = unit_.g_unitBlocks[static_cast<std::size_t>(g)];
@@ -586,14 +611,15 @@ bool AnaTanEditor::ChangeFunction(int x, int y, const std::string& code, const s
     // on the canvas.
     constexpr int kTopDropRow = 7;
     KRAVinA_Data_XY_Set(g, cell.x >= 9 ? cell.x - 8 : 0, std::max(cell.y - 3, kTopDropRow));
-    writeHead();
-    if (u) u->Record(model::kBlockData);
-    storePlacedKind(g, name);
+    // A block its file did not take is not placed: the view shows the file as it is.
+    const bool placed = writeHead(writes);
+    // Lines the analog file let go before a failure are a step all the same.
+    if ((placed || writes.wrote()) && u) u->Record(model::kBlockData);
+    if (placed) storePlacedKind(g, name);
     deselectLine();
     moves_.Clear();
-    host_.setModified();
     afterBlockChange();
-    return true;
+    return placed;
 }
 
 void AnaTanEditor::storePlacedKind(int block, const std::string& name)
@@ -623,16 +649,15 @@ bool AnaTanEditor::dropOnTqrcSlot(int group, const std::string& name)
             model::CBlockUndo* u = host_.undo();
             if (u) u->Record(model::kBlockData + 1);
             model::SetTqrcSlotItems(items, name);
-            writeHead();
-            if (u) u->Record(model::kBlockData);
-            changed = true;
+            model::EditWrites writes(writeReport());
+            changed = writeHead(writes);
+            if (changed && u) u->Record(model::kBlockData);
         }
     }
     unit_.g_curGroup = group;
-    storePlacedKind(group, name);
+    if (changed) storePlacedKind(group, name);
     deselectLine();
     moves_.Clear();
-    if (changed) host_.setModified();
     afterBlockChange();
     return changed;
 }
@@ -654,19 +679,23 @@ bool AnaTanEditor::DeleteFunction(int block, bool ask)
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(block, i, kEmptyItem.data());
     for (int t = 0; t < model::kTerminals; ++t) KRAVinA_Data_Term_Set(block, t, kEmptyTerm.data());
     // The unit file takes the change at once, like every other edit of the view.
-    writeHead();
-    if (u) u->Record(model::kBlockData);
+    bool deleted = false;
+    {
+        model::EditWrites writes(writeReport());
+        deleted = writeHead(writes);
+    }
+    if (deleted && u) u->Record(model::kBlockData);
     moves_.Deselect(block);
-    host_.setModified();
     afterBlockChange();
-    return true;
+    return deleted;
 }
 
 bool AnaTanEditor::BlockSetting(int block)
 {
     if (refuseOnline() || block < 0 || block >= model::kGroups) return false;
     loadImage();
-    writeHead();
+    model::EditWrites writes(writeReport());
+    if (!writeHead(writes)) return false;
     const model::CurrentBlockState state = model::BlockStateFor(block);
     // A remote I/O station's blocks 0 and 1 live on its first card; the
     // current card comes back however the dialog ends.
@@ -689,11 +718,16 @@ bool AnaTanEditor::BlockSetting(int block)
         KRAVinA_Data_Item_Set(real, i, unit_.blockItemData.items[static_cast<std::size_t>(i)].data());
     for (int t = 0; t < model::kTerminals; ++t)
         KRAVinA_Data_Term_Set(real, t, unit_.blockItemData.terminals[static_cast<std::size_t>(t)].data());
-    writeHead();
+    if (!writeHead(writes)) {
+        // The view goes on showing what the file holds.
+        if (writes.wrote() && u) u->Record(model::kBlockData);
+        firstCard.reset();
+        afterBlockChange();
+        return false;
+    }
     if (u) u->Record(model::kBlockData);
     if (state.commRebuild) host_.rebuildCommTable();
     if (state.seqReload) host_.reloadSequence();
-    host_.setModified();
     return true;
 }
 
@@ -719,7 +753,11 @@ bool AnaTanEditor::DeleteSelection()
             model::CBlockUndo* u = host_.undo();
             std::optional<model::UndoStep<model::CBlockUndo>> step;
             if (u) step.emplace(*u);
-            for (int b : blocks) DeleteFunction(b, false);
+            for (int b : blocks) {
+                // The first block its file does not let go ends the deletion: one failure, one message.
+                const bool held = !undeletable(b) && unit_.g_unitBlocks[static_cast<std::size_t>(b)][0] != 0;
+                if (held && !DeleteFunction(b, false)) break;
+            }
         }
         moves_.Clear();
         changed = true;
@@ -784,7 +822,9 @@ bool AnaTanEditor::Undo()
     if (!u || refuseOnline()) return false;
     // The selected line's change is closed first, so it is a step of its own.
     clearSelections();
-    u->Undo();
+    // A step whose files were not all written back is told; the view shows what they hold.
+    const bool restored = u->Undo() != model::StepResult::Failed;
+    model::WriteReport(&host_.prompt()).settle(false, !restored);
     line_ = LineWork{};
     lineDirty_ = false;
     clearSelections();
@@ -798,7 +838,9 @@ bool AnaTanEditor::Redo()
     if (!u || refuseOnline()) return false;
     // The selected line's change is closed first, so it is a step of its own.
     clearSelections();
-    u->Redo();
+    // A step whose files were not all written back is told; the view shows what they hold.
+    const bool restored = u->Redo() != model::StepResult::Failed;
+    model::WriteReport(&host_.prompt()).settle(false, !restored);
     line_ = LineWork{};
     lineDirty_ = false;
     clearSelections();
@@ -926,10 +968,16 @@ bool AnaTanEditor::moveMouse(int x, int y, bool leftDown)
         if (host_.online() || line_.found < 1) return false;
         GridPointF& p = line_.points[static_cast<std::size_t>(line_.found - 1)];
         if (p.x == cell.x && p.y == cell.y) return false;
+        const GridPointF was = p;
         p = {static_cast<double>(cell.x), static_cast<double>(cell.y)};
-        saveLine(line_, 1);
-        lineDirty_ = true;
-        host_.setModified();
+        model::EditWrites writes(writeReport());
+        if (saveLine(line_, 1, writes)) {
+            lineDirty_ = true;
+        } else {
+            // The point stays where the file has it and the drag ends: one failure, one message.
+            p = was;
+            line_.bendDrag = false;
+        }
         reload();
         return true;
     }
@@ -998,10 +1046,8 @@ bool AnaTanEditor::releaseLeft(int x, int y)
         if (figures_) figures_->MoveSelected();
     }
     if (comments_ && comments_->IsResizing()) comments_->EndResize();
-    if (line_.bendDrag && line_.mode == 0) {
-        line_.bendDrag = false;
-        host_.setModified();
-    }
+    // Every cell the point took was stored (and marked) as it came.
+    if (line_.bendDrag && line_.mode == 0) line_.bendDrag = false;
     return true;
 }
 
@@ -1010,8 +1056,10 @@ bool AnaTanEditor::pressRight(int x, int y)
     (void)x, (void)y;
     if (line_.bendDrag) {
         line_.bendDrag = false;
-        saveLine(line_, 1);
-        host_.setModified();
+        // The drag stored every cell it took, and a cell not stored went back: the
+        // line as it stands is the file's, whatever this write gives (a failure is told).
+        model::EditWrites writes(writeReport());
+        saveLine(line_, 1, writes);
         reload();
         return true;
     }

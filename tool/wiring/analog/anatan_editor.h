@@ -196,12 +196,15 @@ private:
     bool refuseOnline();
     // The unit's file into the library's image: 0 when it was read whole.
     int loadImage();
-    bool writeHead();
+    // The writes of one edit: a failure is told once, the project marked
+    // modified only when a file took a change.
+    model::WriteReport writeReport();
+    bool writeHead(model::EditWrites& writes);
     void afterBlockChange();
     void deselectLine();
     void clearSelections();
     void writePositions(const std::vector<BlockMove>& moves);
-    bool saveLine(const LineWork& line, int direction);
+    bool saveLine(const LineWork& line, int direction, model::EditWrites& writes);
     bool connectTerminal(const MoveRecord& hit);
     GridPointF previousPoint() const;
     bool FindBendPointAt(GridPoint cell, double tolerance);

@@ -114,6 +114,11 @@ void DenTanEditor::select(int station, int card)
     unit_.SelectCurrentUnit();
 }
 
+model::WriteReport DenTanEditor::writeReport()
+{
+    return {&prompt_, [this] { host_.setModified(); }};
+}
+
 void DenTanEditor::rebuild()
 {
     const int station = unit_.g_curStation, card = unit_.g_curCard;
@@ -188,24 +193,26 @@ bool DenTanEditor::connect(model::CommLinkEditState& edit)
     std::vector<int> stations{edit.b->station};
     if (edit.c && edit.c->station != edit.b->station) stations.push_back(edit.c->station);
     int made = 0;
+    model::EditWrites writes(writeReport());
     {
         model::UndoStep<model::CStationUndo> step(undo_);
         for (int s : stations) {
             select(s, 0);
             undo_.Record(model::kStationWhole + 1);
         }
-        made = model::MakeCommConnection(unit_, *table_, edit, prompt_);
-        if (made)
+        made = model::MakeCommConnection(unit_, *table_, edit, prompt_, writes);
+        // What a connection cut short by a failed write did store is a step too, so Undo takes it back.
+        if (made == 1 || writes.wrote())
             for (int s : stations) {
                 select(s, 0);
                 undo_.Record(model::kStationWhole);
             }
     }
     select(edit.b->station, 0);
-    if (made) host_.setModified();
     // A refused connection wrote nothing; its first half never reaches the history.
+    // The table comes again from the files, so the view shows what they hold.
     rebuild();
-    return made != 0;
+    return made == 1;
 }
 
 bool DenTanEditor::clickTerminal(const TerminalRef& t)
@@ -317,12 +324,12 @@ bool DenTanEditor::deleteSelectedLine()
     model::CommLinkEditState edit = model::CommLinkEditState::Selected(endOf(selected_));
     edit.defaultValue = format_;
     edit.defaultColour = colour_;
+    model::EditWrites writes(writeReport());
     select(selected_.unit.station, 0);
     undo_.Record(model::kStationWhole + 1);
-    model::DeleteCommConnection(unit_, *table_, edit);
+    model::DeleteCommConnection(unit_, *table_, edit, writes);
     select(selected_.unit.station, 0);
-    undo_.Record(model::kStationWhole);
-    host_.setModified();
+    if (writes.wrote()) undo_.Record(model::kStationWhole);
     selected_ = {};
     rebuild();
     return true;
@@ -337,9 +344,9 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
         std::strncpy(value, text, model::kItemBytes);
         KRAVinA_Data_Item_Set(block, item, value);
     };
+    model::EditWrites writes(writeReport());
     select(station, 0);
     undo_.Record(model::kStationWhole + 1);
-    bool ok = true;
     select(station, card);
     if (unit_.modelStartsWith("TQRC$")) {
         // The parent "TQRC " card before it holds this terminal's settings.
@@ -351,7 +358,7 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
             const int offset = 17 * (card - parent);
             if (offset - 6 >= 0 && offset - 6 < model::kItems) setItem(1, offset - 6, "00");
             if (group + offset - 16 >= 0 && group + offset - 16 < model::kItems) setItem(1, group + offset - 16, "900000");
-            ok = model::writeUnit(station, parent, head, unit_.workFolder);
+            writes.take(model::writeUnit(station, parent, head, unit_.workFolder));
         }
         // Back to the card it started from, whatever happened.
         select(station, card);
@@ -363,21 +370,19 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
     const char zeros[24] = {};
     for (int i = 0; i < model::kItems; ++i) KRAVinA_Data_Item_Set(group, i, zeros);
     for (int j = 0; j < model::kTerminals; ++j) KRAVinA_Data_Term_Set(group, j, zeros);
-    ok = model::writeUnit(station, card, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder) && ok;
+    if (writes.ok()) writes.take(model::writeUnit(station, card, model::HeadOfCodes(unit_.g_unitBlocks), unit_.workFolder));
     model::CommLinkEditState edit = model::CommLinkEditState::Selected(endOf(t));
     edit.defaultValue = format_;
     edit.defaultColour = colour_;
-    model::DeleteCommConnection(unit_, *table_, edit);
+    if (writes.ok()) model::DeleteCommConnection(unit_, *table_, edit, writes);
     std::erase_if(pending_, [&](const PendingJump& j) { return j.terminal == t; });
     std::erase_if(selectedJumps_, [&](const PendingJump& j) { return j.terminal == t; });
     if (selected_ == t) selected_ = {};
     select(station, 0);
-    undo_.Record(model::kStationWhole);
-    host_.setModified();
+    if (writes.wrote()) undo_.Record(model::kStationWhole);
     select(station, card);
     rebuild();
-    if (!ok) prompt_.message(7018, {}, model::Buttons::Ok, model::Icon::Error);
-    return ok;
+    return writes.settle();
 }
 
 bool DenTanEditor::moveBoxes(const std::vector<UnitRef>& units, int dx, int dy)
@@ -423,12 +428,10 @@ bool DenTanEditor::setLineFormat(int format, std::uint32_t colour)
     model::DconImage r = model::readDcon(station, card, number, unit_.workFolder);
     r.value = format;
     r.colour = static_cast<std::int32_t>(colour);
-    const bool ok = model::writeDcon(station, card, number, r, unit_.workFolder);
+    model::EditWrites writes(writeReport());
+    const bool ok = writes.take(model::writeDcon(station, card, number, r, unit_.workFolder));
     select(station, 0);
-    if (ok) {
-        undo_.Record(model::kStationWhole);
-        host_.setModified();
-    }
+    if (ok) undo_.Record(model::kStationWhole);
     rebuild();
     return ok;
 }
@@ -569,7 +572,9 @@ bool DenTanEditor::removeDevice(const UnitRef& u, bool ask)
     if (host_.online() || !u.valid()) return false;
     select(u.station, u.card + 1);
     const auto result = system_.RemoveDevice(ask);
-    if (result != editors::SystemCommands::Result::Done) return false;
+    // A device removed whose files were not all cleared is gone all the same (the failure was told).
+    if (result != editors::SystemCommands::Result::Done && result != editors::SystemCommands::Result::Failed)
+        return false;
     std::erase_if(pending_, [&](const PendingJump& j) { return j.terminal.unit == u; });
     std::erase_if(selectedJumps_, [&](const PendingJump& j) { return j.terminal.unit == u; });
     std::erase(boxes_, u);

@@ -7,6 +7,8 @@
 // its checks, and ends with a rebuilt link table.
 #pragma once
 
+#include "file_writes.h"
+
 #include "block_list_logic.h"
 #include "comment_layer.h"
 #include "dialog_checks.h"
@@ -78,6 +80,8 @@ public:
     model::CommLinkTable& table() { return *table_; }
     // BuildCommConnectionTable, then the host hears of it; the current unit is kept.
     void rebuild();
+    // The writes of one edit: a failure told once, the project marked only when a file changed.
+    model::WriteReport writeReport();
     // The project's units changed elsewhere (system view, clipboard, undo): the table is
     // rebuilt, and a selection, waiting jump or line being drawn whose terminal or box
     // no longer holds what it held goes.
@@ -246,6 +250,7 @@ private:
     std::unique_ptr<model::CFigureMap> figures_;
     DenTanSheet sheet_;
     bool pointDrag_ = false;
+    bool pointDragFailed_ = false;  // a write of this drag failed
     int format_ = 0;
     std::uint32_t colour_ = 0;
 };

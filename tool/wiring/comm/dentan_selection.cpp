@@ -197,12 +197,19 @@ bool DenTanEditor::pointEdit(const std::function<bool(model::DconImage&)>& chang
     const int station = selected_.unit.station, card = selected_.unit.card + 1, number = selected_.index + 11;
     model::DconImage r = model::readDcon(station, card, number, unit_.workFolder);
     r.pointCount = ClampPointCount(r.pointCount);
+    // A drag whose write failed moves the point no further until it ends: one failure, one message.
+    if (pointDrag_ && pointDragFailed_) return false;
     if (!change(r)) return false;
     const model::TerminalSelection at{station, card - 1, number};
     if (!pointDrag_) undo_.RecordConnection(model::kStationLinkSecond + 1, at);
-    const bool ok = model::writeDcon(station, card, number, r, unit_.workFolder);
-    if (!pointDrag_) undo_.RecordConnection(model::kStationLinkSecond, at);
-    host_.setModified();
+    bool ok = false;
+    {
+        model::EditWrites writes(writeReport());
+        ok = writes.take(model::writeDcon(station, card, number, r, unit_.workFolder));
+    }
+    if (!pointDrag_ && ok) undo_.RecordConnection(model::kStationLinkSecond, at);
+    if (pointDrag_ && !ok) pointDragFailed_ = true;
+    // The table comes from the file again: a point it did not take stays where it was.
     rebuild();
     return ok;
 }
@@ -229,6 +236,7 @@ bool DenTanEditor::endBreakPointDrag()
 {
     if (!pointDrag_) return false;
     pointDrag_ = false;
+    pointDragFailed_ = false;
     if (selected_.valid())
         undo_.RecordConnection(model::kStationLinkSecond,
                                {selected_.unit.station, selected_.unit.card, selected_.index + 11});
@@ -294,6 +302,7 @@ void DenTanEditor::openLayers()
     env.setModified = [this] { host_.setModified(); };
     env.message = [this](int id) { host_.message(id); };
     env.undo = layerUndo_.get();
+    env.prompt = &prompt_;
     comments_ = std::make_unique<model::CCommentMap>(env, unit_.workFolder, model::kCommCommentFile);
     figures_ = std::make_unique<model::CFigureMap>(env, unit_.workFolder, model::kCommFigureFile);
 }
