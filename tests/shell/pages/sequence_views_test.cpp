@@ -76,6 +76,8 @@ protected:
         std::memcpy(head + 5 * 11, "31CDI", 5);
         ASSERT_EQ(KRAVinA_Data_Write(kViewsStation, kViewsCard - 1, head, folder.c_str()), 0);
         path = dir / "seq.KRA";
+        // Made again by a later case of a test: it replaces the one before, when asked.
+        if (std::filesystem::exists(path)) prompt.answer(7089, model::Answer::Yes);
         prompt.dialog([this](model::ProjectDialogData& d) {
             d.name = "Seq";
             d.location = path;
