@@ -298,11 +298,11 @@ TEST_F(SerialMonitor, AnalogSectionAsksNothingOfAUnitAnotherPortReaches)
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
     EXPECT_TRUE(Lines().empty()) << ::testing::PrintToString(Lines());
     EXPECT_EQ(notices.anatan.load(), 1);
-    EXPECT_EQ(state->Results().analog->values[1][11], 0);
+    EXPECT_EQ(state->Results().analog->values[1][11], "");
 
     ASSERT_NO_FATAL_FAILURE(restart(0));
     ASSERT_EQ(state->SerialMonitorCycle(), 0);
-    EXPECT_EQ(state->Results().analog->values[1][11], 1250);
+    EXPECT_EQ(state->Results().analog->values[1][11], "12.5");
 }
 
 TEST_F(SerialMonitor, RegistrySectionRowsWithAndWithoutProject)

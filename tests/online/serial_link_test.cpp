@@ -500,7 +500,7 @@ TEST(SerialLinkOpen, APseudoTerminalByItsNumberOpensOnlyWhenPickedInThisRun)
     kravin::test::OtherProgramsTerminal other;
     ASSERT_FALSE(other.path().empty());
     {
-        SerialLink link;
+        SerialLink link{LinkTestAccess::Key()};
         EXPECT_EQ(link.OpenComPort(1, other.path()), -1);
         EXPECT_FALSE(link.ComWrite("G00\r", 4));
         EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortNotChosen);
@@ -508,14 +508,14 @@ TEST(SerialLinkOpen, APseudoTerminalByItsNumberOpensOnlyWhenPickedInThisRun)
     }
     NotePortChosen(other.path());
     {
-        SerialLink link;
+        SerialLink link{LinkTestAccess::Key()};
         EXPECT_EQ(link.OpenComPort(1, other.path()), 0) << link.lastError();
         EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortOpenFailure);
         EXPECT_TRUE(link.ComWrite("G00\r", 4));
         EXPECT_EQ(other.received(), "G00\r");
     }
     ASSERT_TRUE(other.remake());
-    SerialLink link;
+    SerialLink link{LinkTestAccess::Key()};
     EXPECT_EQ(link.OpenComPort(1, other.path()), -1);
     EXPECT_EQ(PortOpenMessage(other.path()), kMsgPortNotChosen);
     EXPECT_EQ(other.received(), "");

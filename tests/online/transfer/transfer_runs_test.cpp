@@ -896,7 +896,7 @@ protected:
 
     TransferUnit unit;
     NetDownloadSetup setup;
-    BusApi bus = BusApi::Vuken();
+    BusApi bus = LinkTestAccess::Bus();
     int messageId = 0;
     std::string detail;
 };
@@ -982,7 +982,7 @@ TEST_F(BusDownload, RefusedStepsAskThenEndWithTheModeOffTold)
         }
         setup.groupMode = c.groupMode;
         const Case* now = &c;
-        bus = BusApi::Vuken();
+        bus = LinkTestAccess::Bus();
         bus.items = [now](int operation, int address, BusItemRequest* request, char** reply) {
             if (operation == VUKEN_OP_WRITE && request && request->group == now->group && request->item == now->item &&
                 (!*now->data || std::strcmp(request->data, now->data) == 0))
@@ -1018,7 +1018,7 @@ TEST_F(BusDownload, RemoteCardCheckThatFailsEndsTheDownload)
         vuken_sim_add_card(1, 1);
         vuken_sim_set_item(1, 0, 0, 1, "0");
         if (*c.held) vuken_sim_set_item(1, 0, 0, 52, c.held);
-        bus = BusApi::Vuken();
+        bus = LinkTestAccess::Bus();
         if (c.countWriteFails)
             bus.items = [](int operation, int address, BusItemRequest* request, char** reply) {
                 if (operation == VUKEN_OP_WRITE && request && request->group == 0 && request->item == 52)
