@@ -593,6 +593,7 @@ std::vector<qvsim::SimCard> v8rtuDevice()
     for (const char* sel : {"0", "1"}) {
         qvsim::SimCard c = qvsim::BlankCard("V8RTU", "0009");
         c.selector = sel;
+        c.baudIndex = 1;  // the runs' 9600
         cards.push_back(c);
     }
     return cards;
