@@ -1,4 +1,5 @@
 #include "comm_edit.h"
+#include "entry_reader.h"
 
 #include "KRAVinA.h"
 #include "text_codec.h"
@@ -129,7 +130,9 @@ void writeRecord(UnitContext& unit, const CommLinkEnd& e, const CommLinkEditStat
     const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
+    if (ReadDconEntry(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, unit.workFolder) !=
+        EntryRead::Whole)
+        return;
     for (int i = 0; i < count; ++i) KRAVinA_Dcon_Pnt_Set(e.terminal, i, edit.pointX[i], edit.pointY[i]);
     const std::string t = trimDbcs(edit.text, KRAVINA_CONNECTION_TEXT_SIZE - 1);
     KRAVinA_Dcon_Write(e.station, e.card, e.terminal, count, edit.value, static_cast<int>(edit.colour), kind,
@@ -352,8 +355,9 @@ void clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
     const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
-    KRAVinA_Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", folder);
+    if (ReadDconEntry(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, unit.workFolder) ==
+        EntryRead::Whole)
+        KRAVinA_Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", folder);
     if (CommLinkTerminal* rec = table.terminal(e.station, e.card, e.terminal)) {
         const std::uint8_t kindByte = rec->kind;
         *rec = CommLinkTerminal{};

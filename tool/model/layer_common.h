@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KRAVinA.h"
+#include "entry_reader.h"
 
 namespace kravin::model {
 
@@ -76,7 +77,7 @@ private:
     LayerUndo* undo_;
 };
 
-using LayerFileRead = int (*)(void* block, const char* folder, const char* fileName);
+using LayerFileRead = EntryRead (*)(void* block, const std::string& folder, const std::string& fileName);
 using LayerFileWrite = int (*)(const void* block, const char* folder, const char* fileName);
 
 // The 100 records of a layer file with the selection and drag state of its
@@ -90,6 +91,7 @@ public:
     // file could not be written.
     bool Write()
     {
+        if (damaged_) return false;  // what little of a damaged file was read is not written over it
         const auto bytes = blockBytes();
         const int rc = WriteFile(bytes.data(), folder_.c_str(), fileName_.c_str());
         if (env_.setModified) env_.setModified();
@@ -160,7 +162,7 @@ protected:
             std::memcpy(block_.data(), block, kBlockBytes);
         } else {
             std::vector<unsigned char> bytes(kBlockBytes);
-            ReadFile(bytes.data(), folder_.c_str(), fileName_.c_str());
+            damaged_ = ReadFile(bytes.data(), folder_, fileName_) == EntryRead::Damaged;
             std::memcpy(block_.data(), bytes.data(), kBlockBytes);
         }
     }
@@ -235,6 +237,7 @@ protected:
     Point dragCurrent_, dragStart_;
     bool dragArmed_ = false;
     bool dragMoving_ = false;
+    bool damaged_ = false;  // read from a damaged file
 };
 
 }  // namespace kravin::model

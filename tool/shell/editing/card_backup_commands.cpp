@@ -2,6 +2,7 @@
 
 #include "KRAVinA.h"
 #include "KRAVinB.h"
+#include "entry_reader.h"
 #include "system_config.h"
 #include "unit_files.h"
 
@@ -45,7 +46,7 @@ void forgetAnalogImage(int station, int libraryCard, const std::string& folder)
     int kind = 0, value = 0, colour = 0;
     char text[17] = {};
     const int other = libraryCard == 0 ? 1 : 0;
-    KRAVinA_Acon_Get(station, other, 0, 0, &kind, &value, &colour, text, folder.c_str());
+    model::ReadAconEntry(station, other, 0, 0, &kind, &value, &colour, text, folder);
 }
 
 // The library's dialogs have no owner: once one closes, the window manager need not
