@@ -97,8 +97,8 @@ enum {
 };
 
 /* Reads the unit's file into the unit image and copies its head (500) out.
-   0; -2 when the file is missing or is no regular file (a folder of its name; the
-   image is cleared, head "00SYS" + zeros);
+   0; -2 when the file is missing, cannot be opened or is no regular file (a folder
+   of its name; the image is cleared, head "00SYS" + zeros);
    -1 for a unit out of range (nothing touched) or a damaged file: not exactly a unit
    file's size, or unreadable (what was read is loaded, the rest reads as zero, and
    KRAVinA_Data_Write refuses to write that unit until it is read whole). A pipe or a

@@ -50,7 +50,7 @@ struct ConnectionCache {
     {
         if (holds(s, c)) return 0;
         const FileRead r = readFile(folder, name, image.data(), image.size());
-        if (r.status == FileRead::missing) {
+        if (r.status == FileRead::missing || r.status == FileRead::unopenable) {
             image.fill(0);
         } else if (!r.whole(image.size())) {
             std::memset(image.data() + r.bytes, 0, image.size() - r.bytes);
@@ -156,7 +156,7 @@ int readLayer(void* block, std::size_t size, const char* folder, const char* nam
     if (!block || !folder || !validLayerName(name)) return -1;
     std::memset(block, 0, size);
     const FileRead r = readFile(folder, name, block, size);
-    if (r.status == FileRead::missing || r.whole(size)) return 0;
+    if (r.status == FileRead::missing || r.status == FileRead::unopenable || r.whole(size)) return 0;
     // Damaged: what was read is kept, the rest stays zero.
     if (r.bytes < size) std::memset(static_cast<unsigned char*>(block) + r.bytes, 0, size - r.bytes);
     return -1;

@@ -133,7 +133,9 @@ FileRead readFile(const std::string& folder, const std::string& relative, void* 
     int fd = openRegular(joinPath(folder, relative));
     if (fd < 0 && errno == ENOENT) fd = openRegular(findPath(folder, relative));
     if (fd < 0) {
-        r.status = errno == ENOENT ? FileRead::missing : errno == EINVAL ? FileRead::notRegular : FileRead::failed;
+        r.status = errno == ENOENT || errno == ENOTDIR ? FileRead::missing
+                   : errno == EINVAL                   ? FileRead::notRegular
+                                                       : FileRead::unopenable;
         return r;
     }
     struct stat st;

@@ -19,9 +19,10 @@ std::string findPath(const std::string& folder, const std::string& relative);
 // What reading a file came to.
 struct FileRead {
     enum Status {
-        missing,     // no such file
+        missing,     // no such file (nor folder on its way)
         notRegular,  // a folder, a pipe, a device: never read
-        failed,      // it could not be opened or read
+        unopenable,  // it could not be opened (access denied, ...)
+        failed,      // opened, but reading it failed
         read,        // read: bytes of it are in the buffer
     };
     Status status = missing;

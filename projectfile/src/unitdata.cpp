@@ -97,8 +97,8 @@ int KRAVinA_Data_Get(int station, int card, char* head, const char* folder)
         const FileRead r = readFile(folder, unitDataFile(station, card), image.data(), image.size());
         int result = 0;
         damagedUnit() = {-1, -1};
-        if (r.status == FileRead::missing || r.status == FileRead::notRegular) {
-            // Not there, or no file at all (a folder of its name): the default unit.
+        if (r.status == FileRead::missing || r.status == FileRead::notRegular || r.status == FileRead::unopenable) {
+            // Not there, no file at all (a folder of its name), or not to be opened: the default unit.
             image.fill(0);
             std::memcpy(image.data(), unit::defaultHead, std::strlen(unit::defaultHead));
             result = -2;

@@ -126,6 +126,7 @@ protected:
     shell::ShellServices services;  // handed to the frame at start
     std::shared_ptr<print::PrinterChooser> printerChooser;  // null: the print dialogs
     std::string helpDir;  // empty: the Help folder beside the tables, which has no files
+    std::string programDir;  // empty: the shipped tables' folder; else the folder holding KRAVinTBL
     bool realPrompt = false;  // the tool's own message boxes instead of the scripted prompt
 
     void start(const std::optional<std::string>& path = std::nullopt, shell::ViewHooks* hooks = nullptr)
@@ -135,7 +136,8 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         shell::ShellOptions options;
         // The shipped tables are the KRAVinTBL folder of the sources.
-        options.folders = shell::ShellFolders::besideProgram(KRAVIN_SAMPLE_TABLES "/..");
+        options.folders =
+            shell::ShellFolders::besideProgram(programDir.empty() ? KRAVIN_SAMPLE_TABLES "/.." : programDir);
         profile = std::make_shared<QSettings>(QString::fromStdString(dir / "profile.ini"), QSettings::IniFormat);
         options.profile = profile;
         options.prompt = realPrompt ? nullptr : &prompt;

@@ -26,6 +26,7 @@ enum ArchiveCode {
     kArchiveNameClash = 108,     // two entries of one name (in any case)
     kArchiveNoSpace = 109,       // the work folder's volume lacks the room for the entries
     kArchiveHeld = 110,          // the save target is held open by another instance
+    kArchiveDamagedEntry = 111,  // an extracted entry of the project cannot be read whole
 };
 
 // What went wrong, as the string-table text that says it (ArchiveResult::reason);

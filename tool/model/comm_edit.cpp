@@ -1,4 +1,5 @@
 #include "comm_edit.h"
+#include "entry_reader.h"
 
 #include "KRAVinA.h"
 #include "text_codec.h"
@@ -126,10 +127,11 @@ bool writeLinkItems(UnitContext& unit, const CommLinkEnd& e, const LinkItems& it
 bool writeRecord(UnitContext& unit, const CommLinkEnd& e, const CommLinkEditState& edit, int count,
                  EditWrites& writes)
 {
-    const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
+    if (ReadDconEntry(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, unit.workFolder) !=
+        EntryRead::Whole)
+        return false;
     for (int i = 0; i < count; ++i) KRAVinA_Dcon_Pnt_Set(e.terminal, i, edit.pointX[i], edit.pointY[i]);
     const std::string t = trimDbcs(edit.text, KRAVINA_CONNECTION_TEXT_SIZE - 1);
     return writes.Dcon_Write(e.station, e.card, e.terminal, count, edit.value, static_cast<int>(edit.colour), kind,
@@ -357,11 +359,12 @@ bool clearEnd(UnitContext& unit, CommLinkTable& table, const CommLinkEnd& e, con
             if (!writeUnit(unit, head, writes)) return false;
         }
     }
-    const char* folder = unit.workFolder.c_str();
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Dcon_Get(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, folder);
-    if (!writes.Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", unit.workFolder)) return false;
+    if (ReadDconEntry(e.station, e.card, e.terminal, &points, &value, &colour, &kind, text, unit.workFolder) ==
+            EntryRead::Whole &&
+        !writes.Dcon_Write(e.station, e.card, e.terminal, 0, value, colour, kind, "", unit.workFolder))
+        return false;
     if (CommLinkTerminal* rec = table.terminal(e.station, e.card, e.terminal)) {
         const std::uint8_t kindByte = rec->kind;
         *rec = CommLinkTerminal{};

@@ -56,7 +56,7 @@ constexpr int kMsgCommentsFull = 8111;  // "Cannot register any more comments."
 constexpr int kNewCommentSize = 5;      // cells, both ways
 constexpr int kCommentTextBytes = 256;  // with the NUL
 
-class CCommentMap : public LayerBlock<CommentRecord, KRAVinA_Comment_Read, KRAVinA_Comment_Write> {
+class CCommentMap : public LayerBlock<CommentRecord, ReadCommentEntry, KRAVinA_Comment_Write> {
 public:
     // Reads the layer file folder/fileName (a missing file reads as empty).
     CCommentMap(LayerEnv env, std::string folder, std::string fileName);

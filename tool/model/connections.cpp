@@ -1,4 +1,5 @@
 #include "connections.h"
+#include "entry_reader.h"
 
 #include "KRAVinA.h"
 #include "layout_editor.h"
@@ -91,7 +92,8 @@ bool linkSource(const UnitContext& unit, CommLinkTable& table, int s, int libCar
 
     int points = 0, value = 0, colour = 0, kind = 0;
     char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Dcon_Get(s, libCard, j, &points, &value, &colour, &kind, text, unit.workFolder.c_str());
+    if (ReadDconEntry(s, libCard, j, &points, &value, &colour, &kind, text, unit.workFolder) != EntryRead::Whole)
+        return false;
     points = clampPoints(points);
     rec.link = 1;
     rec.value = value;
@@ -405,18 +407,22 @@ int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line, EditWrites&
     const int card = unit.libraryCard();
     const char* folder = unit.workFolder.c_str();
 
-    // The reference, into the current unit's own file.
+    // Both files read whole first: neither is written when the other is damaged.
+    int kind = 0, value = 0, colour = 0;
+    char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
+    if (ReadAconEntry(unit.g_curStation, card, line.destGroup, line.destItem, &kind, &value, &colour, text,
+                      unit.workFolder) != EntryRead::Whole)
+        return -1;
     std::array<char, kUnitHeadSize> head;
     if (unit.ReadUnitImage(head) == -1) return -1;
+
+    // The reference, into the current unit's own file.
     char ref[KRAVINA_UNIT_ITEM_SIZE] = {};
     std::snprintf(ref, sizeof ref, "%02d%02d", line.sourceGroup, line.sourceItem);
     KRAVinA_Data_Item_Set(line.destGroup, line.destItem, ref);
     if (!writes.Data_Write(unit.g_curStation, card, head.data(), unit.workFolder)) return -1;
 
     // The line, into the same unit's analog file.
-    int kind = 0, value = 0, colour = 0;
-    char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-    KRAVinA_Acon_Get(unit.g_curStation, card, line.destGroup, line.destItem, &kind, &value, &colour, text, folder);
     const int count = clampPoints(line.pointCount);
     for (int i = 0; i < count; ++i) {
         const int k = line.direction == 1 ? i : count - 1 - i;
@@ -507,7 +513,7 @@ void FillSystemWorkRecord(UnitContext& unit, unsigned char* r)
             unsigned char* line = r + w::lines + w::lineSize * (g * kItems + item);
             int count = 0, value = 0, colour = 0;
             char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-            KRAVinA_Acon_Get(s, card - 1, g, item, &count, &value, &colour, text, unit.workFolder.c_str());
+            ReadAconEntry(s, card - 1, g, item, &count, &value, &colour, text, unit.workFolder);
             count = clampPoints(count);
             put32(line, value);
             put32(line + 4, colour);

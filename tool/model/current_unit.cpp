@@ -1,6 +1,7 @@
 #include "current_unit.h"
 
 #include "file_writes.h"
+#include "entry_reader.h"
 
 #include "KRAVinA.h"
 
@@ -138,7 +139,11 @@ void UnitContext::SelectCurrentUnit()
 int UnitContext::ReadUnitImage(std::array<char, kUnitHeadSize>& head) const
 {
     head.fill(0);
-    return KRAVinA_Data_Get(g_curStation, libraryCard(), head.data(), workFolder.c_str());
+    switch (ReadUnitEntry(g_curStation, libraryCard(), head.data(), workFolder)) {
+    case EntryRead::Whole: return 0;
+    case EntryRead::Missing: return -2;
+    default: return -1;
+    }
 }
 
 void UnitContext::LoadBlockCodes(std::array<char, kUnitHeadSize>& head)
@@ -455,7 +460,7 @@ bool UnitContext::ClearUnit(int keepLayout)
         for (int c = KRAVINA_DCON_FIRST_TERMINAL; c <= KRAVINA_DCON_LAST_TERMINAL && writes.ok(); ++c) {
             int points = 0, value = 0, colour = 0, kind = 0;
             char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-            if (KRAVinA_Dcon_Get(s, card - 1, c, &points, &value, &colour, &kind, text, workFolder.c_str()) != 0)
+            if (ReadDconEntry(s, card - 1, c, &points, &value, &colour, &kind, text, workFolder) != EntryRead::Whole)
                 continue;
             writes.Dcon_Write(s, card - 1, c, 0, value, colour, kind, text, workFolder);
         }

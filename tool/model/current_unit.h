@@ -213,7 +213,8 @@ public:
     int GetAnalogTerminalNo(int group, int terminal) const;
     int GetMonitorTerminalNo(int group, int terminal) const;
 
-    // Reads the current unit's file into the library's unit image; the head out.
+    // Reads the current unit's file into the library's unit image; the head out. 0 read
+    // whole, -2 no file (the default unit), -1 damaged (reported; not to be used).
     int ReadUnitImage(std::array<char, kUnitHeadSize>& head) const;
     // ReadUnitImage, then the head's 100 codes into g_unitBlocks.
     void LoadBlockCodes(std::array<char, kUnitHeadSize>& head);

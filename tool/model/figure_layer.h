@@ -28,7 +28,7 @@ struct FigureSlot {
     FigureRecord record;
 };
 
-class CFigureMap : public LayerBlock<FigureRecord, KRAVinA_Tenbyou_Read, KRAVinA_Tenbyou_Write> {
+class CFigureMap : public LayerBlock<FigureRecord, ReadFigureEntry, KRAVinA_Tenbyou_Write> {
 public:
     CFigureMap(LayerEnv env, std::string folder, std::string fileName);
     static CFigureMap CopyConstruct(const unsigned char* block, LayerEnv env, std::string folder,

@@ -15,6 +15,7 @@
 
 #include "KRAVinA.h"
 #include "file_writes.h"
+#include "entry_reader.h"
 
 namespace kravin::model {
 
@@ -78,7 +79,7 @@ private:
     LayerUndo* undo_;
 };
 
-using LayerFileRead = int (*)(void* block, const char* folder, const char* fileName);
+using LayerFileRead = EntryRead (*)(void* block, const std::string& folder, const std::string& fileName);
 using LayerFileWrite = int (*)(const void* block, const char* folder, const char* fileName);
 
 // The 100 records of a layer file with the selection and drag state of its
@@ -94,6 +95,7 @@ public:
     // its file holds. False when the file could not be written.
     bool Write(bool tell = true)
     {
+        if (damaged_) return false;  // what little of a damaged file was read is not written over it
         const auto bytes = blockBytes();
         const bool written = WriteFile(bytes.data(), folder_.c_str(), fileName_.c_str()) == 0;
         if (!written) readBack();
@@ -164,7 +166,7 @@ protected:
             std::memcpy(block_.data(), block, kBlockBytes);
         } else {
             std::vector<unsigned char> bytes(kBlockBytes);
-            ReadFile(bytes.data(), folder_.c_str(), fileName_.c_str());
+            damaged_ = ReadFile(bytes.data(), folder_, fileName_) == EntryRead::Damaged;
             std::memcpy(block_.data(), bytes.data(), kBlockBytes);
         }
     }
@@ -258,6 +260,7 @@ protected:
     Point dragCurrent_, dragStart_;
     bool dragArmed_ = false;
     bool dragMoving_ = false;
+    bool damaged_ = false;  // read from a damaged file
 };
 
 }  // namespace kravin::model

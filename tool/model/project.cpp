@@ -1,6 +1,7 @@
 #include "project.h"
 
 #include "KRAVinA.h"
+#include "entry_reader.h"
 #include "save_target.h"
 #include "text_codec.h"
 
@@ -119,10 +120,13 @@ ProjectSession::ProjectSession(const CardKindMasters& masters, SystemConfigTable
     if (env_.desktopFolder.empty()) env_.desktopFolder = GetDesktopFolder();
     // Work folders left by crashed runs go; those of running instances are locked.
     RemoveStaleWorkFolders(env_.tempFolder);
+    // A file of the open project found damaged by a later read is said once, naming it.
+    SetEntryDamageReport([this](const std::string& entry) { show(7085, {entry}, Buttons::Ok, Icon::Error); });
 }
 
 ProjectSession::~ProjectSession()
 {
+    SetEntryDamageReport({});
     CleanupWorkFolder();
 }
 
@@ -234,12 +238,20 @@ int ProjectSession::LoadProject()
         // The record, the title and the recent files name the project the same from any folder.
         projectRecord.path = AbsolutePath(projectRecord.path);
         projectRecord.workLock.acquire(projectRecord.workFolder);
-        if (const int failed = ExtractProjectFile(projectRecord.path, projectRecord.workFolder)) {
+        int failed = ExtractProjectFile(projectRecord.path, projectRecord.workFolder);
+        // Every entry is read whole before anything of it is shown, or the project is refused.
+        if (const auto damage = failed ? std::nullopt : CheckProjectEntries(projectRecord.workFolder)) {
+            prompt_.detailed(7012, {std::int64_t{kArchiveDamagedEntry}}, {damage->reason, damage->args}, Buttons::Ok,
+                             Icon::Error);
+            failed = kArchiveDamagedEntry;
+        }
+        if (failed) {
             // A new untitled project takes its place; the caller learns that the archive did not open.
             NewProject();
             return failed;
         }
     }
+    ForgetReportedDamage();
     LoadProjectSystem(projectRecord.workFolder);
     KRAVinA_Proj_Get_Head(projectRecord.header.data() + headcopy::name, projectRecord.header.data() + headcopy::text2,
                           projectRecord.header.data() + headcopy::comment);
@@ -284,7 +296,7 @@ int ProjectSession::ConvertOldProject(const std::string& oldPath, const std::str
 int ProjectSession::LoadProjectSystem(const std::string& workFolder)
 {
     if (hooks_.clearUndoHistories) hooks_.clearUndoHistories();
-    g_projectHandle = KRAVinA_Proj_Select(workFolder.c_str());
+    g_projectHandle = SelectHeaderEntry(workFolder) == EntryRead::Damaged ? -1 : 1;
     char name[headcopy::nameWidth] = {}, text2[headcopy::text2Width] = {}, comment[headcopy::commentWidth] = {};
     KRAVinA_Proj_Get_Head(name, text2, comment);
     g_projectComment = fieldText(comment, sizeof comment);

@@ -1,6 +1,7 @@
 #include "station_undo.h"
 
 #include "KRAVinA.h"
+#include "entry_reader.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -70,7 +71,7 @@ std::optional<std::vector<unsigned char>> readLayer(const std::string& folder, c
 {
     if (!fileExists(folder, name)) return std::nullopt;
     std::vector<unsigned char> block(size);
-    read(block.data(), folder.c_str(), name.c_str());
+    read(block.data(), folder, name);  // damage shows in the snapshot's watch
     return block;
 }
 
@@ -127,8 +128,8 @@ SlotImage CStationUndo::captureSlot(int station, int card)
     if (img.dconPresent)
         for (int t = 0; t < 16; ++t) img.terminals[static_cast<std::size_t>(t)] = readDcon(station, card, 11 + t, folder);
 
-    img.comments = readLayer(folder, commentFileName(station, card), kCommentBlockBytes, KRAVinA_Comment_Read);
-    img.figures = readLayer(folder, figureFileName(station, card), kFigureBlockBytes, KRAVinA_Tenbyou_Read);
+    img.comments = readLayer(folder, commentFileName(station, card), kCommentBlockBytes, ReadCommentEntry);
+    img.figures = readLayer(folder, figureFileName(station, card), kFigureBlockBytes, ReadFigureEntry);
     return img;
 }
 
@@ -273,7 +274,10 @@ bool CStationUndo::Record(int kind)
     case kStationWhole: {
         if (!validUnit(station, card)) return false;
         StationUndoEntry::Units units;
+        // A snapshot with a damaged file in it would write what little was read back as whole.
+        const EntryDamageWatch damage;
         for (int c : unitSlots(pk == kStationWhole ? 0 : card)) units.slots.push_back(captureSlot(station, c));
+        if (damage.seen()) return false;
         entry.image = std::move(units);
         host_.selectUnit(station, pk == kStationWhole ? 0 : card);
         break;
@@ -298,6 +302,7 @@ bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)
     if (pk != kStationLinkFirst && pk != kStationLinkSecond && pk != kStationLinkCurrent) return false;
     const int station = host_.currentStation(), card = host_.currentCard();
     StationUndoEntry::Connection conn;
+    const EntryDamageWatch damage;
     auto end = captureTerminal(sel.station, sel.card + 1, sel.terminal);
     if (!end) return false;
     conn.ends.push_back(std::move(*end));
@@ -307,6 +312,7 @@ bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)
                 conn.ends.push_back(std::move(*other));
     }
     host_.selectUnit(station, card);
+    if (damage.seen()) return false;
     return save(kind, {pk, station, card, std::move(conn)});
 }
 

@@ -1,6 +1,7 @@
 #include "unit_files.h"
 
 #include "KRAVinA.h"
+#include "entry_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,7 +71,7 @@ UnitHead HeadOfCodes(const std::array<BlockCode, kUnitBlocks>& codes)
 bool loadUnit(int station, int card, const std::string& folder, UnitHead& head)
 {
     head.fill(0);
-    return KRAVinA_Data_Get(station, libraryCard(card), head.data(), folder.c_str()) != -2;
+    return ReadUnitEntry(station, libraryCard(card), head.data(), folder) == EntryRead::Whole;
 }
 
 bool writeUnit(int station, int card, const UnitHead& head, const std::string& folder)
@@ -81,7 +82,9 @@ bool writeUnit(int station, int card, const UnitHead& head, const std::string& f
 AconImage readAcon(int station, int card, int c, int d, const std::string& folder)
 {
     AconImage a;
-    KRAVinA_Acon_Get(station, libraryCard(card), c, d, &a.kind, &a.value, &a.colour, a.text.data(), folder.c_str());
+    if (ReadAconEntry(station, libraryCard(card), c, d, &a.kind, &a.value, &a.colour, a.text.data(), folder) ==
+        EntryRead::Damaged)
+        return {};
     for (int p = 0; p < kLinePoints; ++p)
         KRAVinA_Acon_Pnt_Get(c, d, p, &a.px[static_cast<std::size_t>(p)], &a.py[static_cast<std::size_t>(p)]);
     return a;
@@ -90,9 +93,11 @@ AconImage readAcon(int station, int card, int c, int d, const std::string& folde
 bool putAcon(int station, int card, int c, int d, const AconImage& a, const std::string& folder)
 {
     AconImage scratch;
-    // Loads the unit's file into the cache unless it is there already.
-    KRAVinA_Acon_Get(station, libraryCard(card), c, d, &scratch.kind, &scratch.value, &scratch.colour,
-                     scratch.text.data(), folder.c_str());
+    // Loads the unit's file into the cache unless it is there already; a damaged one is
+    // not written over.
+    if (ReadAconEntry(station, libraryCard(card), c, d, &scratch.kind, &scratch.value, &scratch.colour,
+                      scratch.text.data(), folder) != EntryRead::Whole)
+        return false;
     for (int p = 0; p < kLinePoints; ++p)
         KRAVinA_Acon_Pnt_Set(c, d, p, a.px[static_cast<std::size_t>(p)], a.py[static_cast<std::size_t>(p)]);
     return KRAVinA_Acon_Set(station, libraryCard(card), c, d, a.kind, a.value, a.colour, a.text.data()) == 0;
@@ -101,8 +106,9 @@ bool putAcon(int station, int card, int c, int d, const AconImage& a, const std:
 DconImage readDcon(int station, int card, int terminal, const std::string& folder)
 {
     DconImage r;
-    KRAVinA_Dcon_Get(station, libraryCard(card), terminal, &r.pointCount, &r.value, &r.colour, &r.lineKind,
-                     r.text.data(), folder.c_str());
+    if (ReadDconEntry(station, libraryCard(card), terminal, &r.pointCount, &r.value, &r.colour, &r.lineKind,
+                      r.text.data(), folder) == EntryRead::Damaged)
+        return {};
     for (int p = 0; p < kLinePoints; ++p)
         KRAVinA_Dcon_Pnt_Get(terminal, p, &r.px[static_cast<std::size_t>(p)], &r.py[static_cast<std::size_t>(p)]);
     return r;
@@ -111,8 +117,10 @@ DconImage readDcon(int station, int card, int terminal, const std::string& folde
 bool writeDcon(int station, int card, int terminal, const DconImage& r, const std::string& folder)
 {
     DconImage scratch;
-    KRAVinA_Dcon_Get(station, libraryCard(card), terminal, &scratch.pointCount, &scratch.value, &scratch.colour,
-                     &scratch.lineKind, scratch.text.data(), folder.c_str());
+    // A damaged file is not written over.
+    if (ReadDconEntry(station, libraryCard(card), terminal, &scratch.pointCount, &scratch.value, &scratch.colour,
+                      &scratch.lineKind, scratch.text.data(), folder) != EntryRead::Whole)
+        return false;
     for (int p = 0; p < kLinePoints; ++p)
         KRAVinA_Dcon_Pnt_Set(terminal, p, r.px[static_cast<std::size_t>(p)], r.py[static_cast<std::size_t>(p)]);
     return KRAVinA_Dcon_Write(station, libraryCard(card), terminal, r.pointCount, r.value, r.colour, r.lineKind,

@@ -42,8 +42,9 @@ void putBlock(int block, const BlockImage& image);
 // A unit's head: its block codes, 5 characters each.
 UnitHead HeadOfCodes(const std::array<BlockCode, kUnitBlocks>& codes);
 
-// KRAVinA_Data_Get of a unit into the library's image; its head comes out
-// (the default head when the unit has no file). False when it has no file.
+// Reads a unit into the library's image; its head comes out (the default head when
+// the unit has no file). True when its file was read whole; false when it has none,
+// or when it is damaged (reported, and the library will not write over it).
 bool loadUnit(int station, int card, const std::string& folder, UnitHead& head);
 // KRAVinA_Data_Write of the image with head; false when it could not be written.
 bool writeUnit(int station, int card, const UnitHead& head, const std::string& folder);
@@ -57,9 +58,11 @@ struct AconImage {
     friend bool operator==(const AconImage&, const AconImage&) = default;
 };
 
-// Records of the unit's analog connection file (loads it into the library's cache).
+// Records of the unit's analog connection file (loads it into the library's cache);
+// an empty record from a damaged file (reported).
 AconImage readAcon(int station, int card, int c, int d, const std::string& folder);
-// Stores a record into the cached image of the unit; false when refused.
+// Stores a record into the cached image of the unit; false when refused (a damaged
+// file is never written over).
 bool putAcon(int station, int card, int c, int d, const AconImage& image, const std::string& folder);
 
 // One communication connection record of terminal 11..26.
@@ -71,7 +74,8 @@ struct DconImage {
 };
 
 DconImage readDcon(int station, int card, int terminal, const std::string& folder);
-// Stores the record and writes the unit's communication file.
+// Stores the record and writes the unit's communication file; false when refused (a
+// damaged file is never written over) or not written.
 bool writeDcon(int station, int card, int terminal, const DconImage& image, const std::string& folder);
 
 // Relative paths of a unit's files in the work folder.

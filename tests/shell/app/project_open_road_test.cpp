@@ -13,6 +13,10 @@
 #include "window_stacking.h"
 #include "wiring_road.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -31,6 +35,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -596,6 +603,168 @@ QString wmState(WId id)
     if (!xprop.waitForFinished(5000)) return {};
     static const QRegularExpression state(QStringLiteral("window state: (\\w+)"));
     return state.match(QString::fromLatin1(xprop.readAllStandardOutput())).captured(1);
+}
+
+// An entry of the right size that holds no header, or a unit, analog or layer file cut
+// short, would open as an empty project or a card without its blocks, and Save would
+// write that over the archive. The open refuses it in one box naming the entry before
+// anything is shown; the untitled project in its place saves only under a new name.
+TEST_F(ProjectOpenRoad, AnEntryThatIsNotReadWholeIsRefusedAndNeverSavedOver)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    constexpr std::int64_t kUnit = KRAVINA_UNIT_FILE_SIZE, kAcon = KRAVINA_ACON_FILE_SIZE;
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::int64_t size;  // the entry cut to this size; -1: a header of zeros
+        bool commandLine;
+    };
+    const std::vector<Case> cases = {
+        {"a header of zeros by File > Open", "KRAVin.KRAB", -1, false},
+        {"a header of zeros from the command line", "KRAVin.KRAB", -1, true},
+        {"a unit file cut to 10 bytes", "STN00/CARD1.KRAB", 10, false},
+        {"an empty unit file", "STN00/CARD1.KRAB", 0, false},
+        {"a unit file one byte short", "STN00/CARD1.KRAB", kUnit - 1, true},
+        {"an analog file one byte short", "STN00/AC1.KRAB", kAcon - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = dir / "damaged.KRA";
+        fs::remove(damaged);
+        rewrite(good, damaged, [&](const fs::path& folder) {
+            if (c.size < 0)
+                writeBytes((folder / c.entry).string(), std::vector<unsigned char>(kHeader, 0));
+            else
+                fs::resize_file(folder / c.entry, static_cast<std::uintmax_t>(c.size));
+        });
+        const auto bytes = readBytes(damaged);
+        if (c.commandLine) {
+            start(damaged);
+        } else {
+            start();
+            prompt.file(damaged);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+        }
+        ASSERT_EQ(prompt.ids(), std::vector<int>{7012});
+        const test::ScriptedPrompt::Shown& box = prompt.shown[0];
+        EXPECT_EQ(box.args, (model::MessageArgs{std::int64_t{model::kArchiveDamagedEntry}}));
+        if (c.size < 0) {
+            EXPECT_EQ(box.detail.id, 7087);
+            EXPECT_EQ(box.detail.args, (model::MessageArgs{c.entry}));
+        } else {
+            EXPECT_EQ(box.detail.id, 7086);
+            EXPECT_EQ(box.detail.args,
+                      (model::MessageArgs{c.entry, c.size, c.entry == "STN00/AC1.KRAB" ? kAcon : kUnit}));
+        }
+        EXPECT_TRUE(session().projectRecord.untitled);
+        EXPECT_EQ(title(), "KRAVin3 - System Configuration [Untitled]");
+        EXPECT_EQ(app->systemTables().cardKind[0][1], 0) << "nothing of the damaged project is shown";
+
+        prompt.dialog([](model::ProjectDialogData&) { return false; });
+        ASSERT_TRUE(frame().trigger(cmd::FileSave));
+        EXPECT_TRUE(prompt.scriptDone());
+        EXPECT_EQ(readBytes(damaged), bytes);
+        stop();
+        prompt.clearLog();
+    }
+}
+
+// The size of a header decides its layout: the older one (144,640 bytes) even when its
+// version text reads "0.50", the current one (148,992) even with an empty version text.
+// Both open with their cards, and Save keeps them.
+TEST_F(ProjectOpenRoad, TheHeadersSizeDecidesItsLayout)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    const std::string older = dir / "older.KRA", unversioned = dir / "unversioned.KRA";
+    rewrite(good, older, [](const fs::path& folder) {
+        const auto now = readBytes((folder / "KRAVin.KRAB").string());
+        std::vector<unsigned char> old(kOldHeader, 0);
+        const std::string version = "ORVANTEK KRAV3 Version 0.50";
+        std::copy(version.begin(), version.end(), old.begin());
+        std::copy(now.begin() + 64, now.begin() + 288, old.begin() + 64);
+        for (std::size_t r = 0; r < 1088; ++r) {
+            const auto* n = now.data() + 1024 + r * 136;
+            auto* o = old.data() + 1024 + r * 132;
+            std::copy(n, n + 5, o);
+            std::copy(n + 9, n + 18, o + 5);
+            std::copy(n + 18, n + 50, o + 14);
+            std::copy(n + 52, n + 60, o + 48);
+        }
+        writeBytes((folder / "KRAVin.KRAB").string(), old);
+    });
+    rewrite(good, unversioned, [](const fs::path& folder) {
+        auto header = readBytes((folder / "KRAVin.KRAB").string());
+        std::fill(header.begin(), header.begin() + 64, 0);
+        writeBytes((folder / "KRAVin.KRAB").string(), header);
+    });
+    for (const std::string& path : {older, unversioned}) {
+        SCOPED_TRACE(path);
+        for (int run = 0; run < 2; ++run) {
+            start();
+            prompt.file(path);
+            ASSERT_TRUE(frame().trigger(cmd::FileOpen));
+            EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+            EXPECT_TRUE(opened(path));
+            const int qv200 = app->masters().card.find("QV200");
+            EXPECT_EQ(app->systemTables().cardKind[0][1], qv200);
+            EXPECT_EQ(app->systemTables().cardKind[0][2], qv200);
+            // Saved once, the second run opens what was saved.
+            if (run == 0) {
+                ASSERT_TRUE(frame().trigger(cmd::FileSave));
+                EXPECT_EQ(prompt.ids(), std::vector<int>{7003});
+            }
+            stop();
+            prompt.clearLog();
+        }
+    }
+}
+
+// A failed open from the command line leaves one new project: with the disk full, the
+// box of the open and one box for the new project that cannot be made either.
+TEST_F(ProjectOpenRoad, AFailedCommandLineOpenMakesOneNewProject)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    const auto bytes = readBytes(good);
+    {
+        test::FileSizeLimit full(1024);
+        start(good);
+    }
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
+    EXPECT_TRUE(session().projectRecord.untitled);
+    stop();
+    EXPECT_EQ(readBytes(good), bytes);
+}
+
+// A master table that is a pipe nobody writes to is never waited for: the tool starts,
+// without the kinds of that table.
+TEST_F(ProjectOpenRoad, AMasterTableThatIsAPipeDoesNotHoldUpTheStart)
+{
+    programDir = dir / "program";
+    fs::create_directories(programDir);
+    fs::copy(KRAVIN_SAMPLE_TABLES, fs::path(programDir) / "KRAVinTBL", fs::copy_options::recursive);
+    const fs::path table = fs::path(programDir) / "KRAVinTBL" / "COMCARD.KRAT";
+    ASSERT_TRUE(fs::exists(table));
+    fs::remove(table);
+    ASSERT_EQ(::mkfifo(table.c_str(), 0600), 0);
+    // Should the start wait on the pipe, a writer that comes and goes frees it, and the
+    // test fails instead of hanging.
+    std::atomic<bool> started{false}, freed{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 1000 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (started) return;
+        freed = true;
+        const int fd = ::open(table.c_str(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    });
+    start();
+    started = true;
+    guard.join();
+    EXPECT_FALSE(freed) << "the start waited on the pipe";
+    ASSERT_NE(app->mainFrame(), nullptr);
+    EXPECT_TRUE(session().projectRecord.untitled);
 }
 
 bool xdotool(const QStringList& arguments)

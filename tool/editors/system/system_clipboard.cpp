@@ -4,6 +4,7 @@
 #include "comment_layer.h"
 #include "connections.h"
 #include "file_writes.h"
+#include "entry_reader.h"
 #include "figure_layer.h"
 #include "system_commands.h"
 #include "system_view_logic.h"
@@ -92,8 +93,8 @@ UnitImage SystemClipboard::captureUnit(int station, int card)
     u.unitText = text.substr(0, sysclip::kUnitTextMax);
     std::memcpy(u.body.data(), r + model::workrecord::codes, sysclip::kBodyBytes);
     const std::string folder = unit_.workFolder;
-    KRAVinA_Comment_Read(u.comments.data(), folder.c_str(), model::commentFileName(station, card).c_str());
-    KRAVinA_Tenbyou_Read(u.figures.data(), folder.c_str(), model::figureFileName(station, card).c_str());
+    model::ReadCommentEntry(u.comments.data(), folder, model::commentFileName(station, card));
+    model::ReadFigureEntry(u.figures.data(), folder, model::figureFileName(station, card));
     return u;
 }
 
@@ -101,15 +102,17 @@ bool SystemClipboard::copyCard(std::string& format, std::string& object)
 {
     const int s = unit_.g_curStation, card = unit_.g_curCard;
     const std::string model(unit_.model());
+    // A copy with a damaged file in it would carry what little was read as the card.
+    const model::EntryDamageWatch damage;
     if (modelIs(model, "QV200W") || modelIs(model, "QV210W")) {
         const bool qv210w = modelIs(model, "QV210W");
         format = qv210w ? kClipQv210wFormat : kClipQv200wFormat;
-        return copyPair(qv210w, object);
+        return copyPair(qv210w, object) && !damage.seen();
     }
     format = kClipCardFormat;
     object = sysclip::EncodeCard(captureUnit(s, card));
     select(s, card);
-    return true;
+    return !damage.seen();
 }
 
 bool SystemClipboard::copyPair(bool, std::string& object)
@@ -159,8 +162,13 @@ SystemClipboard::Result SystemClipboard::CopyStation()
     image.y = y;
     // Slots without a card go as zero-filled entries.
     for (auto& entry : image.cards) entry.emplace();
+    const model::EntryDamageWatch damage;
     for (int card = 1; card <= model::kCardSlots && t.cardKind[s][card - 1] > 0; ++card)
         image.cards[static_cast<std::size_t>(card - 1)] = captureUnit(s, card);
+    if (damage.seen()) {
+        select(s, 0);
+        return Result::Nothing;
+    }
     port_.put(kClipStationFormat, sysclip::EncodeStation(image));
     select(s, 0);
     return Result::Done;
@@ -231,7 +239,7 @@ bool SystemClipboard::writeUnit(int station, int card, const UnitImage& u, bool 
     const std::string folder = unit_.workFolder;
     const int lib = card - 1;
     char head[model::kHeadBytes + 12] = {};
-    KRAVinA_Data_Get(station, lib, head, folder.c_str());
+    model::ReadUnitEntry(station, lib, head, folder);  // a damaged unit is not written over
     const unsigned char* codes = u.body.data();
     const unsigned char* blocks = codes + sysclip::kCodeBytes;
     for (int b = 0; b < model::kUnitBlocks; ++b) {
@@ -270,7 +278,7 @@ bool SystemClipboard::writeUnit(int station, int card, const UnitImage& u, bool 
             if (count < 0) continue;
             int kind = 0, value = 0, colour = 0;
             char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
-            KRAVinA_Acon_Get(station, lib, c, d, &kind, &value, &colour, text, folder.c_str());
+            model::ReadAconEntry(station, lib, c, d, &kind, &value, &colour, text, folder);
             for (int p = 0; p < count; ++p)
                 KRAVinA_Acon_Pnt_Set(c, d, p, sysclip::get16(line + sysclip::kLineXOffset + 2 * p),
                                      sysclip::get16(line + sysclip::kLineYOffset + 2 * p));
@@ -470,7 +478,7 @@ SystemClipboard::Result SystemClipboard::BulkPasteStation()
     position(s, 0);
     select(s, 0);
     char head[model::kHeadBytes + 12] = {};
-    KRAVinA_Data_Get(s, -1, head, folder.c_str());
+    model::ReadUnitEntry(s, -1, head, folder);
     const char zeros[512] = {};
     bool ok = KRAVinA_Data_Write(s, -1, zeros, folder.c_str()) == 0 && cleared;
     for (int k = 0; k < model::kCardSlots; ++k) {

@@ -470,7 +470,8 @@ void ShellApplication::newProject() { project_->newProject(); }
 
 int ShellApplication::loadProject(const std::string& path)
 {
-    return project_->openPath(path) == model::OpenOutcome::Opened ? 0 : -1;
+    const model::OpenOutcome outcome = project_->openPath(path);
+    return outcome == model::OpenOutcome::Opened || outcome == model::OpenOutcome::Failed ? 0 : -1;
 }
 
 void ShellApplication::openSystemView()

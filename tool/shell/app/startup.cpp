@@ -21,8 +21,9 @@ bool runStartup(StartupSteps& steps, const std::optional<std::string>& projectPa
     if (!steps.createMainFrame()) return false;
     steps.showMainFrame();
     steps.startMonitor();
-    // A project that does not load has told the user why; the tool goes on
-    // with a new untitled project, so no save can overwrite that archive.
+    // A project that does not load has told the user why and left a new untitled
+    // project in its place, so no save can overwrite that archive; only a name that
+    // opened nothing leaves the making of one to this step.
     if (!projectPath || projectPath->empty() || steps.loadProject(*projectPath) != 0) steps.newProject();
     steps.openSystemView();
     return true;

@@ -23,7 +23,9 @@ public:
     virtual void showMainFrame() = 0;
     virtual void startMonitor() = 0;
     virtual void newProject() = 0;
-    // 0 when the project was loaded.
+    // 0 when a project stands open afterwards: the named one, or the new untitled one
+    // that took its place when it failed to load (its box said why); -1 when nothing
+    // was opened (the file does not exist).
     virtual int loadProject(const std::string& path) = 0;
     virtual void openSystemView() = 0;
 

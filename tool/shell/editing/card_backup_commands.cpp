@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "file_writes.h"
 #include "own_temp.h"
+#include "entry_reader.h"
 #include "system_config.h"
 #include "unit_files.h"
 
@@ -51,7 +52,7 @@ void forgetAnalogImage(int station, int libraryCard, const std::string& folder)
     int kind = 0, value = 0, colour = 0;
     char text[17] = {};
     const int other = libraryCard == 0 ? 1 : 0;
-    KRAVinA_Acon_Get(station, other, 0, 0, &kind, &value, &colour, text, folder.c_str());
+    model::ReadAconEntry(station, other, 0, 0, &kind, &value, &colour, text, folder);
 }
 
 // Whether the library's image of a unit's analog file holds a change the file lacks.

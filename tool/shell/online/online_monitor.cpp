@@ -1,6 +1,7 @@
 #include "online_monitor.h"
 
 #include "KRAVinA.h"
+#include "entry_reader.h"
 // The online worker's header shares its name with the shell's.
 #include "monitor_worker.h"
 
@@ -219,7 +220,9 @@ void ModelMonitorContext::ApplyMonitorTarget(online::MonitorTargets& targets)
         // Reading another unit's file replaces the library's unit image: keep it.
         model::UnitImageGuard guard;
         std::array<char, model::kUnitHeadSize> head{};
-        KRAVinA_Data_Get(station, card - 1, head.data(), workFolder_.c_str());
+        // A damaged unit shows no blocks.
+        if (model::ReadUnitEntry(station, card - 1, head.data(), workFolder_) == model::EntryRead::Damaged)
+            head.fill(0);
         for (int g = 0; g < model::kGroups; ++g) {
             std::memcpy(target.blocks[g].data(), head.data() + 5 * g, 5);
             if (target.blocks[g][0] != 0 && g < online::kMonitorBlocks) targetBlocks_.set(static_cast<std::size_t>(g));
