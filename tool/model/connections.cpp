@@ -405,7 +405,6 @@ int SaveAconLine(UnitContext& unit, const AnalogLineEditState& line, EditWrites&
         !inRange(line.destItem))
         return -1;
     const int card = unit.libraryCard();
-    const char* folder = unit.workFolder.c_str();
 
     // Both files read whole first: neither is written when the other is damaged.
     int kind = 0, value = 0, colour = 0;
