@@ -1,4 +1,5 @@
 #include "comm_edit.h"
+#include "entry_reader.h"
 
 #include "file_size_limit.h"
 #include "scripted_prompt.h"
@@ -367,22 +368,33 @@ TEST_F(CommEditTest, TheWritesStopAtTheFirstFileThatDoesNotTakeThem)
     EXPECT_EQ(modified, 0);
     EXPECT_TRUE(folderBytes(work.path()) == files);
 
-    // The receiver's unit file takes its items, its connection file is a folder: the
-    // items stay (and mark the project), the record is not written.
+    // The receiver's unit file takes its items; a folder stands where its connection
+    // file goes: that entry is damage the reader reports, and nothing is written over
+    // it. The items stay (and mark the project); no write failure is claimed.
     prompt.clearLog();
     const auto dcon = work.path() / model::dconPath(0, 2);
     std::filesystem::remove(dcon);
     std::filesystem::create_directories(dcon / "in-the-way");
-    EXPECT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), -1);
-    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    {
+        model::EntryDamageWatch watch;
+        EXPECT_EQ(make(link(1, {0, 0, 11}, {0, 1, 11})), -1);
+        EXPECT_TRUE(watch.seen());
+    }
+    EXPECT_TRUE(prompt.ids().empty());
     EXPECT_EQ(modified, 1);
     EXPECT_EQ(linkItems(0, 1, 11)[0], "FF");
+    EXPECT_TRUE(std::filesystem::is_directory(dcon / "in-the-way"));
 
     prompt.clearLog();
     modified = 0;
-    EXPECT_FALSE(remove(selected({0, 1, 11})));
-    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
+    {
+        model::EntryDamageWatch watch;
+        EXPECT_TRUE(remove(selected({0, 1, 11})));
+        EXPECT_TRUE(watch.seen());
+    }
+    EXPECT_TRUE(prompt.ids().empty());
     EXPECT_EQ(modified, 1) << "the unit file took the cleared items";
+    EXPECT_TRUE(std::filesystem::is_directory(dcon / "in-the-way"));
 }
 
 TEST_F(CommEditTest, VirtualTqrcSlotsUseTheirCardsLinkItem)

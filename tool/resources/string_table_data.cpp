@@ -110,13 +110,13 @@ const StringEntry kStringTable[] = {
      "エントリ %s を展開できません。ディスクがいっぱいか、ファイルが許されるサイズを超えます。"},
     {7066, "Entry %s cannot be extracted (system error %d).", "エントリ %s を展開できません（システムエラー %d）。"},
     {7067, "A new project cannot be made.", "新しいプロジェクトを作成できません。"},
-    {7089, "%s already exists.\nDo you want to replace it?", "%s は既に存在します。\n上書きしますか？"},
     // A damaged file of the open project (a box), and what a damaged entry is (beneath 7012)
     {7085, "A file of the project is damaged and was not read: %s",
      "プロジェクトのファイルが壊れているため読み込みませんでした：%s"},
     {7086, "Entry %s holds %d bytes; it should hold %d bytes.", "エントリ %s は %d バイトです。%d バイトのはずです。"},
     {7087, "Entry %s is damaged: it is not a project header this program writes.",
      "エントリ %s が壊れています。このプログラムが書くプロジェクトヘッダではありません。"},
+    {7089, "%s already exists.\nDo you want to replace it?", "%s は既に存在します。\n上書きしますか？"},
     // Card restore
     {7100, "Cannot restore.", "リストアできません。"},
     {7101, "Cannot apply setting.", "設定を適用できません。"},

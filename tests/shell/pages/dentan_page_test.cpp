@@ -850,9 +850,10 @@ TEST_F(DenTanPageTest, ACommentItsLayerFileDoesNotTakeIsToldAndNotSaved)
     EXPECT_EQ(texts(), (std::vector<std::string>{"LOST-COMMENT", "SECOND"}));
 }
 
-// A connection whose record the communication file does not take (a folder stands in
-// its place) is told once; the items the unit file took are a step Undo takes back.
-TEST_F(DenTanPageTest, AConnectionItsRecordCannotBeWrittenIsToldAndUndone)
+// A connection whose communication file is damaged (a folder stands in its place) is
+// told once, as the damaged entry, and nothing is written over it; the items the unit
+// file took are a step Undo takes back.
+TEST_F(DenTanPageTest, AConnectionItsRecordFileIsDamagedIsToldAndUndone)
 {
     start();
     saveFixtureProject();
@@ -872,8 +873,8 @@ TEST_F(DenTanPageTest, AConnectionItsRecordCannotBeWrittenIsToldAndUndone)
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(4, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(60, 12));
     QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, cell(31.5, 24));
-    EXPECT_EQ(prompt.ids(), std::vector<int>{model::kMsgUnitNotWritten});
-    EXPECT_TRUE(std::filesystem::is_directory(dcon));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
+    EXPECT_TRUE(std::filesystem::is_directory(dcon / "in-the-way"));
     // The table is the files': the drawn points did not reach one.
     EXPECT_EQ(table.terminal(0, 1, 19)->points, 0);
     EXPECT_EQ(session().projectRecord.modified, 1) << "the unit file took the link's items";
