@@ -6,6 +6,7 @@
 #include "file_size_limit.h"
 #include "modal_script.h"
 #include "qt_app.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "unit_image.h"
 
@@ -491,6 +492,9 @@ TEST_F(KravinbDialogs, AFolderThatCannotBeKeptLeavesTheSettingsAsTheyWere)
 {
     // Folders named as a plant's sites are: long enough that the settings outgrow the limit.
     const std::string site(100, 's');
+    // A home of its own: the settings file it compares is no other test program's.
+    fs::create_directories(dir.path() / "home");
+    const kravin::test::ScopedEnv home("HOME", (dir.path() / "home").string());
     const fs::path before = dir.path() / ("before " + site) / site, chosen = dir.path() / ("chosen " + site) / site;
     fs::create_directories(chosen);
     QSettings settings(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));

@@ -1,4 +1,5 @@
 #include "port_list.h"
+#include "scoped_env.h"
 #include "link_test_access.h"
 
 #include "pty_server.h"
@@ -24,24 +25,7 @@ struct Names {
     char names[PortList::kMaxPorts][64];
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using kravin::test::ScopedEnv;
 
 class PortListTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Which port paths lead to a device that may be written to, and the simulators' lasting
 // links.
 #include "serial_device.h"
+#include "scoped_env.h"
 
 #include "pseudo_terminal.h"
 #include "temp_dir.h"
@@ -20,26 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the test's time (unset when value is null).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had_) ::setenv(name_, old_.c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
+using kravin::test::ScopedEnv;
 
 TEST(SerialDevice, WhatAPortPathMayLeadTo)
 {
