@@ -27,7 +27,6 @@ public:
     bool projectOpen() const override { return true; }
     void applyMonitorTarget() override { ++applies; }
     MonitorSubject unitAt(int station, int card) const override { return {"QV200   ", station, card}; }
-    MonitorSubject currentUnit() const override { return {"QV200   ", 0, 0}; }
     bool startMonitor(const MonitorSubject& target) override
     {
         started.push_back(target);

@@ -29,8 +29,6 @@ public:
     virtual void applyMonitorTarget() = 0;
     // The project's unit at station and card (-1 the station itself).
     virtual MonitorSubject unitAt(int station, int card) const = 0;
-    // The current unit (card -1 the station itself, station -1 none).
-    virtual MonitorSubject currentUnit() const = 0;
     // The shell's monitor start for the target unit; true when monitoring.
     virtual bool startMonitor(const MonitorSubject& target) = 0;
     // Beside a running monitor: the target's rows over the target's own link (the
