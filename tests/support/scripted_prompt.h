@@ -41,6 +41,7 @@ public:
                            model::Buttons buttons, model::Icon) override
     {
         shown.push_back({id, args, buttons, detail});
+        if (whileShown) whileShown(id);
         auto it = answers_.find(id);
         if (it != answers_.end() && !it->second.empty()) {
             const model::Answer a = it->second.front();
@@ -101,6 +102,8 @@ public:
         return files_.empty() && dialogs_.empty();
     }
 
+    // Called with each box's id while it is up (before its answer), e.g. to draw the window behind it.
+    std::function<void(int id)> whileShown;
     std::vector<Shown> shown;
     std::vector<std::string> texts;
     std::vector<model::FileChoice> fileChoices;

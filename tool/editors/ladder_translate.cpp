@@ -701,21 +701,12 @@ void ReportLadderError(LadderPrompt& prompt, int code)
     prompt.ShowMessage(LadderErrorMessageId(code), LadderErrorText(code));
 }
 
-int TranslateLadder(LadderContext& ctx, StepTable& table, SequenceCheck& check, LadderPrompt& prompt,
-                    int mode)
-{
-    auto* row = table.Row(ctx.g_seqGroup);
-    if (mode == kTranslateSilent) {
-        LadderGrid scratch = ctx.Grid();
-        LadderTranslation t = TranslateGrid(scratch);
-        if (t.error != kLadderOk) return t.error;
-        if (!row) return kErrCannotTranslate;
-        for (int slot = 0; slot < kStepsPerGroup && !IsEndOfProgram(t.codes[slot]); ++slot)
-            if (check.CheckStepCode(t.codes[slot]) != 0) return 1;
-        return 0;
-    }
+namespace {
 
-    LadderTranslation t = TranslateGrid(ctx.Grid());
+// Reports a refused translation or writes an accepted one into row and checks its codes.
+int StoreLadderTranslation(LadderContext& ctx, std::array<StepCode, kStepsPerGroup>* row, LadderTranslation t,
+                           SequenceCheck& check, LadderPrompt& prompt, int mode)
+{
     if (t.error == kLadderOk && !row) t.error = kErrCannotTranslate;
     if (t.error != kLadderOk) {
         ctx.g_ladderErrorPos = t.errorPos;
@@ -734,6 +725,31 @@ int TranslateLadder(LadderContext& ctx, StepTable& table, SequenceCheck& check, 
             result = 1;
         }
     }
+    return result;
+}
+
+}  // namespace
+
+int TranslateLadder(LadderContext& ctx, StepTable& table, SequenceCheck& check, LadderPrompt& prompt,
+                    int mode)
+{
+    auto* row = table.Row(ctx.g_seqGroup);
+    if (mode == kTranslateSilent) {
+        LadderGrid scratch = ctx.Grid();
+        LadderTranslation t = TranslateGrid(scratch);
+        if (t.error != kLadderOk) return t.error;
+        if (!row) return kErrCannotTranslate;
+        for (int slot = 0; slot < kStepsPerGroup && !IsEndOfProgram(t.codes[slot]); ++slot)
+            if (check.CheckStepCode(t.codes[slot]) != 0) return 1;
+        return 0;
+    }
+
+    // The check works on a copy: the grid the view draws stays as it is while a box of
+    // the translation is up, and takes the normalised rows once every box is answered.
+    LadderGrid checked = ctx.Grid();
+    const LadderTranslation t = TranslateGrid(checked);
+    const int result = StoreLadderTranslation(ctx, row, t, check, prompt, mode);
+    ctx.Grid() = checked;
     return result;
 }
 

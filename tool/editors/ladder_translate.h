@@ -95,7 +95,8 @@ constexpr int kTranslateSilent = 2;
 //            check (in mode 0: or the user chose OK for each that failed);
 //   -100..-124  rejected: table untouched, g_ladderErrorPos names the element;
 //   1        written, but a code failed the check (mode 0: the user chose Cancel).
-// Modes 0 and 1 normalise ctx's grid in place and show their messages.
+// Modes 0 and 1 show their messages, then normalise ctx's grid (while a box is up
+// the grid is as it was, so a view draws the same rows before and during it).
 // Mode 2 is a dry run: no message, and nothing changes -- neither the table,
 // nor the grid, nor g_ladderErrorPos; the first failing code gives 1.
 int TranslateLadder(LadderContext& ctx, StepTable& table, SequenceCheck& check,

@@ -293,5 +293,47 @@ TEST_F(SettingDialogTest, TerminalCommentsAreLimitedToTwentyCp932Bytes)
     EXPECT_EQ(host.modified, 1);
 }
 
+// While a box of OK is up (a value refused as no number or out of its range), the grid
+// shows every cell as before OK: nothing is cleared or rebuilt until the box is answered.
+TEST_F(SettingDialogTest, TheGridShowsEveryCellWhileABoxOfOkIsUp)
+{
+    ASSERT_NO_FATAL_FAILURE(placeCaiWithDefaults());
+    auto d = open(11);
+    d->resize(900, 700);
+    d->show();
+    BlockSettingModel* m = d->gridModel();
+    const auto cells = [m] {
+        std::vector<QString> out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) out.push_back(m->data(m->index(r, c), Qt::DisplayRole).toString());
+        return out;
+    };
+    // The last editable row with a range: every row above it is checked first.
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if ((m->flags(m->index(r, 3)) & Qt::ItemIsEditable) && !m->data(m->index(r, 5), Qt::DisplayRole).toString().isEmpty())
+            row = r;
+    ASSERT_GE(row, 0);
+    for (const QString& typed : {QStringLiteral("ZZ"), QStringLiteral("-99999999")}) {
+        SCOPED_TRACE(typed.toStdString());
+        m->setData(m->index(row, 3), typed, Qt::EditRole);
+        const std::vector<QString> before = cells();
+        const QImage shownBefore = d->grid()->viewport()->grab().toImage();
+        std::vector<QString> during;
+        QImage shownDuring;
+        prompt.whileShown = [&](int) {
+            during = cells();
+            shownDuring = d->grid()->viewport()->grab().toImage();
+        };
+        prompt.clearLog();
+        d->accept();
+        prompt.whileShown = nullptr;
+        ASSERT_EQ(prompt.ids().size(), 1u);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(during, before);
+        EXPECT_TRUE(shownDuring == shownBefore);
+    }
+}
+
 }  // namespace
 }  // namespace kravin::editors::blocks

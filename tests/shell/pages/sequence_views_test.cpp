@@ -1211,6 +1211,46 @@ TEST_F(SequenceViewsTest, StepTimerTypedPastItsRangeIsRefusedAndKeepsTheDialogOp
     EXPECT_EQ(ladderPage()->ladder().Cell(1, 0), ladder::MakeTimerValue(0, 999));
 }
 
+// A Confirm refused while rows are still to close up: the box of "Timer is not allowed
+// in STEP00." stands over the ladder as the user left it (the rung under the empty row
+// keeps its coil), and once it is answered the rows are closed up and the cursor is on
+// the timer.
+TEST_F(SequenceViewsTest, TheLadderBehindARefusedConfirmsBoxIsTheOneTheUserKeyed)
+{
+    makeProject();
+    ASSERT_NO_FATAL_FAILURE(openLadderOn81());
+    ladder::LadderView* view = ladderPage();
+    moveTo(1, 0);
+    test::ModalScript script;
+    script.then("IDD_152", [](QWidget* d) {
+        QTest::keyClicks(d->focusWidget(), QStringLiteral("5"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    key('t');
+    ASSERT_TRUE(script.done());
+    moveTo(3, 0);
+    answerDialog(QStringLiteral("1115"));
+    key('a');
+    answerDialog(QStringLiteral("1115"));
+    key('O');
+    ASSERT_EQ(view->ladder().g_ladderCoils[3], ladder::MakeValue(7, 11, 15));
+
+    const QImage before = view->viewport()->grab().toImage();
+    QImage during;
+    prompt.whileShown = [&](int) { during = view->viewport()->grab().toImage(); };
+    prompt.clearLog();
+    QTest::mouseClick(button(ViewKind::Ladder, seqbar::LadderConfirm), Qt::LeftButton);
+    prompt.whileShown = nullptr;
+    ASSERT_EQ(prompt.ids(), std::vector<int>{ladder::LadderErrorMessageId(ladder::kErrTimerInStep00)});
+    EXPECT_EQ(res::message(prompt.ids()[0], res::Language::English), "Timer is not allowed in STEP00.");
+    EXPECT_TRUE(during == before) << "the ladder changed under the box";
+
+    EXPECT_EQ(view->ladder().g_ladderCursor, (ladder::GridPos{1, 0}));
+    EXPECT_EQ(view->ladder().Cell(2, 0), ladder::MakeValue(1, 11, 15));
+    EXPECT_EQ(view->ladder().g_ladderCoils[2], ladder::MakeValue(7, 11, 15));
+    EXPECT_TRUE(view->viewport()->grab().toImage() != before);
+}
+
 // Setting Data typed into Mnemonic's grid with Down after each code: every code lands
 // on its own item, one row under the other.
 TEST_F(SequenceViewsTest, MnemonicCodesTypedWithDownBetweenThemLandOnTheirItems)
