@@ -58,17 +58,18 @@ protected:
         std::pair<int, int> scroll;   // pixels
         std::pair<int, int> cell;     // where the box opens
     };
-    // Half the client width less 100 and half its height less 75 pixels, as a cell
-    // of the scrolled grid; a client too small for that puts the box at its corner.
+    // The point ((client width - 100) / 2, (client height - 75) / 2), of the distance when
+    // the client is narrower or lower than that, as the nearest cell of the scrolled grid.
     const std::vector<Case> cases{
-        {"632 x 364 at 100 %", "100%", {632, 364}, {0, 0}, {13, 7}},
-        {"scrolled by ten cells", "100%", {632, 364}, {160, 160}, {23, 17}},
-        {"632 x 364 at 50 %", "50%", {632, 364}, {0, 0}, {27, 13}},
-        {"a client smaller than the box", "100%", {150, 100}, {0, 0}, {0, 0}},
+        {"632 x 364 at 100 %", "100%", {632, 364}, {0, 0}, {17, 9}},
+        {"scrolled by ten cells", "100%", {632, 364}, {160, 160}, {27, 19}},
+        {"632 x 364 at 50 %", "50%", {632, 364}, {0, 0}, {33, 18}},
+        {"a client of 150 x 100", "100%", {150, 100}, {0, 0}, {2, 1}},
+        {"a client narrower than 100 and lower than 75", "100%", {80, 60}, {0, 0}, {1, 0}},
     };
 };
 
-TEST_F(CommentPlaceRoad, TheAnalogViewOpensTheNewBoxLeftOfAndAboveTheMiddle)
+TEST_F(CommentPlaceRoad, TheAnalogViewOpensTheNewBoxWhereItsClientAreaPutsIt)
 {
     start();
     placeStation(0, "RNH6");
@@ -94,7 +95,7 @@ TEST_F(CommentPlaceRoad, TheAnalogViewOpensTheNewBoxLeftOfAndAboveTheMiddle)
     }
 }
 
-TEST_F(CommentPlaceRoad, TheCommunicationViewOpensTheNewBoxLeftOfAndAboveTheMiddle)
+TEST_F(CommentPlaceRoad, TheCommunicationViewOpensTheNewBoxWhereItsClientAreaPutsIt)
 {
     start();
     placeStation(0, "RNH6");

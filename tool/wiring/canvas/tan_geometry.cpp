@@ -34,8 +34,8 @@ int TanPixelToGrid(int p, int pitch, int scroll)
 
 GridCell NewCommentCell(int clientWidth, int clientHeight, int pitch, int scrollX, int scrollY)
 {
-    return {TanPixelToGrid(std::max(0, clientWidth / 2 - 100), pitch, scrollX),
-            TanPixelToGrid(std::max(0, clientHeight / 2 - 75), pitch, scrollY)};
+    return {TanPixelToGrid(std::abs(clientWidth - 100) / 2, pitch, scrollX),
+            TanPixelToGrid(std::abs(clientHeight - 75) / 2, pitch, scrollY)};
 }
 
 int GridScroll(int position, int pitch) { return pitch > 0 ? floorDiv(position, pitch) * pitch : position; }

@@ -27,9 +27,8 @@ int TanPixelToGrid(int p, int pitch, int scroll);
 // A scroll position rounded down to whole pitches.
 int GridScroll(int position, int pitch);
 
-// The cell Edit > Comment puts a new box at: the cell of the point half the
-// client width less 100 and half the client height less 75 pixels, never left
-// of or above the client area.
+// The cell Edit > Comment puts a new box at: the cell of the point
+// (|client width - 100| / 2, |client height - 75| / 2) of the scrolled grid.
 struct GridCell {
     int x = 0, y = 0;
     friend bool operator==(const GridCell&, const GridCell&) = default;
