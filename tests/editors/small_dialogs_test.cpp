@@ -44,16 +44,31 @@ TEST_F(SmallDialogs, CardCountRefusesOutsideItsRangeAndKeepsTheDialog)
     d.show();
     EXPECT_GE(d.width(), titleBarWidth(d.windowTitle()));
     d.hide();
-    EXPECT_EQ(d.edit()->value(), 4);
-    d.edit()->setValue(9);
-    d.accept();
-    EXPECT_EQ(d.result(), QDialog::Rejected);  // still open
-    ASSERT_EQ(prompt.ids(), std::vector<int>{7105});
-    EXPECT_EQ(prompt.shown[0].args, (model::MessageArgs{std::int64_t{1}, std::int64_t{8}}));
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("4"));
+    // What is typed stays as typed: a number outside 1..8 gets the count's message, a text
+    // that is no number the standard one; the dialog stays open.
+    const struct {
+        const char* typed;
+        int message;
+    } refused[] = {{"9", 7105}, {"170", 7105}, {"-5", 7105}, {"0", 7105}, {"99999999999", 7105}, {"5 5", 61712}, {"", 61712}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.typed);
+        d.edit()->selectAll();
+        QTest::keyClick(d.edit(), Qt::Key_Delete);
+        QTest::keyClicks(d.edit(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(d.edit()->text(), QString::fromLatin1(c.typed));
+        prompt.clearLog();
+        d.accept();
+        EXPECT_EQ(d.result(), QDialog::Rejected);  // still open
+        ASSERT_EQ(prompt.ids(), std::vector<int>{c.message});
+        if (c.message == 7105) {
+            EXPECT_EQ(prompt.shown[0].args, (model::MessageArgs{std::int64_t{1}, std::int64_t{8}}));
+        }
+    }
     // The arrows stay in the range.
     d.edit()->setValue(8);
     d.edit()->stepUp();
-    EXPECT_EQ(d.edit()->value(), 8);
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("8"));
     d.accept();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.count(), 8);

@@ -19,7 +19,7 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -85,7 +85,9 @@ protected:
     kravin::test::ScriptedPrompt prompt;
 };
 
-TEST_F(TransferDialogs, DownloadBoundAbove99DoesNotStartAndTheClearFlagLocksTheBounds)
+// A group bound typed past 0..99 or not a number stays as typed, and Start says why it
+// does not start (the standard range validation) and sends nothing.
+TEST_F(TransferDialogs, DownloadBoundOutsideItsRangeIsToldAndTheClearFlagLocksTheBounds)
 {
     DownloadDialog dialog(setup(), oneCard());
     EXPECT_TRUE(dialog.clearBox()->isChecked());
@@ -93,10 +95,25 @@ TEST_F(TransferDialogs, DownloadBoundAbove99DoesNotStartAndTheClearFlagLocksTheB
     dialog.clearBox()->setChecked(false);
     EXPECT_TRUE(dialog.bound(0)->isEnabled());
     EXPECT_FALSE(dialog.bound(2)->isEnabled());  // no bank 2 on this model
-    dialog.bound(1)->setValue(100);
-    dialog.startStop();
-    EXPECT_FALSE(dialog.running());
-    EXPECT_TRUE(server->receivedLines().empty());
+    const struct {
+        const char* typed;
+        int message;
+    } cases[] = {{"100", 61714}, {"1000", 61714}, {"-1", 61714}, {"9 9", 61712}, {"", 61712}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog.bound(1)->selectAll();
+        QTest::keyClick(dialog.bound(1), Qt::Key_Delete);
+        QTest::keyClicks(dialog.bound(1), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog.bound(1)->text(), QString::fromLatin1(c.typed));
+        prompt.clearLog();
+        dialog.startStop();
+        EXPECT_FALSE(dialog.running());
+        EXPECT_TRUE(server->receivedLines().empty());
+        ASSERT_EQ(prompt.ids(), std::vector<int>{c.message});
+        if (c.message == 61714) {
+            EXPECT_EQ(prompt.shown[0].args, (model::MessageArgs{std::int64_t{0}, std::int64_t{99}}));
+        }
+    }
 
     dialog.bound(1)->setValue(1);
     dialog.startStop();

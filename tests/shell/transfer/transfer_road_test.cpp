@@ -336,7 +336,7 @@ TEST_F(TransferRoad, CompareOfOneKmqGroupFromTheBlockListReadsThatGroupInItsBank
     transfers.beforeDialog = [&compared](QDialog& d) {
         auto* dialog = qobject_cast<online::CompareDialog*>(&d);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->firstGroup()->value(), 2);
+        EXPECT_EQ(dialog->firstGroup()->text(), QStringLiteral("2"));
         QObject::connect(dialog, &online::CompareDialog::runEnded, dialog, [&compared, dialog](auto outcome) {
             compared = outcome;
             dialog->reject();
@@ -377,7 +377,7 @@ TEST_F(TransferRoad, NetworkCompareOfOneGroupFromTheBlockListOverTheSimulatedBus
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Network Compare Item Data"));
         EXPECT_TRUE(dialog->deviceCombo()->isHidden());
-        EXPECT_EQ(dialog->firstGroup()->value(), 1);  // group mode: the block list's group
+        EXPECT_EQ(dialog->firstGroup()->text(), QStringLiteral("1"));  // group mode: the block list's group
         EXPECT_FALSE(dialog->firstGroup()->isEnabled());
         QObject::connect(dialog, &online::CompareDialog::runEnded, dialog, [&compared, dialog](auto outcome) {
             compared = outcome;

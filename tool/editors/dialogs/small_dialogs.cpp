@@ -1,5 +1,7 @@
 #include "small_dialogs.h"
 
+#include "dialog_checks.h"
+
 #include "text_codec.h"
 #include "typed_text.h"
 
@@ -66,25 +68,6 @@ QLineEdit* readOnly(QDialog* d, const QString& name, const std::string& cp932)
     return e;
 }
 
-// The arrows stay within the range; a typed value is checked by OK.
-class BoundedSpin : public QSpinBox {
-public:
-    BoundedSpin(int low, int high, QWidget* parent) : QSpinBox(parent), low_(low), high_(high) {}
-    void stepBy(int steps) override { setValue(std::clamp(value() + steps, low_, high_)); }
-
-protected:
-    StepEnabled stepEnabled() const override
-    {
-        StepEnabled e = StepNone;
-        if (value() < high_) e |= StepUpEnabled;
-        if (value() > low_) e |= StepDownEnabled;
-        return e;
-    }
-
-private:
-    int low_, high_;
-};
-
 }  // namespace
 
 // ---- Communication error and confirmation dialogs ----
@@ -129,12 +112,11 @@ UploadVersionCheckDialog::UploadVersionCheckDialog(Language l, QWidget* parent) 
 }
 
 CardCountDialog::CardCountDialog(const CardCountRange& range, model::Prompt& prompt, Language l, QWidget* parent)
-    : QDialog(parent), range_(range), prompt_(prompt), edit_(new BoundedSpin(range.minimum, range.maximum, this))
+    : QDialog(parent), range_(range), prompt_(prompt), edit_(new IntegerUpDown(range.minimum, range.maximum, this))
 {
     setObjectName(QStringLiteral("IDD_149"));
     setWindowTitle(res::qmessage(range.captionId(), l));
     edit_->setObjectName(QStringLiteral("1000"));
-    edit_->setRange(0, 99);
     edit_->setValue(range.current);
     auto* label = new QLabel(res::qmessage(range.labelId(), l), this);
     label->setObjectName(QStringLiteral("1108"));
@@ -149,8 +131,13 @@ CardCountDialog::CardCountDialog(const CardCountRange& range, model::Prompt& pro
 
 void CardCountDialog::accept()
 {
-    edit_->interpretText();
-    const int value = edit_->value();
+    // A text that is no number gets the standard message, a number outside the range the count's own.
+    const IntegerEntry typed = checkIntegerEntry(edit_->text().toStdString(), range_.minimum, range_.maximum);
+    if (typed.message == dlgmsg::NotInteger) {
+        prompt_.message(typed.message, {}, model::Buttons::Ok, model::Icon::Warning);
+        return;
+    }
+    const int value = typed.message == 0 ? typed.value : range_.maximum + 1;  // past even an int: out of range
     if (const int id = checkCardCount(range_, value)) {
         prompt_.message(id, {std::int64_t{range_.minimum}, std::int64_t{range_.maximum}}, model::Buttons::Ok,
                         model::Icon::Warning);

@@ -61,13 +61,13 @@ public:
     CardCountDialog(const CardCountRange& range, model::Prompt& prompt, res::Language language,
                     QWidget* parent = nullptr);
     int count() const { return count_; }
-    QSpinBox* edit() const { return edit_; }
+    IntegerUpDown* edit() const { return edit_; }
     void accept() override;
 
 private:
     CardCountRange range_;
     model::Prompt& prompt_;
-    QSpinBox* edit_;
+    IntegerUpDown* edit_;
     int count_ = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kravin::online {
@@ -22,14 +21,8 @@ CompareDialog::CompareDialog(TransferDialogSetup setup, TransferUnit unit, Compa
     auto* range = new QHBoxLayout;
     auto* target = TransferLabel(this, "1103", TransferText(l, "Target Group", "対象グループ"));
     auto* dash = TransferLabel(this, "1104", QStringLiteral("-"));
-    first_ = new QSpinBox(this);
-    first_->setObjectName(QStringLiteral("1000"));
-    last_ = new QSpinBox(this);
-    last_->setObjectName(QStringLiteral("1001"));
-    first_->setRange(0, 999);
-    last_->setRange(0, 999);
-    first_->setValue(options_.groupMode ? options_.group : 0);
-    last_->setValue(options_.groupMode ? options_.group : 99);
+    first_ = groupField("1000", options_.groupMode ? options_.group : 0);
+    last_ = groupField("1001", options_.groupMode ? options_.group : 99);
     range->addWidget(target);
     range->addWidget(first_);
     range->addWidget(dash);
@@ -62,9 +55,12 @@ std::unique_ptr<TransferRun> CompareDialog::makeRun()
     const TransferDialogSetup& d = setup();
     CompareSetup s;
     s.bus = options_.bus;
-    s.firstGroup = first_->value();
-    s.lastGroup = last_->value();
-    if (s.firstGroup > 99 || s.lastGroup > 99) return nullptr;
+    const std::optional<int> first = takeGroup(first_);
+    if (!first) return nullptr;
+    const std::optional<int> last = takeGroup(last_);
+    if (!last) return nullptr;
+    s.firstGroup = *first;
+    s.lastGroup = *last;
     if (!d.questions) return nullptr;
     SerialLink* link = nullptr;
     if (!s.bus) {

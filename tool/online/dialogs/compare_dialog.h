@@ -7,8 +7,6 @@
 #include "compare_run.h"
 #include "transfer_dialog_frame.h"
 
-class QSpinBox;
-
 namespace kravin::online {
 
 struct CompareDialogOptions {
@@ -24,8 +22,8 @@ public:
     CompareDialog(TransferDialogSetup setup, TransferUnit unit, CompareDialogOptions options, QWidget* parent = nullptr);
 
     int lastDifferences() const { return differences_; }
-    QSpinBox* firstGroup() const { return first_; }
-    QSpinBox* lastGroup() const { return last_; }
+    editors::IntegerUpDown* firstGroup() const { return first_; }
+    editors::IntegerUpDown* lastGroup() const { return last_; }
 
 private:
     std::unique_ptr<TransferRun> makeRun() override;
@@ -37,8 +35,8 @@ private:
     TransferUnit unit_;
     CompareDialogOptions options_;
     int differences_ = 0;
-    QSpinBox* first_ = nullptr;
-    QSpinBox* last_ = nullptr;
+    editors::IntegerUpDown* first_ = nullptr;
+    editors::IntegerUpDown* last_ = nullptr;
 };
 
 }  // namespace kravin::online

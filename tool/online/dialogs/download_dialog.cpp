@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kravin::online {
@@ -27,13 +26,7 @@ DownloadDialog::DownloadDialog(TransferDialogSetup setup, TransferUnit unit, Bus
     auto* range = new QGridLayout;
     const char* ids[4] = {"1010", "1011", "1012", "1013"};
     const int initial[4] = {0, 99, 0, 99};
-    for (int i = 0; i < 4; ++i) {
-        auto* box = new QSpinBox(this);
-        box->setObjectName(QString::fromLatin1(ids[i]));
-        box->setRange(0, 999);  // a bound above 99 is refused at the start
-        box->setValue(initial[i]);
-        bounds_[static_cast<std::size_t>(i)] = box;
-    }
+    for (int i = 0; i < 4; ++i) bounds_[static_cast<std::size_t>(i)] = groupField(ids[i], initial[i]);
     auto* target = TransferLabel(this, "1103", TransferText(l, "Target Group", "対象グループ"));
     auto* bank0 = TransferLabel(this, "1104", TransferText(l, "Bank 0", "バンク0"));
     auto* bank2 = TransferLabel(this, "1106", TransferText(l, "Bank 2", "バンク2"));
@@ -77,10 +70,16 @@ std::unique_ptr<TransferRun> DownloadDialog::makeRun()
 {
     DownloadSetup s;
     s.clearEeprom = clear_->isChecked();
-    s.bank0First = bounds_[0]->value();
-    s.bank0Last = bounds_[1]->value();
-    s.bank2First = bounds_[2]->value();
-    s.bank2Last = bounds_[3]->value();
+    std::array<int, 4> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const std::optional<int> g = takeGroup(bounds_[i]);
+        if (!g) return nullptr;
+        groups[i] = *g;
+    }
+    s.bank0First = groups[0];
+    s.bank0Last = groups[1];
+    s.bank2First = groups[2];
+    s.bank2Last = groups[3];
     if (!s.clearEeprom && !ValidDownloadBounds(s)) return nullptr;
     const int first = s.clearEeprom ? 0 : s.bank0First;
     const int last = s.clearEeprom ? 99 : s.bank0Last;

@@ -9,7 +9,6 @@
 #include <array>
 
 class QCheckBox;
-class QSpinBox;
 
 namespace kravin::online {
 
@@ -20,7 +19,7 @@ public:
     DownloadDialog(TransferDialogSetup setup, TransferUnit unit, BusApi bus = {}, QWidget* parent = nullptr);
 
     QCheckBox* clearBox() const { return clear_; }
-    QSpinBox* bound(int i) const { return bounds_[static_cast<std::size_t>(i)]; }
+    editors::IntegerUpDown* bound(int i) const { return bounds_[static_cast<std::size_t>(i)]; }
 
 private:
     std::unique_ptr<TransferRun> makeRun() override;
@@ -34,7 +33,7 @@ private:
     BusApi bus_;
     bool hasBank2_ = false;
     QCheckBox* clear_ = nullptr;
-    std::array<QSpinBox*, 4> bounds_{};
+    std::array<editors::IntegerUpDown*, 4> bounds_{};
 };
 
 }  // namespace kravin::online

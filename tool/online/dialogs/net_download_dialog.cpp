@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace kravin::online {
@@ -26,12 +25,8 @@ NetDownloadDialog::NetDownloadDialog(TransferDialogSetup setup, TransferUnit uni
         connect(clear_, &QCheckBox::toggled, this, &NetDownloadDialog::updateEdits);
         auto* range = new QHBoxLayout;
         auto* target = TransferLabel(this, "1103", TransferText(l, "Target Group", "対象グループ"));
-        first_ = new QSpinBox(this);
-        first_->setObjectName(QStringLiteral("1009"));
-        last_ = new QSpinBox(this);
-        last_->setObjectName(QStringLiteral("1010"));
-        for (QSpinBox* b : {first_, last_}) b->setRange(0, 999);  // a bound above 99 is refused at the start
-        last_->setValue(99);
+        first_ = groupField("1009", 0);
+        last_ = groupField("1010", 99);
         range->addWidget(target);
         range->addWidget(first_);
         range->addWidget(last_);
@@ -57,9 +52,12 @@ std::unique_ptr<TransferRun> NetDownloadDialog::makeRun()
     NetDownloadSetup s = run_;
     if (clear_) {
         s.clearEeprom = clear_->isChecked();
-        s.firstGroup = s.clearEeprom ? 0 : first_->value();
-        s.lastGroup = s.clearEeprom ? 99 : last_->value();
-        if (s.firstGroup > 99 || s.lastGroup > 99) return nullptr;
+        const std::optional<int> first = takeGroup(first_);
+        if (!first) return nullptr;
+        const std::optional<int> last = takeGroup(last_);
+        if (!last) return nullptr;
+        s.firstGroup = s.clearEeprom ? 0 : *first;
+        s.lastGroup = s.clearEeprom ? 99 : *last;
     }
     const TransferDialogSetup& d = setup();
     if (d.referenceCheck && !d.referenceCheck(s.firstGroup, s.lastGroup)) return nullptr;

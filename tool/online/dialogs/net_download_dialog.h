@@ -7,7 +7,6 @@
 #include "transfer_dialog_frame.h"
 
 class QCheckBox;
-class QSpinBox;
 
 namespace kravin::online {
 
@@ -19,7 +18,7 @@ public:
                       QWidget* parent = nullptr);
 
     QCheckBox* clearBox() const { return clear_; }
-    QSpinBox* bound(int i) const { return i == 0 ? first_ : last_; }
+    editors::IntegerUpDown* bound(int i) const { return i == 0 ? first_ : last_; }
 
 private:
     std::unique_ptr<TransferRun> makeRun() override;
@@ -33,8 +32,8 @@ private:
     NetDownloadSetup run_;
     BusApi bus_;
     QCheckBox* clear_ = nullptr;
-    QSpinBox* first_ = nullptr;
-    QSpinBox* last_ = nullptr;
+    editors::IntegerUpDown* first_ = nullptr;
+    editors::IntegerUpDown* last_ = nullptr;
 };
 
 }  // namespace kravin::online

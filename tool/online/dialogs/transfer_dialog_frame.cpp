@@ -4,6 +4,8 @@
 #include "online_commands.h"
 #include "transfer_texts.h"
 
+#include "dialog_checks.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,6 +20,8 @@ namespace kravin::online {
 namespace {
 // Longest wait for a stopped run when a dialog that stays open is cancelled.
 constexpr unsigned long kJoinBoundMs = 120000;
+// The highest group number a range field takes.
+constexpr int kLastGroup = 99;
 }  // namespace
 
 TransferDialogFrame::TransferDialogFrame(TransferDialogSetup setup, Style style, QWidget* parent)
@@ -102,6 +106,22 @@ void TransferDialogFrame::setDevices(TransferDevices devices)
 {
     setup_.devices = std::move(devices);
     if (combo_) FillDeviceCombo(combo_, setup_.devices);
+}
+
+editors::IntegerUpDown* TransferDialogFrame::groupField(const char* id, int initial)
+{
+    auto* field = new editors::IntegerUpDown(0, kLastGroup, this);
+    field->setObjectName(QString::fromLatin1(id));
+    field->setValue(initial);
+    return field;
+}
+
+std::optional<int> TransferDialogFrame::takeGroup(const editors::IntegerUpDown* field) const
+{
+    const std::string text = field->text().toStdString();
+    if (setup_.prompt) return editors::takeIntegerEntry(*setup_.prompt, text, 0, kLastGroup);
+    const editors::IntegerEntry e = editors::checkIntegerEntry(text, 0, kLastGroup);
+    return e.message == 0 ? std::optional<int>(e.value) : std::nullopt;
 }
 
 std::unique_ptr<TransferRun> TransferDialogFrame::refuse(int messageId) const

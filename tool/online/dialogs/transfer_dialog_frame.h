@@ -6,12 +6,14 @@
 #pragma once
 
 #include "bus_api.h"
+#include "dialog_parts.h"
 #include "run_dialog.h"
 #include "transfer_dialog_common.h"
 #include "transfer_worker.h"
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -81,6 +83,10 @@ protected:
     const DeviceChoice* chosenDevice() const { return ChosenDevice(combo_, setup_.devices); }
     // The device rows of another unit, the one allocated to it selected.
     void setDevices(TransferDevices devices);
+    // A group number field: typed text stays as typed, the arrows step within 0..99.
+    editors::IntegerUpDown* groupField(const char* id, int initial);
+    // The group a field holds, or nothing once the standard range validation told why not.
+    std::optional<int> takeGroup(const editors::IntegerUpDown* field) const;
     // Shows a warning; a refused start.
     std::unique_ptr<TransferRun> refuse(int messageId) const;
     // The serial port the next run goes over, held until that run has ended; null when it
