@@ -225,9 +225,12 @@ QWidget* Ht9Shell::makeView()
     const online::LinkId link = viewLink();
     // The link it took in prepare(); it takes its own turns on the link's queue.
     online::UnitLinks& links = online_.commands().links();
-    if (mode_ == Ht9Mode::Serial) c.serial = links.HeldPort(online::LinkUser::Ht9, port_);
+    // Only the link it took: its port, or the bus.
+    if (mode_ == Ht9Mode::Serial)
+        c.serial = links.HeldPort(online::LinkUser::Ht9, port_);
+    else
+        c.bus = links.Bus(online::LinkUser::Ht9, true);
     c.exchanges = links.Queue(link);
-    c.bus = links.Bus(online::LinkUser::Ht9, true);
     c.linkShared = [this, alive = alive_, link] {
         return *alive && online_.owner().UsedBesides(online::LinkUser::Ht9, link);
     };
