@@ -522,6 +522,10 @@ TEST(SerialLinkOpen, APseudoTerminalByItsNumberOpensOnlyWhenPickedInThisRun)
     // The name kept for it is its number: no lasting link leads there.
     EXPECT_TRUE(IsPseudoTerminalNumber(other.path()));
     EXPECT_EQ(LastingPortName(other.path()), other.path());
+    // A setting keeps no number, also none whose terminal has ended; other ports as named.
+    const std::pair<std::string, std::string> kept[] = {
+        {other.path(), ""}, {"/dev/pts/987654", ""}, {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"ttyS1", "ttyS1"}, {"", ""}};
+    for (const auto& [name, keeps] : kept) EXPECT_EQ(KeptPortName(name), keeps) << name;
 }
 
 TEST(SerialLinkSettingsTest, ReplyTimeOutFromTheProfile)

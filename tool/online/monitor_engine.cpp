@@ -272,19 +272,33 @@ void OnlineState::RequestWorkerStop()
     Wake();
 }
 
-void OnlineState::CloseLink(bool keepRegistryLink)
+void OnlineState::DropRegistryLink(bool keepOpen)
 {
     std::shared_ptr<SerialLink> registry;
-    BusApi bus;
     {
         std::lock_guard lock(linkMutex_);
         registry = std::move(registryLink_);
         registryLink_.reset();
         registryId_.reset();
         registryQueue_.reset();
+    }
+    if (registry && !keepOpen) registry->CloseComPort();
+}
+
+void OnlineState::EndRegistryLink(bool keepOpen)
+{
+    const std::lock_guard section(registrySection_);
+    DropRegistryLink(keepOpen);
+}
+
+void OnlineState::CloseLink(bool keepRegistryLink)
+{
+    DropRegistryLink(keepRegistryLink);
+    BusApi bus;
+    {
+        std::lock_guard lock(linkMutex_);
         bus = bus_;
     }
-    if (registry && !keepRegistryLink) registry->CloseComPort();
     if (OnlineDestination.load() == static_cast<int>(OnlineLink::Bus)) {
         if (bus.close) bus.close();
     } else if (const std::shared_ptr<SerialLink> link = SerialPort()) {
@@ -298,15 +312,7 @@ void OnlineState::OnOnlineStop(bool keepLink, bool keepRegistryLink)
     if (!keepLink) {
         CloseLink(keepRegistryLink);  // else the other user closes it when it is done
     } else {
-        std::shared_ptr<SerialLink> registry;
-        {
-            std::lock_guard lock(linkMutex_);
-            registry = std::move(registryLink_);
-            registryLink_.reset();
-            registryId_.reset();
-            registryQueue_.reset();
-        }
-        if (registry && !keepRegistryLink) registry->CloseComPort();
+        DropRegistryLink(keepRegistryLink);
     }
     OnlineLinkOpen = 0;
 }
@@ -593,13 +599,16 @@ private:
 
 int OnlineState::SerialRegistrySection(bool projectOpen)
 {
+    const std::lock_guard section(registrySection_);
     const RegistryWire wire(*this);
+    // Rows stopped meanwhile (the dialog closed) end the section, no failure of the run.
+    const auto goesOn = [this] { return Running() && RegMonitorOn.load() == 1; };
     const MonitorTargets targets = Targets();
     const MonitorUnitInfo unit = context_->UnitAt(targets.station, targets.card);
-    if (!SelectUnit(unit, true)) return Running() ? -1 : 0;
+    if (!SelectUnit(unit, true)) return goesOn() ? -1 : 0;
     std::string reply;
     const int result = WalkRegistryRows(targets, unit, projectOpen, [&](int r, const RegistryDestination& d) {
-        if (!Running()) return -1;
+        if (!goesOn()) return -1;
         const ReadStatus s = SerialReadItem(d.group, d.item, unit, reply);
         if (s == ReadStatus::Failed) return -1;
         if (s == ReadStatus::NotValue) SetRowMessage(r, kMsgNoDestination);
@@ -610,7 +619,7 @@ int OnlineState::SerialRegistrySection(bool projectOpen)
         }
         return 0;
     });
-    return result < 0 && Running() ? -1 : 0;
+    return result < 0 && goesOn() ? -1 : 0;
 }
 
 bool OnlineState::PrepareLadder()

@@ -195,6 +195,10 @@ public:
     int StartRegistryLink(const MonitorStart& start);
     // The registry rows' own link; none when they go over the monitor's.
     std::optional<LinkId> RegistryLink() const;
+    // The registry rows stop (RegMonitorOn 0) while the monitor goes on: their own link
+    // goes, closed unless keepOpen (another user still has it open). Waits for a registry
+    // section reading over it to end, which it does after the exchange going on.
+    void EndRegistryLink(bool keepOpen);
     // Its serial link (null before a serial start).
     std::shared_ptr<SerialLink> SerialPort() const;
     // Stop: MonitorActive := 0, LadderMonitorState := 0.
@@ -267,6 +271,8 @@ private:
     template <class F>
     void Notify(F&& f);
     void CloseLink(bool keepRegistryLink = false);
+    // Takes the registry rows' own link out of the run; closed unless keepOpen.
+    void DropRegistryLink(bool keepOpen);
     // The monitor's own link reaches the unit (its allocated port is that link).
     bool OverMonitorLink(const MonitorUnitInfo& unit) const;
     // The registry section's wire: its own link when it has one, for the section's span.
@@ -326,6 +332,8 @@ private:
     std::optional<LinkId> registryId_;
     std::shared_ptr<SerialLink> registryLink_;
     std::shared_ptr<ExchangeQueue> registryQueue_;
+    // Held by the worker through a registry section over the rows' own link.
+    std::mutex registrySection_;
 
     std::mutex noticesMutex_;
     MonitorNotices* notices_ = nullptr;

@@ -66,7 +66,8 @@ void NotePortChosen(const std::string& portName)
 bool IsPseudoTerminalNumber(const std::string& portName)
 {
     const std::string path = PortDevicePath(portName);
-    return !portName.empty() && !platform::IsLink(path) && platform::PseudoTerminalOf(path).valid();
+    if (portName.empty() || platform::IsLink(path)) return false;
+    return platform::PseudoTerminalOf(path).valid() || path.rfind("/dev/pts/", 0) == 0;
 }
 
 std::string LastingPortName(const std::string& portName)
@@ -74,6 +75,12 @@ std::string LastingPortName(const std::string& portName)
     if (!IsPseudoTerminalNumber(portName)) return portName;
     const std::string link = platform::LinkToTerminal(PortDevicePath(portName), simulatorLinks());
     return link.empty() ? portName : link;
+}
+
+std::string KeptPortName(const std::string& portName)
+{
+    const std::string kept = LastingPortName(portName);
+    return IsPseudoTerminalNumber(kept) ? std::string() : kept;
 }
 
 int PortOpenMessage(const std::string& portName)

@@ -24,8 +24,13 @@ void NotePortChosen(const std::string& portName);
 // its number, when there is one; the name itself otherwise.
 std::string LastingPortName(const std::string& portName);
 
-// True when the name is a pseudo-terminal's own number (no link, no serial port).
+// True when the name is a pseudo-terminal's own number (no link, no serial port), also one
+// whose terminal has ended.
 bool IsPseudoTerminalNumber(const std::string& portName);
+
+// The port a setting keeps from run to run (the HT-9's HT9_COM): its lasting name, and
+// nothing for a pseudo-terminal's number no lasting link leads to.
+std::string KeptPortName(const std::string& portName);
 
 // The message of a port that did not open: 9298 when it was refused as a pseudo-terminal
 // not picked in this run, else 9291; both take the port name.
@@ -33,11 +38,16 @@ constexpr int kMsgPortOpenFailure = 9291;    // "Cannot open the communication p
 constexpr int kMsgPortNotChosen = 9298;      // "The pseudo-terminal %s may now be another program's: ..."
 int PortOpenMessage(const std::string& portName);
 
+class SerialLink;
+
+// Made by a serial link alone: no road opens a device past the link hub.
 class SerialPort {
+    friend class SerialLink;
+    SerialPort() = default;
+
 public:
     using Clock = std::chrono::steady_clock;
 
-    SerialPort() = default;
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;

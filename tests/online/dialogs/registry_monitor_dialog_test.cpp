@@ -39,11 +39,12 @@ public:
         return rowsSucceed;
     }
     void stopMonitor() override { ++stops; }
+    void stopRegistryRows() override { ++rowStops; }
     void shownChanged(bool shown) override { this->shown = shown; }
     void beep() override { ++beeps; }
 
     OnlineState& s_;
-    int applies = 0, stops = 0, beeps = 0;
+    int applies = 0, stops = 0, rowStops = 0, beeps = 0;
     bool shown = false;
     bool startSucceeds = true;
     bool rowsSucceed = true;
@@ -165,6 +166,17 @@ TEST_F(RegistryDialogTest, StartHandsTheTargetToTheMonitorAndStopsAgain)
     ASSERT_TRUE(dialog->monitoring());
     dialog->accept();  // End stops the monitor
     EXPECT_EQ(host.stops, 1);
+    EXPECT_EQ(host.rowStops, 0);
+    EXPECT_FALSE(dialog->monitoring());
+    EXPECT_FALSE(host.shown);
+
+    // Closed while monitoring, the monitor goes on and the rows give back their own link.
+    dialog->showMonitor();
+    dialog->startStop();
+    ASSERT_TRUE(dialog->monitoring());
+    dialog->reject();
+    EXPECT_EQ(host.stops, 1);
+    EXPECT_EQ(host.rowStops, 1);
     EXPECT_FALSE(dialog->monitoring());
     EXPECT_FALSE(host.shown);
 }

@@ -410,6 +410,7 @@ TEST_F(Ht9Road, ASavedPseudoTerminalNumberIsRefusedBeforeAnyByte)
     settings.PortAllocation = {};
     settings.HT9_COM = other.path();
     settings.HT9_BAU = 1;
+    profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(other.path()));
     ASSERT_TRUE(frame().trigger(cmd::Ht9Simulation));
     ASSERT_TRUE(waitDeleting([&] { return !prompt.ids().empty(); }));
     ASSERT_EQ(prompt.ids(), std::vector<int>{online::kMsgPortNotChosen});
@@ -424,6 +425,13 @@ TEST_F(Ht9Road, ASavedPseudoTerminalNumberIsRefusedBeforeAnyByte)
     }
     EXPECT_EQ(other.received(), "");
     EXPECT_FALSE(app->links().AnySerialOpen());
+    // The settings written at the end keep no number for the HT-9's port.
+    EXPECT_EQ(settings.HT9_COM, other.path()) << "the running tool still names the refused port";
+    ASSERT_TRUE(frame().close());
+    shell::runShutdown(*app);
+    profile->sync();
+    EXPECT_EQ(profile->value(QStringLiteral("KRAVin/HT9_COM")).toString().toStdString(), "");
+    app.reset();
 }
 
 TEST_F(Ht9Road, SerialDeviceChoiceCancelledOpensNothing)

@@ -523,6 +523,59 @@ TEST_F(OwnLinkRoad, RegistryRowsAreReadOverTheirTargetsOwnPort)
     registry()->reject();
 }
 
+// The registry monitor closed while the monitor goes on gives back the port it opened for
+// its rows: the port is closed and free, its simulator hears no more, and the monitor keeps
+// its own. Started again, the rows take the port again; the dialog's Stop ends both.
+TEST_F(OwnLinkRoad, ClosedRegistryMonitorGivesItsOwnPortBack)
+{
+    ASSERT_NO_FATAL_FAILURE(serveOther({qvsim::BlankCard("QV200", "0003")}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
+    ASSERT_NO_FATAL_FAILURE(placeUnit(0, 3, "QV200", {{0, "00SYS"}}));
+    app->settings().PortAllocation = {};
+    app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
+    app->settings().PortAllocation[2] = {other->devicePath(), "", "QVxxx(JOV-US)", 0};
+    std::string qvType;
+    other->withController([&](qvsim::Controller& c) { qvType = c.value(0, 0, 0, 96).value_or("?"); });
+    const auto rowsPortOpen = [&] {
+        const auto link = app->links().Find(other->devicePath());
+        return link && link->isOpen();
+    };
+
+    app->unitSelection().select(2, 1);
+    frame().refresh();
+    ASSERT_TRUE(frame().trigger(cmd::OnlineMonitor));
+    ASSERT_TRUE(app->online().online) << ::testing::PrintToString(prompt.ids());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(watchRows(0, 2, {96}));
+        QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+        ASSERT_TRUE(registry()->monitoring()) << ::testing::PrintToString(prompt.ids());
+        ASSERT_TRUE(test::waitFor([&] { return shown(0) == qvType; })) << shown(0);
+        EXPECT_TRUE(rowsPortOpen());
+
+        registry()->reject();
+        EXPECT_FALSE(registry()->monitoring());
+        EXPECT_FALSE(app->onlineShell()->owner().LinkOf(online::LinkUser::Registry).has_value());
+        EXPECT_FALSE(rowsPortOpen());
+        const std::size_t heard = other->receivedLines().size();
+        QTest::qWait(200);
+        EXPECT_EQ(other->receivedLines().size(), heard) << "the closed rows read nothing more";
+        EXPECT_TRUE(app->online().online);
+        EXPECT_EQ(app->onlineShell()->owner().LinkOf(online::LinkUser::Monitor),
+                  online::LinkId::Serial(server->devicePath()));
+    }
+
+    ASSERT_NO_FATAL_FAILURE(watchRows(0, 2, {96}));
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(registry()->monitoring());
+    QTest::mouseClick(registry()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitDeleting([&] { return !app->online().online; }));
+    EXPECT_FALSE(app->links().AnySerialOpen());
+    EXPECT_TRUE(app->onlineShell()->owner().Free());
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    registry()->reject();
+}
+
 // Upload from the Communication Terminal Connection view with the QV200 on port A
 // selected, the TJK5 station on port B chosen in the dialog: every request goes to the
 // TJK5 over port B, framed with its ID, and port A hears nothing.

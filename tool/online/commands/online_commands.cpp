@@ -212,7 +212,10 @@ bool OnlineCommands::StartRegistryRows(const MonitorSubject& target)
     const std::optional<AllocatedPort> port = MonitorPort(target);
     if (!port) return false;
     const LinkId id = LinkId::Serial(port->port);
-    if (owner_.LinkOf(LinkUser::Monitor) == id || state_.RegistryLink() == id) return true;
+    if (state_.RegistryLink() == id) return true;
+    // A link the rows had for an earlier target goes first.
+    StopRegistryRows();
+    if (owner_.LinkOf(LinkUser::Monitor) == id) return true;
     if (!TakeLink(LinkUser::Registry, id)) return false;
     MonitorStart start;
     start.portName = port->port;
@@ -229,21 +232,29 @@ bool OnlineCommands::StartRegistryRows(const MonitorSubject& target)
     return true;
 }
 
+void OnlineCommands::StopRegistryRows()
+{
+    const std::optional<LinkId> rows = owner_.LinkOf(LinkUser::Registry);
+    if (!rows) return;
+    state_.EndRegistryLink(UsedByOthers(rows));
+    owner_.Release(LinkUser::Registry);
+}
+
+bool OnlineCommands::UsedByOthers(const std::optional<LinkId>& link) const
+{
+    if (!link) return false;
+    for (LinkUser other : {LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9})
+        if (owner_.LinkOf(other) == link) return true;
+    return false;
+}
+
 void OnlineCommands::StopMonitorThreadFlags() { state_.StopMonitorThreadFlags(); }
 
 void OnlineCommands::OnOnlineStop()
 {
     host_.refreshMonitorSnapshot();  // the HT-9 window may hold the port
     // The HT-9 simulation on the same link goes on with it; it closes the link when it ends.
-    const std::optional<LinkId> link = owner_.LinkOf(LinkUser::Monitor);
-    const std::optional<LinkId> rows = owner_.LinkOf(LinkUser::Registry);
-    const auto usedBesides = [this](LinkUser user, const std::optional<LinkId>& l) {
-        if (!l) return false;
-        for (LinkUser other : {LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9})
-            if (other != user && owner_.LinkOf(other) == l) return true;
-        return false;
-    };
-    state_.OnOnlineStop(usedBesides(LinkUser::Monitor, link), usedBesides(LinkUser::Registry, rows));
+    state_.OnOnlineStop(UsedByOthers(owner_.LinkOf(LinkUser::Monitor)), UsedByOthers(owner_.LinkOf(LinkUser::Registry)));
     if (state_.OnlineLinkOpen.load() != 0) return;  // a new run holds the link
     owner_.Release(LinkUser::Monitor);
     owner_.Release(LinkUser::Registry);

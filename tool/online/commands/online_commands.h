@@ -134,6 +134,9 @@ public:
     // over the target's own link, the monitor's when it is the same, else one of their
     // own. True when they can be read; false with the reason said.
     bool StartRegistryRows(const MonitorSubject& target);
+    // The registry rows stop while the monitor goes on: a link of their own is given back
+    // (closed unless another user still has it open).
+    void StopRegistryRows();
     bool StartPuOnlineMonitor() { return StartPuOnlineMonitor(host_.currentUnit()); }
     void StopMonitorThreadFlags();
     // "M Online Stop": the link goes down and the monitor gives it back.
@@ -159,6 +162,9 @@ private:
     // one the user chooses among several; for a TJK5 watched by the registry monitor the
     // ID it is addressed by. Nothing (said) when there is none or the user cancelled.
     std::optional<AllocatedPort> MonitorPort(const MonitorSubject& subject);
+    // A function other than the monitor and the registry rows (the HT-9, a transfer, the
+    // clock) uses link: it stays open when they are done.
+    bool UsedByOthers(const std::optional<LinkId>& link) const;
 
     OnlineCommandHost& host_;
     OnlineState& state_;

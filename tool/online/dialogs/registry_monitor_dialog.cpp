@@ -313,6 +313,7 @@ void RegistryMonitorDialog::closeMonitor(bool stop)
     if (monitoring()) {
         if (stop) host_.stopMonitor();
         host_.state().RegMonitorOn = 0;
+        if (!stop) host_.stopRegistryRows();
         updateModeControls();
     }
     host_.shownChanged(false);

@@ -34,6 +34,9 @@ public:
     // Beside a running monitor: the target's rows over the target's own link (the
     // monitor's, or one of their own); false, said, when they can't be read.
     virtual bool startRegistryRows(const MonitorSubject& target) = 0;
+    // The rows stop while the monitor goes on (the dialog closed): a link opened for them
+    // alone goes.
+    virtual void stopRegistryRows() = 0;
     virtual void stopMonitor() = 0;
     // The dialog was shown or closed.
     virtual void shownChanged(bool shown) = 0;

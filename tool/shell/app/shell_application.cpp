@@ -25,6 +25,7 @@
 #include "qt_worker_question.h"
 #include "recent_files.h"
 #include "sequence_views.h"
+#include "serial_port.h"
 #include "services.h"
 #include "session_project.h"
 #include "settings_sync.h"
@@ -693,7 +694,10 @@ void ShellApplication::saveSettings()
 {
     if (!options_.profile) return;
     storePlacements();
-    bool whole = model::SaveSettings(*options_.profile, settings_);
+    // The HT-9's port read at start as a pseudo-terminal's number is not written back.
+    model::UserSettings saved = settings_;
+    saved.HT9_COM = online::KeptPortName(saved.HT9_COM);
+    bool whole = model::SaveSettings(*options_.profile, saved);
     if (frame_) options_.profile->setValue(QString::fromLatin1(kMainPlacementKey), frame_->placement());
     saveRecentFiles();
     model::WriteSettingsFile(*options_.profile, prompt_, whole);

@@ -169,11 +169,11 @@ bool Ht9Shell::choosePort()
     // The port and kind are kept for the next opening; a pseudo-terminal by the lasting
     // link that leads to it, never by its number, which another program may take.
     port_ = port;
-    const std::string kept = online::LastingPortName(port);
-    if (!online::IsPseudoTerminalNumber(kept)) settings.HT9_COM = kept;
+    const std::string kept = online::KeptPortName(port);
+    if (!kept.empty()) settings.HT9_COM = kept;
     settings.HT9_BAU = kind;
     if (QSettings* profile = s_.profile) {
-        if (!online::IsPseudoTerminalNumber(kept)) profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(kept));
+        if (!kept.empty()) profile->setValue(QStringLiteral("KRAVin/HT9_COM"), QString::fromStdString(kept));
         profile->setValue(QStringLiteral("KRAVin/HT9_BAU"), kind);
     }
     return true;
@@ -225,9 +225,12 @@ QWidget* Ht9Shell::makeView()
     const online::LinkId link = viewLink();
     // The link it took in prepare(); it takes its own turns on the link's queue.
     online::UnitLinks& links = online_.commands().links();
-    if (mode_ == Ht9Mode::Serial) c.serial = links.HeldPort(online::LinkUser::Ht9, port_);
+    // Only the link it took: its port, or the bus.
+    if (mode_ == Ht9Mode::Serial)
+        c.serial = links.HeldPort(online::LinkUser::Ht9, port_);
+    else
+        c.bus = links.Bus(online::LinkUser::Ht9, true);
     c.exchanges = links.Queue(link);
-    c.bus = links.Bus(online::LinkUser::Ht9, true);
     c.linkShared = [this, alive = alive_, link] {
         return *alive && online_.owner().UsedBesides(online::LinkUser::Ht9, link);
     };

@@ -317,6 +317,8 @@ bool OnlineShell::startMonitor(const online::MonitorSubject& target) { return co
 
 bool OnlineShell::startRegistryRows(const online::MonitorSubject& target) { return commands_->StartRegistryRows(target); }
 
+void OnlineShell::stopRegistryRows() { commands_->StopRegistryRows(); }
+
 void OnlineShell::stopMonitor() { commands_->StopMonitorThreadFlags(); }
 
 void OnlineShell::shownChanged(bool shown)

@@ -82,6 +82,7 @@ public:
     online::MonitorSubject unitAt(int station, int card) const override;
     bool startMonitor(const online::MonitorSubject& target) override;
     bool startRegistryRows(const online::MonitorSubject& target) override;
+    void stopRegistryRows() override;
     void stopMonitor() override;
     void shownChanged(bool shown) override;
     void beep() override;
