@@ -330,6 +330,76 @@ TEST_F(OnlineCommandsTest, MonitorGoesOverItsUnitsOwnPortBesideAnHt9)
     other.stop();
 }
 
+// The bus's calls reach the bus only while their user holds it from the owner: a function
+// that never took the bus gets no calls, and calls kept past giving it back reach nothing.
+TEST_F(OnlineCommandsTest, TheBusReachesOnlyAUserThatHoldsIt)
+{
+    UnitLinks& unitLinks = commands.links();
+    const auto write = [](const BusApi& bus) {
+        std::string off = "0";
+        BusItemRequest request{0, 1, off.data()};
+        return bus.items(VUKEN_OP_WRITE, 4 << 5, &request, nullptr);
+    };
+    for (const LinkUser user : {LinkUser::Monitor, LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9}) {
+        SCOPED_TRACE(LinkUserName(user));
+        vuken_sim_reset();
+        ASSERT_EQ(vuken_sim_add_card(4, 0), 0);
+        for (const bool ownTurns : {false, true}) {
+            const BusApi none = unitLinks.Bus(user, ownTurns);
+            EXPECT_FALSE(none.items || none.cycle || none.close || none.status);
+        }
+
+        ASSERT_TRUE(owner.Acquire(user, LinkId::Bus()));
+        const BusApi bus = unitLinks.Bus(user, user == LinkUser::Ht9);
+        ASSERT_TRUE(bus.items && bus.cycle && bus.close && bus.status);
+        bus.cycle();
+        ASSERT_EQ(bus.status(), VUKEN_STATUS_READY);
+        EXPECT_EQ(write(bus), 0);
+        EXPECT_EQ(vuken_sim_journal_size(), 1);
+
+        owner.Release(user);
+        EXPECT_NE(write(bus), 0);
+        bus.close();
+        bus.cycle();
+        EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
+        EXPECT_NE(write(bus), 0);
+        EXPECT_EQ(vuken_sim_journal_size(), 1);
+    }
+}
+
+// A step's own hold on the bus takes it as every function does: refused while another
+// function has it alone or while the user's run still holds a port, beside an HT-9 on the
+// bus, and given back when it goes unless the user held the bus before.
+TEST_F(OnlineCommandsTest, AStepTakesTheBusFromItsOwner)
+{
+    UnitLinks& unitLinks = commands.links();
+    ASSERT_TRUE(owner.Acquire(LinkUser::Clock, LinkId::Bus()));
+    EXPECT_EQ(unitLinks.TakeBus(LinkUser::Transfer), nullptr);
+    EXPECT_FALSE(owner.Holds(LinkUser::Transfer));
+    owner.Release(LinkUser::Clock);
+
+    const LinkId port = LinkId::Serial(server->devicePath());
+    ASSERT_TRUE(owner.Acquire(LinkUser::Transfer, port));
+    EXPECT_EQ(unitLinks.TakeBus(LinkUser::Transfer), nullptr);
+    EXPECT_EQ(owner.LinkOf(LinkUser::Transfer), port);
+    owner.Release(LinkUser::Transfer);
+
+    ASSERT_TRUE(owner.Acquire(LinkUser::Ht9, LinkId::Bus()));
+    {
+        const std::unique_ptr<BusHold> hold = unitLinks.TakeBus(LinkUser::Transfer);
+        ASSERT_NE(hold, nullptr);
+        EXPECT_TRUE(hold->bus().items);
+        EXPECT_EQ(owner.LinkOf(LinkUser::Transfer), LinkId::Bus());
+    }
+    EXPECT_FALSE(owner.Holds(LinkUser::Transfer));
+
+    ASSERT_TRUE(owner.Acquire(LinkUser::Transfer, LinkId::Bus()));
+    EXPECT_NE(unitLinks.TakeBus(LinkUser::Transfer), nullptr);
+    EXPECT_EQ(owner.LinkOf(LinkUser::Transfer), LinkId::Bus());
+    owner.Release(LinkUser::Transfer);
+    owner.Release(LinkUser::Ht9);
+}
+
 TEST_F(OnlineCommandsTest, LaterCommandsRegisterBesideTheOnlineOnes)
 {
     int runs = 0;

@@ -1003,6 +1003,56 @@ TEST_F(UploadRoad, EachDownloadDialogEndsWithTheModeOffAtTheStationsAddress)
     }
 }
 
+// The end of a serial download takes the bus from its owner as every function does before
+// it puts the mode off there: while the clock setting has the bus alone, the download
+// finishes over its port, says the link is in use and writes nothing on the bus; once the
+// bus is free, the same end puts the mode off and gives the bus back.
+TEST_F(UploadRoad, ADownloadsModeOffTakesTheBusFromItsOwner)
+{
+    ASSERT_NO_FATAL_FAILURE(serveV8rtu(2, "2"));
+    ASSERT_NO_FATAL_FAILURE(placeV8rtuStation(true));
+    app->unitSelection().select(4, 2);
+    const std::string modeOff = "W " + std::to_string(4 << 5) + ":0.1=0";
+    online::TransferOutcome outcome = online::TransferOutcome::Running;
+    app->onlineShell()->transfers().beforeDialog = [&outcome](QDialog& d) {
+        auto* dialog = qobject_cast<online::TransferDialogFrame*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QObject::connect(dialog, &online::TransferDialogFrame::runEnded, dialog, [&outcome, dialog](auto o) {
+            outcome = o;
+            if (o != online::TransferOutcome::Finished) dialog->reject();
+        });
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+    };
+    online::LinkOwner& owner = app->onlineShell()->owner();
+    for (const bool busHeld : {true, false}) {
+        SCOPED_TRACE(busHeld ? "the clock setting holds the bus" : "the bus is free");
+        vuken_sim_reset();
+        vuken_sim_add_card(4, 0);
+        vuken_sim_set_item(4, 0, 0, 1, "1");
+        prompt.clearLog();
+        outcome = online::TransferOutcome::Running;
+        if (busHeld) {
+            ASSERT_TRUE(owner.Acquire(online::LinkUser::Clock, online::LinkId::Bus()));
+        }
+        EXPECT_TRUE(app->onlineShell()->runCommand(transfercmd::Download));
+        EXPECT_EQ(outcome, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
+        if (busHeld) {
+            EXPECT_EQ(prompt.ids(), std::vector<int>{online::kMsgLinkInUse});
+            EXPECT_TRUE(busRequests().empty()) << ::testing::PrintToString(busRequests());
+            EXPECT_EQ(owner.Holder(), online::LinkUser::Clock);
+            owner.Release(online::LinkUser::Clock);
+        } else {
+            EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+            EXPECT_EQ(busRequests(), std::vector<std::string>{modeOff});
+            EXPECT_TRUE(owner.Free());
+        }
+        char mode[8] = {};
+        ASSERT_EQ(vuken_sim_get_item(4, 0, 0, 1, mode, sizeof mode), 0);
+        EXPECT_STREQ(mode, busHeld ? "1" : "0");
+        EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);
+    }
+}
+
 // The network dialogs, opened from a V8RTU station's context menu, are wide enough for
 // their title bars to show the caption whole, in either language.
 class NetworkDialogCaptions : public test::ShellFixture, public ::testing::WithParamInterface<const char*> {};

@@ -108,4 +108,28 @@ private:
     LinkId id_;
 };
 
+// A function's hold on the bus for a step of its own (the end of a serial download puts the
+// unit's mode off there too): the bus taken from the owner as every function takes it, and
+// its calls. When the hold goes, the bus is given back unless the user held it before.
+class BusHold {
+public:
+    ~BusHold()
+    {
+        if (release_) owner_.Release(user_);
+    }
+    BusHold(const BusHold&) = delete;
+    BusHold& operator=(const BusHold&) = delete;
+
+    const BusApi& bus() const { return bus_; }
+
+private:
+    friend class UnitLinks;
+    BusHold(LinkOwner& owner, LinkUser user, bool release) : owner_(owner), user_(user), release_(release) {}
+
+    LinkOwner& owner_;
+    LinkUser user_;
+    bool release_;
+    BusApi bus_;
+};
+
 }  // namespace kravin::online

@@ -25,23 +25,40 @@ std::shared_ptr<SerialLink> UnitLinks::HeldPort(LinkUser user, const std::string
 
 BusApi UnitLinks::Bus(LinkUser user, bool ownTurns)
 {
+    if (owner_.LinkOf(user) != LinkId::Bus()) return {};
     BusApi bus = LinkHub::Bus();
     LinkOwner* owner = &owner_;
+    const auto holds = [owner, user] { return owner->LinkOf(user) == LinkId::Bus(); };
+    const auto libraryCycle = bus.cycle;
+    bus.cycle = [holds, libraryCycle] {
+        if (holds()) libraryCycle();
+    };
     const auto libraryClose = bus.close;
     // The bus stays up while another function (the HT-9) uses it: the last one closes it.
     bus.close = [owner, user, libraryClose] {
         if (!owner->UsedBesides(user, LinkId::Bus())) libraryClose();
     };
-    if (links_ && !ownTurns) {
-        std::shared_ptr<ExchangeQueue> queue = links_->Queue(LinkId::Bus());
-        const auto libraryItems = bus.items;
-        bus.items = [queue, libraryItems](int operation, int address, BusItemRequest* request, char** reply) {
-            static const char tag = 0;
-            const ExchangeQueue::Turn turn = queue->Take(&tag, kBusTurnBound);
-            return libraryItems(operation, address, request, reply);
-        };
-    }
+    const auto libraryItems = bus.items;
+    std::shared_ptr<ExchangeQueue> queue = links_ && !ownTurns ? links_->Queue(LinkId::Bus()) : nullptr;
+    bus.items = [holds, queue, libraryItems](int operation, int address, BusItemRequest* request, char** reply) {
+        if (!holds()) return static_cast<int>(VUKEN_ERR_NOT_READY);
+        if (!queue) return libraryItems(operation, address, request, reply);
+        static const char tag = 0;
+        const ExchangeQueue::Turn turn = queue->Take(&tag, kBusTurnBound);
+        if (!turn) return static_cast<int>(VUKEN_ERR_NOT_READY);
+        return libraryItems(operation, address, request, reply);
+    };
     return bus;
+}
+
+std::unique_ptr<BusHold> UnitLinks::TakeBus(LinkUser user)
+{
+    const std::optional<LinkId> held = owner_.LinkOf(user);
+    if (held && *held != LinkId::Bus()) return nullptr;
+    if (!held && !owner_.Acquire(user, LinkId::Bus())) return nullptr;
+    std::unique_ptr<BusHold> hold(new BusHold(owner_, user, !held));
+    hold->bus_ = Bus(user);
+    return hold;
 }
 
 std::shared_ptr<ExchangeQueue> UnitLinks::Queue(const LinkId& link)

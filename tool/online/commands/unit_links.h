@@ -33,10 +33,15 @@ public:
     // taken it from the owner and open and close it themselves); null when user holds
     // another link or none.
     std::shared_ptr<SerialLink> HeldPort(LinkUser user, const std::string& portName);
-    // The bus for user. Each request takes its turn on the bus's queue beside the other
-    // users' requests, unless user takes its own turns on it (Queue); close leaves the bus up
-    // while another function uses it.
+    // The bus's calls for user, who has taken the bus from the owner (empty calls when it
+    // has not). A cycle or a request while user does not hold the bus is refused, so no
+    // function reaches the bus past its owner. Each request takes its turn on the bus's
+    // queue beside the other users' requests, unless user takes its own turns on it (Queue);
+    // close leaves the bus up while another function uses it.
     BusApi Bus(LinkUser user, bool ownTurns = false);
+    // The bus taken for user for one step, with its calls; null while another function
+    // holds it alone, or while user holds another link.
+    std::unique_ptr<BusHold> TakeBus(LinkUser user);
     // The queue of whole exchanges of a link.
     std::shared_ptr<ExchangeQueue> Queue(const LinkId& link);
 

@@ -35,10 +35,10 @@ constexpr DateField kDateFields[] = {{1000, 2004, 2099, "Year", "年"}, {1001, 1
 
 }  // namespace
 
-DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, BusApi bus, ClockTiming timing,
-                                     model::Prompt& prompt, res::Language l, QWidget* parent)
-    : RunDialog(parent), request_(request), prompt_(prompt), bus_(std::move(bus)), timing_(std::move(timing)),
-      setter_(std::make_unique<ClockSetter>(nullptr, bus_, timing_))
+DateSettingDialog::DateSettingDialog(const DateSettingRequest& request, ClockTiming timing, model::Prompt& prompt,
+                                     res::Language l, QWidget* parent)
+    : RunDialog(parent), request_(request), prompt_(prompt), timing_(std::move(timing)),
+      setter_(std::make_unique<ClockSetter>(nullptr, BusApi{}, timing_))
 {
     setObjectName(QStringLiteral("IDD_166"));
     setWindowTitle(res::qtext(l, "V8RTU Date and Time Setting", "V8RTU日時設定"));
@@ -161,7 +161,9 @@ void DateSettingDialog::start()
         }
         holding_ = LinkUser::Clock;
     }
-    setter_ = std::make_unique<ClockSetter>(port ? &port->link() : nullptr, bus_, timing_);
+    // The bus's calls only once the clock holds it.
+    const BusApi bus = holding_ == LinkUser::Clock ? request_.links->Bus(LinkUser::Clock) : BusApi{};
+    setter_ = std::make_unique<ClockSetter>(port ? &port->link() : nullptr, bus, timing_);
     if (setter_->Start(setup) != 0) {
         if (request_.links && holding_ != LinkUser::None) request_.links->owner().Release(holding_);
         holding_ = LinkUser::None;

@@ -28,7 +28,8 @@ class DateSettingDialog : public RunDialog {
     Q_OBJECT
 public:
     // Serial: the port comes from the request's links (a port of its own when it names none).
-    DateSettingDialog(const DateSettingRequest& request, BusApi bus, ClockTiming timing, model::Prompt& prompt,
+    // On the bus: the bus's calls come from the request's links once Start has taken it.
+    DateSettingDialog(const DateSettingRequest& request, ClockTiming timing, model::Prompt& prompt,
                       res::Language language, QWidget* parent = nullptr);
     ~DateSettingDialog() override;
 
@@ -55,7 +56,6 @@ private:
 
     DateSettingRequest request_;
     model::Prompt& prompt_;
-    BusApi bus_;
     ClockTiming timing_;
     std::shared_ptr<PortHold> port_;  // serial: the port of the run
     std::unique_ptr<ClockSetter> setter_;

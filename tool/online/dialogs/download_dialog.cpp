@@ -11,8 +11,8 @@
 
 namespace kravin::online {
 
-DownloadDialog::DownloadDialog(TransferDialogSetup setup, TransferUnit unit, BusApi bus, QWidget* parent)
-    : TransferDialogFrame(std::move(setup), Style::ClosesWhenFinished, parent), unit_(std::move(unit)), bus_(bus)
+DownloadDialog::DownloadDialog(TransferDialogSetup setup, TransferUnit unit, QWidget* parent)
+    : TransferDialogFrame(std::move(setup), Style::ClosesWhenFinished, parent), unit_(std::move(unit))
 {
     const res::Language l = language();
     setObjectName(QStringLiteral("IDD_147"));
@@ -119,7 +119,7 @@ void DownloadDialog::ended(TransferRun*)
 void DownloadDialog::leaving()
 {
     // A unit on the bus leaves download mode too, whatever the serial run did.
-    leaveBus(bus_, true);
+    leaveTakenBus();
 }
 
 }  // namespace kravin::online

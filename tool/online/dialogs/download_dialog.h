@@ -15,8 +15,9 @@ namespace kravin::online {
 class DownloadDialog : public TransferDialogFrame {
     Q_OBJECT
 public:
-    // bus: the end of the dialog puts the unit's download mode off there as well.
-    DownloadDialog(TransferDialogSetup setup, TransferUnit unit, BusApi bus = {}, QWidget* parent = nullptr);
+    // The end of the dialog puts the unit's download mode off on the bus as well, over the
+    // bus the setup takes (takeBus).
+    DownloadDialog(TransferDialogSetup setup, TransferUnit unit, QWidget* parent = nullptr);
 
     QCheckBox* clearBox() const { return clear_; }
     editors::IntegerUpDown* bound(int i) const { return bounds_[static_cast<std::size_t>(i)]; }
@@ -30,7 +31,6 @@ private:
     void updateEdits();
 
     TransferUnit unit_;
-    BusApi bus_;
     bool hasBank2_ = false;
     QCheckBox* clear_ = nullptr;
     std::array<editors::IntegerUpDown*, 4> bounds_{};

@@ -48,6 +48,8 @@ struct TransferDialogSetup {
     // The serial port a run goes over, taken for the run (beside an HT-9 on the same port);
     // null while another function holds it alone.
     std::function<std::shared_ptr<PortHold>(const std::string& portName)> takePort;
+    // The bus taken for a step of the dialog's own; null while another function holds it.
+    std::function<std::unique_ptr<BusHold>()> takeBus;
     TransferQuestions* questions = nullptr;
     TransferTiming timing;
     model::Prompt* prompt = nullptr;

@@ -203,6 +203,18 @@ void TransferDialogFrame::leaveBus(const BusApi& bus, bool modeOff) const
     if (bus.close) bus.close();
 }
 
+void TransferDialogFrame::leaveTakenBus()
+{
+    if (!setup_.takeBus) return;
+    port_.reset();  // a function holds one link at a time: the run's port goes first
+    const std::unique_ptr<BusHold> hold = setup_.takeBus();
+    if (!hold) {
+        refuse(kMsgLinkInUse);
+        return;
+    }
+    leaveBus(hold->bus(), true);
+}
+
 void TransferDialogFrame::stopAndJoin()
 {
     if (!running()) return;

@@ -104,6 +104,9 @@ protected:
     // The end on the bus: cycled and settled; with modeOff the unit's download mode is
     // written off at the station's address (whatever the bus answers); then closed.
     void leaveBus(const BusApi& bus, bool modeOff) const;
+    // The same with the mode off, over the bus taken from its owner for this step (a dialog
+    // whose run held a port); while another function holds the bus it says so instead.
+    void leaveTakenBus();
 
     void closeEvent(QCloseEvent* event) override;
 

@@ -258,8 +258,7 @@ void OnlineShell::setSessionUnitId(const online::MonitorSubject& subject, const 
 
 void OnlineShell::runDateSetting(const online::DateSettingRequest& request)
 {
-    online::DateSettingDialog dialog(request, commands_->links().Bus(online::LinkUser::Clock), clockTiming_, prompt(), s_.language,
-                                     s_.mainFrame);
+    online::DateSettingDialog dialog(request, clockTiming_, prompt(), s_.language, s_.mainFrame);
     exec(dialog);
 }
 

@@ -116,6 +116,7 @@ online::TransferDialogSetup TransferShell::makeSetup(const std::optional<online:
     s.version = std::string(unit.version());
     online::UnitLinks* links = &commands_.links();
     s.takePort = [links](const std::string& port) { return links->TakePort(online::LinkUser::Transfer, port); };
+    s.takeBus = [links] { return links->TakeBus(online::LinkUser::Transfer); };
     s.questions = &q;
     s.timing = timing_;
     s.prompt = &s_.prompt;
@@ -193,7 +194,7 @@ void TransferShell::download()
     // A network HT-9 open beside it goes back to reading first.
     if (readKeyBeforeTransfer) readKeyBeforeTransfer();
     {
-        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit), transferBus(), s_.mainFrame);
+        online::DownloadDialog dialog(std::move(setup), std::move(*copied.unit), s_.mainFrame);
         exec(dialog);
     }
     refreshViews();

@@ -62,7 +62,8 @@ public:
     std::function<void(QDialog&)> beforeDialog;
     // A network HT-9 open beside a download goes back to reading first (its READ key).
     std::function<void()> readKeyBeforeTransfer;
-    // The bus calls a transfer makes, beside the bus's other users (the unit-link lookup).
+    // The bus calls of a transfer that has taken the bus, beside the bus's other users (the
+    // unit-link lookup); empty calls when it has not.
     online::BusApi transferBus() const;
 
     // The dialog setup of the current unit: its device rows (the allocated one chosen).
