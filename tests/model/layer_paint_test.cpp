@@ -1,5 +1,6 @@
 #include "layer_paint.h"
 
+#include "comment_fit.h"
 #include "comment_layer.h"
 #include "face_runs.h"
 #include "figure_layer.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,46 @@ TEST(ResizeCursor, OneShapePerHandlePair)
     EXPECT_EQ(ResizeCursor(4), Qt::SizeHorCursor);
     EXPECT_EQ(ResizeCursor(8), Qt::SizeHorCursor);
     EXPECT_EQ(ResizeCursor(0), Qt::ArrowCursor);
+}
+
+// A new box is sized from the layout the box draws: none of its text is hidden,
+// whatever the length of its lines, in letters or kanji (a box one row higher
+// shows nothing more).
+TEST_F(LayerPaintTest, AFittedCommentBoxShowsItsWholeText)
+{
+    int n = 0;
+    std::vector<std::string> texts;
+    for (int length = 1; length <= 60; ++length) {
+        std::string line;
+        for (int i = 0; i < length; ++i) line += static_cast<char>('A' + (i * 7) % 26);
+        texts.push_back(line);
+        texts.push_back(line + "\r\n" + line.substr(0, static_cast<std::size_t>(length) / 2 + 1) + "\r\nmm il");
+        if (length <= 40) {
+            std::string kanji;
+            for (int i = 0; i < length; ++i) kanji += "\x8a\xbf";  // 漢 in CP932
+            texts.push_back(kanji);
+        }
+    }
+    for (const std::string& text : texts) {
+        const Point size = FitCommentBox(text);
+        const auto draw = [&](int extraRows) {
+            CCommentMap map(LayerEnv{}, dir.str(), "fit" + std::to_string(++n) + ".KRAB");
+            CommentRecord r;
+            r.inUse = kSlotUsed;
+            r.x = 1, r.y = 1, r.width = size.x, r.height = size.y + extraRows;
+            r.colour = 0x00FFFFFF;
+            std::memcpy(r.text, text.data(), std::min(text.size(), sizeof r.text - 1));
+            EXPECT_TRUE(map.AddRecord(r));
+            QImage im((size.x + 2) * 16, (size.y + 2) * 16, QImage::Format_RGB32);
+            im.fill(Qt::white);
+            QPainter p(&im);
+            DrawComments(p, map, 0, 16, 0, 0);
+            p.end();
+            // The box's inside only: the taller box's frame lies lower.
+            return im.copy(17, 17, size.x * 16 - 2, size.y * 16 - 2);
+        };
+        EXPECT_TRUE(draw(0) == draw(1)) << text << " in " << size.x << " x " << size.y;
+    }
 }
 
 }  // namespace

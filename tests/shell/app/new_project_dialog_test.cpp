@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -171,6 +173,42 @@ TEST(Theme, DrawingSetValues)
     EXPECT_STREQ(Theme::kRnh6TypeCodes.front(), "A1");
     EXPECT_STREQ(Theme::kRnh6TypeCodes[9], "H2");
     EXPECT_STREQ(Theme::kRnh6TypeCodes.back(), "U1");
+}
+
+// The name and the comment take no more than the project header holds (31 and 159
+// bytes of CP932), so what OK stores is what the edits show: nothing typed past the
+// limit is dropped unseen, in letters or in kanji (two bytes each).
+TEST_F(NewProjectDialogTest, TheEditsTakeNoMoreThanTheHeaderHolds)
+{
+    const QString letters = QString(QStringLiteral("ABCDEFGHI-")).repeated(16) + QStringLiteral("XYZ");
+    const QString kanji = QString::fromUtf8("漢").repeated(100);
+    struct Row {
+        QString typed;
+        int nameChars, commentChars;
+    };
+    // Each character as a key press carrying it, as a keyboard or an input method gives it.
+    const auto type = [](QLineEdit* edit, const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    };
+    for (const Row& r : {Row{letters, 31, 159}, Row{kanji, 15, 79}}) {
+        model::ProjectDialogData d;
+        d.propertiesMode = true;
+        d.location = "/tmp/plant.KRA";
+        NewProjectDialog dialog(d, prompt, res::Language::English);
+        dialog.show();
+        dialog.nameEdit()->clear();
+        type(dialog.nameEdit(), r.typed);
+        type(dialog.commentEdit(), r.typed);
+        EXPECT_EQ(dialog.nameEdit()->text(), r.typed.left(r.nameChars));
+        EXPECT_EQ(dialog.commentEdit()->text(), r.typed.left(r.commentChars));
+        dialog.accept();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(d.name, model::qstringToCp932(dialog.nameEdit()->text()));
+        EXPECT_EQ(d.comment, model::qstringToCp932(dialog.commentEdit()->text()));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace kravin::shell {
@@ -38,11 +39,27 @@ struct End {
     int station, card, terminal;
 };
 
+// The view's dialogs as a hand answers them: jump labels named "J1", and the line
+// format dotted and three wide.
+struct LinkDialogs final : wiring::comm::DenTanDialogs {
+    static constexpr int kDotThree = 6;
+    std::optional<wiring::comm::DevicePlace> deviceLayout(const std::string&, const std::string&) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> jumpName() override { return std::string("J1"); }
+    std::optional<std::pair<int, std::uint32_t>> lineFormat(int, std::uint32_t) override
+    {
+        return std::pair<int, std::uint32_t>{kDotThree, 0x000000FFu};
+    }
+};
+
 // The plant: station 00 an RNH6 (M1) whose terminal 11 receives from the TQRC
 // card 02/1's terminal 12; station 01 two QV200, a TQRN and a TQRQ with one virtual
 // card; station 02 a QV200 and a TQRC with one virtual card; station 03 an RNH6 (R1).
 class DenTanLinkRoad : public WiringRoad {
 protected:
+    LinkDialogs dialogs;
     wiring::comm::DenTanView* view() { return app->denTanPage()->view(); }
     const model::CommLinkTable& table() { return view()->editor().table(); }
 
@@ -65,8 +82,8 @@ protected:
         saveProject();
         writeUnitFile(0, -1, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}, {13, "32CDO"}},
                       {{11, 11, "02"}, {11, 12, "1"}, {11, 13, "12"}, {11, 18, "10.0"}});
-        writeUnitFile(3, -1, {{0, "00SYS"}, {11, "33CAI"}});
-        writeUnitFile(1, 0, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}, {13, "33CAI"}});
+        writeUnitFile(3, -1, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}});
+        writeUnitFile(1, 0, {{0, "00SYS"}, {11, "33CAI"}, {12, "31CDI"}, {13, "33CAI"}, {14, "33CAI"}});
         writeUnitFile(1, 1, {{0, "00SYS"}, {11, "34CAO"}, {12, "33CAI"}});
         writeUnitFile(2, 0, {{0, "00SYS"}, {11, "34CAO"}, {12, "33CAI"}, {13, "31CDI"}, {14, "31CDI"}},
                       {{11, 0, "SENDER"}, {11, 2, "2.000"}});
@@ -76,6 +93,7 @@ protected:
         writeUnitFile(2, 1, {{0, "00SYS"}, {1, "01TQC"}, {12, "34CAO"}}, tqrc);
         ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));
         ASSERT_NE(app->denTanPage(), nullptr);
+        view()->setDialogs(&dialogs);
         app->denTanPage()->resize(1400, 900);
         ASSERT_EQ(view()->pitch(), 16);
         ASSERT_EQ(table().terminal(0, -1, 11)->link, 1);
@@ -93,6 +111,21 @@ protected:
         return {static_cast<int>(x * p) - view()->scrollX(), static_cast<int>(y * p) - view()->scrollY()};
     }
     void click(const End& e) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, at(e)); }
+    // The first point of ink on grid row y between columns from and to, as the view
+    // shows it; x -1 when there is none.
+    QPoint inkOnRow(double y, double from, double to)
+    {
+        QWidget* vp = view()->viewport();
+        QImage image(vp->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view()->render(painter, image.size());
+        painter.end();
+        const int p = view()->pitch(), row = static_cast<int>(y * p) - view()->scrollY();
+        for (int x = static_cast<int>(from * p) - view()->scrollX(); x <= static_cast<int>(to * p) - view()->scrollX(); ++x)
+            if (x % p != 0 && qGray(image.pixel(x, row)) < 100) return {x, row};
+        return {-1, row};
+    }
     // The context menu's PC setting on a terminal.
     void pcSetting(const End& e) { view()->runCommand(PcSetting, at(e)); }
 
@@ -152,11 +185,11 @@ TEST_F(DenTanLinkRoad, PcSettingOnAVirtualTqrcTerminalTouchesNothingElse)
 // terminals read what it joined, and the files of every other unit stay byte for byte.
 TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
 {
-    enum class Road { Line, PcThenClick, LineThenPc };
+    enum class Road { Line, PcThenClick, LineThenPc, Jump };
     struct Case {
         const char* what;
         Road road;
-        End from, to;                    // to: unused on the PC roads
+        End from, to;                    // to: unused on the PC roads; a jump's label is added at from, then at to
         End receiver;                    // the terminal whose source is set
         int link;                        // its link byte: 1 a terminal, 2 the PC
         End source;                      // on link 1
@@ -182,7 +215,14 @@ TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
          {"FE", "0", "11"}, filesOf({{0, -1}})},
         {"case 5 by the drawn line's PC setting", Road::LineThenPc, {1, 0, 12}, {}, {1, 0, 12}, 2, {},
          {"FE", "0", "11"}, filesOf({{1, 0}})},
+        {"case 8 by a click in PC mode", Road::PcThenClick, {3, -1, 12}, {}, {3, -1, 12}, 2, {}, {"FE", "0", "11"},
+         filesOf({{3, -1}})},
+        {"case 2 by jump labels", Road::Jump, {2, 0, 11}, {1, 0, 14}, {1, 0, 14}, 1, {2, 0, 11}, {"02", "0", "11"},
+         filesOf({{1, 0}})},
     };
+    // Every link takes the format set with nothing selected.
+    view()->runCommand(wiring::comm::dencmd::LineFormat, QPoint(5, 5));
+    ASSERT_EQ(view()->editor().lineFormat(), LinkDialogs::kDotThree);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = folderFiles(work());
@@ -203,6 +243,10 @@ TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
             ASSERT_NE(view()->editor().linkMode(), 0);
             pcSetting(c.from);
             break;
+        case Road::Jump:
+            view()->runCommand(wiring::comm::dencmd::AddJump, at(c.from));
+            view()->runCommand(wiring::comm::dencmd::AddJump, at(c.to));
+            break;
         }
         EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
         EXPECT_EQ(view()->editor().linkMode(), 0);
@@ -216,6 +260,11 @@ TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
         std::vector<std::string> items;
         for (int i : {11, 12, 13}) items.push_back(item(c.receiver.station, c.receiver.card, c.receiver.terminal, i));
         EXPECT_EQ(items, c.items);
+        // The drawn line is the receiver's, in the format set.
+        const model::DconImage line = model::readDcon(c.receiver.station, c.receiver.card + 1, c.receiver.terminal,
+                                                      work().string());
+        EXPECT_EQ(line.value, LinkDialogs::kDotThree);
+        EXPECT_EQ(std::string(line.text.data()), c.road == Road::Jump ? "J1" : "");
         expectOnlyChanged(before, c.files);
         // Station 00's terminal 11 keeps its source.
         EXPECT_EQ(table().terminal(0, -1, 11)->link, 1);
@@ -223,7 +272,8 @@ TEST_F(DenTanLinkRoad, EachKindOfLinkWritesOnlyTheTerminalsItJoins)
     }
 }
 
-// Deleting a line clears the receiver; the sender keeps its block, which may feed other lines.
+// Deleting a line, or its receiving terminal, clears the receiver; the sender keeps
+// its block, which may feed other lines.
 TEST_F(DenTanLinkRoad, DeletingALineClearsTheReceiverAndKeepsTheSender)
 {
     click({2, 0, 11});
@@ -233,11 +283,12 @@ TEST_F(DenTanLinkRoad, DeletingALineClearsTheReceiverAndKeepsTheSender)
     ASSERT_EQ(table().terminal(1, 0, 13)->link, 1);
     ASSERT_EQ(table().terminal(3, -1, 11)->link, 1);
     const auto before = folderFiles(work());
-    const model::CommLinkTerminal& r = *table().terminal(1, 0, 13);
-    const QPoint middle(((r.startX + r.endX) * 16) / 2 - view()->scrollX(),
-                        ((r.startY + r.endY) * 16) / 2 - view()->scrollY());
-    view()->runCommand(SelectLine, middle);
-    ASSERT_EQ(view()->editor().selectedLine().unit.station, 1);
+    // A hand takes the line where it is drawn: between the two boxes (rows 27 to 31
+    // hold nothing else), down to the tip of the sender's symbol.
+    const QPoint middle = inkOnRow(29.5, 3, 11);
+    ASSERT_GE(middle.x(), 0) << "no line drawn between the boxes";
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
+    ASSERT_EQ(view()->editor().selectedLine(), (wiring::comm::TerminalRef{{1, 0}, 2}));
     view()->runCommand(DeleteLine, middle);
     EXPECT_EQ(table().terminal(1, 0, 13)->link, 0);
     EXPECT_EQ(item(1, 0, 13, 13), "0");
@@ -247,6 +298,18 @@ TEST_F(DenTanLinkRoad, DeletingALineClearsTheReceiverAndKeepsTheSender)
     EXPECT_EQ(item(2, 0, 11, 2), "2.000");
     EXPECT_EQ(table().terminal(3, -1, 11)->link, 1);
     expectOnlyChanged(before, filesOf({{1, 0}}));
+
+    // Linked again, then Delete terminal on the receiver: its block and line go, the sender stays.
+    click({2, 0, 11});
+    click({1, 0, 13});
+    ASSERT_EQ(table().terminal(1, 0, 13)->link, 1);
+    const auto linked = folderFiles(work());
+    view()->runCommand(wiring::comm::dencmd::DeleteTerminal, at({1, 0, 13}));
+    EXPECT_EQ(table().terminal(1, 0, 13)->kind, 0);
+    EXPECT_EQ(table().terminal(1, 0, 13)->link, 0);
+    EXPECT_EQ(item(2, 0, 11, 0), "SENDER");
+    EXPECT_EQ(table().terminal(3, -1, 11)->link, 1);
+    expectOnlyChanged(linked, filesOf({{1, 0}}));
 }
 
 // At 50 %, a bend taken back by the right button or Escape leaves the rubber line

@@ -102,6 +102,18 @@ int FarEndY(int endY, int nearKind, int farKind, int farNumber)
     return farNumber > 18 ? endY + shift : endY - shift;
 }
 
+std::vector<QPoint> LinkRoute(const model::CommLinkTable& table, const model::CommLinkTerminal& r)
+{
+    std::vector<QPoint> route{{r.startX, r.startY}};
+    const int n = ClampPointCount(r.points);
+    for (int i = 0; i < n; ++i) route.emplace_back(r.pointX[static_cast<std::size_t>(i)], r.pointY[static_cast<std::size_t>(i)]);
+    const model::CommLinkSlot* far = table.slot(r.sourceStation, r.sourceCard);
+    const int farNumber = far ? model::CommTerminalAt(far->x, far->y, r.endX, r.endY) : 0;
+    const int farKind = farNumber ? far->terminals[static_cast<std::size_t>(farNumber - 11)].kind : 0;
+    route.emplace_back(r.endX, FarEndY(r.endY, r.kind, farKind, farNumber));
+    return route;
+}
+
 void DeviceDropAnchor(int column, int row, int* x, int* y)
 {
     *x = column >= 14 ? column - 13 : 0;
@@ -207,11 +219,10 @@ TerminalRef LineAtCell(const model::CommLinkTable& table, double a, double b, do
             for (int t = 0; t < 16; ++t) {
                 const model::CommLinkTerminal& r = table.slots[s][k].terminals[t];
                 if (r.kind == 0 || r.link != 1 || named(r)) continue;
-                double px = r.startX, py = r.startY;
-                const int n = ClampPointCount(r.points);
-                for (int i = 0; i <= n; ++i) {
-                    const double qx = i < n ? r.pointX[i] : r.endX;
-                    const double qy = i < n ? r.pointY[i] : r.endY;
+                const std::vector<QPoint> route = LinkRoute(table, r);
+                double px = route[0].x(), py = route[0].y();
+                for (std::size_t i = 1; i < route.size(); ++i) {
+                    const double qx = route[i].x(), qy = route[i].y();
                     const double vx = qx - px, vy = qy - py;
                     const double len = vx * vx + vy * vy;
                     double u = len > 0 ? ((a - px) * vx + (b - py) * vy) / len : 0;

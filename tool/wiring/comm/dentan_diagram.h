@@ -6,8 +6,11 @@
 
 #include "connections.h"
 
+#include <QPoint>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kravin::wiring::comm {
 
@@ -65,6 +68,12 @@ int NamedLinkLabelsBottom(const model::CommLinkTable& table, int station, int ca
 // The y a connection's last segment ends at: moved toward the far box by the
 // far terminal's protrusion when the two kinds differ.
 int FarEndY(int endY, int nearKind, int farKind, int farNumber);
+
+// The grid points of an unnamed connection as it is drawn: from its receiving
+// end through its break points to the far end FarEndY moves. Picking, adding a
+// break point and the selection's marks follow these points, so a line is taken
+// where it is seen.
+std::vector<QPoint> LinkRoute(const model::CommLinkTable& table, const model::CommLinkTerminal& link);
 
 // The box anchor of a device dropped at grid cell (column, row).
 void DeviceDropAnchor(int column, int row, int* x, int* y);

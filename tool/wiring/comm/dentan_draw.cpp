@@ -231,16 +231,8 @@ void DrawAllTerminalLinks(QPainter& painter, const model::CommLinkTable& table, 
                 const int sx = gx(r.startX, pitch, scrollX), sy = gx(r.startY, pitch, scrollY);
                 TanDrawArrow(painter, colour, sx, sy, pitch, pitch, t <= 7);
                 QPolygon path;
-                path << QPoint(sx, sy);
-                const int n = ClampPointCount(r.points);
-                for (int i = 0; i < n; ++i)
-                    path << QPoint(gx(r.pointX[static_cast<std::size_t>(i)], pitch, scrollX),
-                                   gx(r.pointY[static_cast<std::size_t>(i)], pitch, scrollY));
-                const model::CommLinkSlot* far = table.slot(r.sourceStation, r.sourceCard);
-                const int farNumber = far ? model::CommTerminalAt(far->x, far->y, r.endX, r.endY) : 0;
-                const int farKind = farNumber ? far->terminals[static_cast<std::size_t>(farNumber - 11)].kind : 0;
-                path << QPoint(gx(r.endX, pitch, scrollX),
-                               gx(FarEndY(r.endY, r.kind, farKind, farNumber), pitch, scrollY));
+                for (const QPoint& q : LinkRoute(table, r))
+                    path << QPoint(gx(q.x(), pitch, scrollX), gx(q.y(), pitch, scrollY));
                 TanDrawPath(painter, painter.pen(), path);
             }
         }

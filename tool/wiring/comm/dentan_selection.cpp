@@ -249,19 +249,17 @@ bool DenTanEditor::addBreakPointAt(double a, double b)
         selected_.valid() ? table_->terminal(selected_.unit.station, selected_.unit.card, selected_.index + 11) : nullptr;
     if (!t || ClampPointCount(t->points) >= kMaxBreakPoints) return false;
     // The nearest segment of start, points, end takes the new point after its first end.
-    const int n = ClampPointCount(t->points);
+    const std::vector<QPoint> route = LinkRoute(*table_, *t);
     int segment = 0;
     double best = 1e300;
-    double px = t->startX, py = t->startY;
-    for (int i = 0; i <= n; ++i) {
-        const double qx = i < n ? t->pointX[static_cast<std::size_t>(i)] : t->endX;
-        const double qy = i < n ? t->pointY[static_cast<std::size_t>(i)] : t->endY;
-        const double d = kravin::wiring::TanSegmentDistanceF(a, b, px, py, qx, qy).distance;
+    for (std::size_t i = 1; i < route.size(); ++i) {
+        const double d = kravin::wiring::TanSegmentDistanceF(a, b, route[i - 1].x(), route[i - 1].y(), route[i].x(),
+                                                             route[i].y())
+                             .distance;
         if (d < best) {
             best = d;
-            segment = i;
+            segment = static_cast<int>(i) - 1;
         }
-        px = qx, py = qy;
     }
     const int x = static_cast<int>(std::lround(a)), y = static_cast<int>(std::lround(b));
     return pointEdit([&](model::DconImage& r) {

@@ -341,10 +341,7 @@ void DenTanView::drawOverlays(QPainter& painter)
     if (const model::CommLinkTerminal* r = sel.valid() ? table.terminal(sel.unit.station, sel.unit.card, sel.index + 11)
                                                        : nullptr) {
         QPolygon path;
-        path << QPoint(px(r->startX), py(r->startY));
-        for (int i = 0; i < ClampPointCount(r->points); ++i)
-            path << QPoint(px(r->pointX[static_cast<std::size_t>(i)]), py(r->pointY[static_cast<std::size_t>(i)]));
-        path << QPoint(px(r->endX), py(r->endY));
+        for (const QPoint& q : LinkRoute(table, *r)) path << QPoint(px(q.x()), py(q.y()));
         painter.setPen(QPen(colorOf(kGreen), 1));
         painter.drawPolyline(path);
         for (const QPoint& q : path) painter.fillRect(q.x() - p / 4, q.y() - p / 4, p / 2, p / 2, colorOf(kGreen));
