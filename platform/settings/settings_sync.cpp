@@ -172,6 +172,17 @@ private:
 
 }  // namespace
 
+void SweepSettingsLeftovers(const QSettings& s)
+{
+    if (s.format() != QSettings::IniFormat && s.format() != QSettings::NativeFormat) return;
+    const std::string target = ResolveSaveTarget(QFile::encodeName(s.fileName()).toStdString());
+    if (target.empty()) return;
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const SettingsFolderLock lock(folder);
+    if (lock.held()) sweepSettingsLeftovers(folder, std::filesystem::path(target).filename().string());
+}
+
 bool SyncSettings(QSettings& s)
 {
     if (s.format() != QSettings::IniFormat && s.format() != QSettings::NativeFormat) {
@@ -213,6 +224,7 @@ void SyncSettingsAlways(QSettings& s)
 {
     if (s.findChild<QObject*>(QStringLiteral("kravinSyncSettingsAlways"), Qt::FindDirectChildrenOnly)) return;
     s.installEventFilter(new SyncThroughCheck(s));
+    SweepSettingsLeftovers(s);
 }
 
 }  // namespace kravin::platform
