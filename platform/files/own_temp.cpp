@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,29 @@ bool OwnTemp::create(const std::string& target, unsigned mode, std::string_view 
     return false;
 }
 
+bool OwnTemp::createLink(const std::string& target, const std::string& text, std::string_view mark)
+{
+    remove();
+    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const std::filesystem::path t(target);
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string suffix;
+        for (std::size_t i = 0; i < kOwnTempSuffix; ++i) suffix += letters[random() % (sizeof letters - 1)];
+        const std::string name =
+            (t.parent_path() / ("." + t.filename().string() + std::string(mark) + suffix)).string();
+        // symlink makes the name anew or fails: nothing there is ever replaced.
+        if (::symlink(text.c_str(), name.c_str()) == 0) {
+            path_ = name;
+            folder_ = false;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 bool OwnTemp::createFolder(const std::string& parent, const std::string& stem, std::string_view mark)
 {
     remove();
@@ -136,6 +160,17 @@ void OwnTemp::close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+int OwnTemp::settle()
+{
+    if (fd_ < 0) return EBADF;
+    // The lock belongs to the open file, which the duplicate keeps.
+    const int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return errno;
+    const int error = ::close(fd_) != 0 ? errno : 0;
+    fd_ = kept;
+    return error;
 }
 
 void OwnTemp::remove()
