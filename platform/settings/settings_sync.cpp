@@ -204,7 +204,9 @@ bool SyncSettings(QSettings& s)
     {
         const FileSizeSignalHold hold;
         s.sync();
-        whole = s.status() == QSettings::NoError && (::access(target.c_str(), F_OK) != 0 || readsBack(s, target));
+        // A FormatError tells of the file as it was read (a line that is no setting), not of
+        // the write: the file read back decides.
+        whole = s.status() != QSettings::AccessError && (::access(target.c_str(), F_OK) != 0 || readsBack(s, target));
     }
     if (whole) {
         if (!kept.empty()) ::unlink(kept.c_str());

@@ -135,6 +135,26 @@ TEST(SettingsSync, WhatTheSettingsFallBackOnIsNotLookedForInTheirFile)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Own]\nValue=2\n");
 }
 
+// A settings file with a line that is no setting (damaged, or written by hand) is
+// written whole over: the settings it holds stay, the line goes, and the write says so.
+TEST(SettingsSync, AFileWithALineThatIsNoSettingIsWrittenWholeOver)
+{
+    settingsSyncApp();
+    TempDir dir;
+    const std::string file = dir / "app.conf";
+    kravin::test::writeBytes(file, {'[', 'G', ']', '\n', 'k', 'e', 'p', 't', '=', '1', '\n', 'b', '\n'});
+    {
+        QSettings s(QString::fromStdString(file), QSettings::IniFormat);
+        s.setValue(QStringLiteral("G/new"), 2);
+        EXPECT_TRUE(SyncSettings(s));
+    }
+    QSettings back(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(back.status(), QSettings::NoError);
+    EXPECT_EQ(back.value(QStringLiteral("G/kept")).toInt(), 1);
+    EXPECT_EQ(back.value(QStringLiteral("G/new")).toInt(), 2);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.conf"});
+}
+
 // Names that writes of the settings file left when they were killed go at the next write,
 // and as soon as a program takes the settings up again, before it writes anything: ours
 // only, QSaveFile's "NAME.XXXXXX", our second names (and the older ones); another file's or
