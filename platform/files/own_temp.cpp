@@ -98,7 +98,7 @@ bool OwnTemp::create(const std::string& target, unsigned mode, std::string_view 
     return false;
 }
 
-bool OwnTemp::createLink(const std::string& target, const std::string& text, std::string_view mark)
+bool OwnTemp::makeName(const std::string& target, std::string_view mark, const std::function<bool(const char*)>& make)
 {
     remove();
     static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -109,8 +109,8 @@ bool OwnTemp::createLink(const std::string& target, const std::string& text, std
         for (std::size_t i = 0; i < kOwnTempSuffix; ++i) suffix += letters[random() % (sizeof letters - 1)];
         const std::string name =
             (t.parent_path() / ("." + t.filename().string() + std::string(mark) + suffix)).string();
-        // symlink makes the name anew or fails: nothing there is ever replaced.
-        if (::symlink(text.c_str(), name.c_str()) == 0) {
+        // The name is made anew or not at all: nothing there is ever replaced.
+        if (make(name.c_str())) {
             path_ = name;
             folder_ = false;
             return true;
@@ -119,6 +119,16 @@ bool OwnTemp::createLink(const std::string& target, const std::string& text, std
     }
     errno = EEXIST;
     return false;
+}
+
+bool OwnTemp::createLink(const std::string& target, const std::string& text, std::string_view mark)
+{
+    return makeName(target, mark, [&](const char* name) { return ::symlink(text.c_str(), name) == 0; });
+}
+
+bool OwnTemp::createSecondName(const std::string& target, std::string_view mark)
+{
+    return makeName(target, mark, [&](const char* name) { return ::link(target.c_str(), name) == 0; });
 }
 
 bool OwnTemp::createFolder(const std::string& parent, const std::string& stem, std::string_view mark)
@@ -145,6 +155,9 @@ int OwnTemp::commitAs(const std::string& target)
 {
     if (path_.empty()) return ENOENT;
     if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    // Both names of one file: rename leaves both, and this one goes all the same.
+    struct stat st;
+    if (::lstat(path_.c_str(), &st) == 0) ::unlink(path_.c_str());
     path_.clear();
     close();
     return 0;
