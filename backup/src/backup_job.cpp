@@ -19,18 +19,6 @@ namespace kravinb {
 
 namespace {
 
-// A new file beside target bearing the suite's mark (OwnTemp), of the given mode, locked
-// while its descriptor is open (so that a sweep leaves it alone); -1 when it cannot be made.
-int makeTemp(const fs::path& target, fs::path& temp, unsigned mode)
-{
-    kravin::platform::OwnTemp made;
-    if (!made.create(target.string(), mode)) return -1;
-    std::string name;
-    const int fd = made.release(name);
-    temp = name;
-    return fd;
-}
-
 // A member file name of a unit: STNINF.KRAB, CARDh.KRAB or ACh.KRAB, any case.
 bool isMemberName(std::string_view name)
 {
@@ -59,21 +47,16 @@ int writeAt(int fd, const void* data, std::size_t size, std::uint64_t offset)
     return 0;
 }
 
-// Writes bytes as a complete new file of the given mode beside target; the temporary
-// path and its descriptor (which keeps the file locked until it is closed) out.
-int writeTempFile(const fs::path& target, const std::vector<unsigned char>& bytes, unsigned mode, fs::path& temp,
-                  int& fd)
+// Writes bytes as a complete new file of the given mode beside target, bearing the
+// suite's mark and locked while temp holds it; 0 or the errno (nothing is left then).
+int writeTempFile(const fs::path& target, const std::vector<unsigned char>& bytes, unsigned mode,
+                  kravin::platform::OwnTemp& temp)
 {
-    fd = makeTemp(target, temp, mode);
-    if (fd < 0) return errno ? errno : EIO;
-    int error = writeAt(fd, bytes.data(), bytes.size(), 0);
-    if (!error && ::fsync(fd) != 0) error = errno;
-    if (error) {
-        ::close(fd);
-        fd = -1;
-        std::error_code ec;
-        fs::remove(temp, ec);
-    }
+    errno = 0;
+    if (!temp.create(target.string(), mode)) return errno ? errno : EIO;
+    int error = writeAt(temp.fd(), bytes.data(), bytes.size(), 0);
+    if (!error && ::fsync(temp.fd()) != 0) error = errno;
+    if (error) temp.remove();
     return error;
 }
 
@@ -151,8 +134,7 @@ WriteStatus BkcWriter::Create(const BkcHeader& header)
     }
     SweepStaleTemps(target_.parent_path(), hasBkcExtension);
     errno = 0;
-    fd_ = makeTemp(target_, temp_, kravin::platform::SaveMode(target_));
-    if (fd_ < 0) {
+    if (!temp_.create(target_.string(), kravin::platform::SaveMode(target_))) {
         errno_ = errno;
         return WriteStatus::CannotCreate;
     }
@@ -162,14 +144,14 @@ WriteStatus BkcWriter::Create(const BkcHeader& header)
 
 WriteStatus BkcWriter::writeAll(const void* data, std::size_t size, std::uint64_t offset)
 {
-    errno_ = writeAt(fd_, data, size, offset);
+    errno_ = writeAt(temp_.fd(), data, size, offset);
     if (errno_ == 0) return WriteStatus::Ok;
     return kravin::platform::IsDiskFullError(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
 }
 
 WriteStatus BkcWriter::AddMember(int k, const fs::path& file)
 {
-    if (fd_ < 0 || k < 0 || k >= kMembers) return WriteStatus::WriteError;
+    if (temp_.fd() < 0 || k < 0 || k >= kMembers) return WriteStatus::WriteError;
     // Only a file the project could hold goes into a backup: a restore takes no other.
     std::vector<unsigned char> input;
     if (ReadRegularFile(file, MemberFileSize(k), input) != FileRead::Ok || !MemberAccepted(k, input))
@@ -187,7 +169,7 @@ WriteStatus BkcWriter::AddMember(int k, const fs::path& file)
 
 WriteStatus BkcWriter::Finish()
 {
-    if (fd_ < 0) return WriteStatus::WriteError;
+    if (temp_.fd() < 0) return WriteStatus::WriteError;
     // A backup that holds no member is none: the old file stays.
     if (header_.member[0].size == 0) {
         Abort();
@@ -199,41 +181,20 @@ WriteStatus BkcWriter::Finish()
         errno_ = error;
         s = kravin::platform::IsDiskFullError(errno_) ? WriteStatus::DiskFull : WriteStatus::WriteError;
     };
-    if (s == WriteStatus::Ok && ::fsync(fd_) != 0) failedWith(errno);
-    // The lock stays on the file (through a second descriptor) until it has its name.
-    const int hold = ::dup(fd_);
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && s == WriteStatus::Ok) failedWith(errno);
+    if (s == WriteStatus::Ok && ::fsync(temp_.fd()) != 0) failedWith(errno);
+    // The lock stays on the file until it has its name.
+    if (const int error = temp_.settle(); error != 0 && s == WriteStatus::Ok) failedWith(error);
     if (s == WriteStatus::Ok) {
-        std::error_code ec;
-        fs::rename(temp_, target_, ec);
-        if (ec) {
-            errno_ = ec.value();
+        if (const int error = temp_.commitAs(target_.string()); error != 0) {
+            errno_ = error;
             s = WriteStatus::WriteError;
         }
     }
-    if (s != WriteStatus::Ok) {
-        std::error_code ec;
-        fs::remove(temp_, ec);
-    }
-    if (hold >= 0) ::close(hold);
-    temp_.clear();
+    temp_.remove();  // what was not put in place
     return s;
 }
 
-void BkcWriter::Abort()
-{
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temp_.empty()) {
-        std::error_code ec;
-        fs::remove(temp_, ec);
-        temp_.clear();
-    }
-}
+void BkcWriter::Abort() { temp_.remove(); }
 
 RestoreStatus ReadBackup(const std::vector<unsigned char>& file, BkcHeader& header,
                          std::vector<std::vector<unsigned char>>& members)
@@ -291,8 +252,8 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     struct Slot {
         std::string name;
         std::optional<fs::path> existing;
-        fs::path temp, kept;
-        int fd = -1;  // holds the temporary file's lock until it has its name
+        kravin::platform::OwnTemp temp;  // locked until it has its name
+        fs::path kept;
     };
     std::vector<Slot> slot(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
@@ -303,18 +264,14 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     if (acceptance == Acceptance::ReplaceUnit && target.card >= 0 && count < kMembers)
         dropped = FindNoCase(folder, MemberFileName(target.card, 1));
     const auto dropTemps = [&] {
-        for (Slot& s : slot) {
-            if (!s.temp.empty()) fs::remove(s.temp, ec);
-            if (s.fd >= 0) ::close(s.fd);
-            s.fd = -1;
-        }
+        for (Slot& s : slot) s.temp.remove();
     };
     for (int k = 0; k < count; ++k) {
         // As private as the work folder, whatever the station folder's own mode.
         const fs::path file = folder / slot[k].name;
         const unsigned mode =
             kravin::platform::ModeInside(target.workFolder.string(), kravin::platform::SaveMode(file.string()));
-        if (writeTempFile(file, members[k], mode, slot[k].temp, slot[k].fd) != 0) {
+        if (writeTempFile(file, members[k], mode, slot[k].temp) != 0) {
             dropTemps();
             if (failedPath) *failedPath = folder / slot[k].name;
             return RestoreStatus::WriteError;
@@ -366,13 +323,11 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     int done = 0;
     for (; done < count; ++done) {
         Slot& s = slot[done];
-        fs::rename(s.temp, folder / s.name, ec);
-        if (ec) {
+        if (s.temp.commitAs((folder / s.name).string()) != 0) {
             failed = true;
             if (failedPath) *failedPath = folder / s.name;
             break;
         }
-        s.temp.clear();
         RemoveCaseTwins(folder, s.name);
     }
     if (!failed && dropped) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bkc_format.h"
+#include "own_temp.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -73,8 +74,7 @@ private:
 
     fs::path output_;
     fs::path target_;  // the file output_ names, through links
-    fs::path temp_;
-    int fd_ = -1;
+    kravin::platform::OwnTemp temp_;  // beside target_, held while written
     BkcHeader header_;
     std::uint64_t end_ = kHeaderSize;
     int errno_ = 0;

@@ -48,7 +48,9 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 // Made for each use on the dialogs' thread: none outlives the application object.
 std::unique_ptr<QSettings> profile()
 {
-    return std::make_unique<QSettings>(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
+    auto settings = std::make_unique<QSettings>(QStringLiteral("KRAVin"), QStringLiteral("KRAVinB"));
+    kravin::platform::SweepSettingsLeftovers(*settings);
+    return settings;
 }
 
 QPushButton* button(QWidget* parent, int textId, const char* name)
@@ -197,13 +199,15 @@ QString GetBackupDirProfile()
     return dir.isEmpty() ? QDir::homePath() : dir;
 }
 
-void SetBackupDirProfile(const QString& folder)
+bool SetBackupDirProfile(QWidget* parent, const QString& folder)
 {
     const auto settings = profile();
     settings->setValue(QStringLiteral("KRAVin/CD_BACKUP_DIR"), folder);
-    // Past the file-size limit or on a full disk the file stays as it was: the folder is
-    // only the next dialog's suggestion.
-    kravin::platform::SyncSettings(*settings);
+    // Past the file-size limit or on a full disk the file stays as it was; the folder is
+    // only the next dialog's suggestion, so the work goes on once the user knows.
+    if (kravin::platform::SyncSettings(*settings)) return true;
+    ShowMessage(parent, Text(7060, {utf8(settings->fileName())}), Style::Error);
+    return false;
 }
 
 void NotifyEdit::keyPressEvent(QKeyEvent* event)
@@ -320,7 +324,7 @@ void CardBackupDialog::browse()
     if (chosen.isEmpty()) return;
     const QFileInfo c(chosen);
     path_->setText(QDir(c.path()).filePath(c.completeBaseName() + QStringLiteral(".BKC")));
-    SetBackupDirProfile(c.path());
+    SetBackupDirProfile(this, c.path());
 }
 
 void CardBackupDialog::start()
@@ -342,7 +346,7 @@ void CardBackupDialog::start()
     folder = QDir::cleanPath(QDir(folder).absolutePath());
     const QString output = QDir(folder).filePath(stem + QStringLiteral(".BKC"));
     path_->setText(output);
-    SetBackupDirProfile(folder);
+    SetBackupDirProfile(this, folder);
 
     const fs::path out = output.toStdString();
     std::error_code ec;
@@ -497,7 +501,7 @@ CardRestoreDialog::CardRestoreDialog(QWidget* parent, RestoreArgs args) : QDialo
     connect(list_, &QWidget::customContextMenuRequested, this, &CardRestoreDialog::contextMenu);
     connect(source_, &NotifyEdit::refreshRequested, this, [this] {
         refresh();
-        SetBackupDirProfile(source_->text());
+        SetBackupDirProfile(this, source_->text());
     });
     connect(source_, &NotifyEdit::confirmed, this, &CardRestoreDialog::start);
     resize(780, 360);
@@ -528,7 +532,7 @@ void CardRestoreDialog::browse()
     if (dlg.exec() != QDialog::Accepted) return;
     source_->setText(dlg.path());
     refresh();
-    SetBackupDirProfile(dlg.path());
+    SetBackupDirProfile(this, dlg.path());
 }
 
 const BackupEntry* CardRestoreDialog::selectedEntry() const
@@ -564,7 +568,7 @@ void CardRestoreDialog::start()
                                 : Text(8203, {project, std::int64_t{args_.station}, std::int64_t{args_.card}, name, version});
         if (ShowMessage(this, ask, Style::Ask2) != Reply::Ok) return;
     }
-    SetBackupDirProfile(source_->text());
+    SetBackupDirProfile(this, source_->text());
 
     // The run (command 1037); a backup that cannot be read is read again on Retry.
     fs::path failed;

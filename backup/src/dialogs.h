@@ -36,7 +36,9 @@ Reply ShowMessage(QWidget* parent, const QString& text, Style style);
 
 // The folder last used for a backup or a restore source ("CD_BACKUP_DIR").
 QString GetBackupDirProfile();
-void SetBackupDirProfile(const QString& folder);
+// Stores the folder; a settings file that cannot be written whole says so over parent
+// (7060), and false.
+bool SetBackupDirProfile(QWidget* parent, const QString& folder);
 
 // Enter in it: unchanged text confirms (the parent's accept), a changed one asks for a refresh.
 class NotifyEdit : public QLineEdit {

@@ -18,6 +18,8 @@ struct Entry {
 constexpr Entry kTexts[] = {
     {7000, "Card backup (*.BKC)", "カードバックアップ (*.BKC)"},
     {7001, "Destination to save Card backup file", "カードバックアップファイルの保存先"},
+    {7060, "%s cannot be written: the disk is full or the file would be larger than allowed.",
+     "%s に書き込めません。ディスクがいっぱいか、ファイルが許されるサイズを超えます。"},
     {7100,
      "Backup of Project [%s] Station %d Card number %d [%s %s] will be executed. Please specify backup location and "
      "Press Start button.",

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +98,39 @@ bool OwnTemp::create(const std::string& target, unsigned mode, std::string_view 
     return false;
 }
 
+bool OwnTemp::makeName(const std::string& target, std::string_view mark, const std::function<bool(const char*)>& make)
+{
+    remove();
+    static const char letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    const std::filesystem::path t(target);
+    std::random_device random;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string suffix;
+        for (std::size_t i = 0; i < kOwnTempSuffix; ++i) suffix += letters[random() % (sizeof letters - 1)];
+        const std::string name =
+            (t.parent_path() / ("." + t.filename().string() + std::string(mark) + suffix)).string();
+        // The name is made anew or not at all: nothing there is ever replaced.
+        if (make(name.c_str())) {
+            path_ = name;
+            folder_ = false;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool OwnTemp::createLink(const std::string& target, const std::string& text, std::string_view mark)
+{
+    return makeName(target, mark, [&](const char* name) { return ::symlink(text.c_str(), name) == 0; });
+}
+
+bool OwnTemp::createSecondName(const std::string& target, std::string_view mark)
+{
+    return makeName(target, mark, [&](const char* name) { return ::link(target.c_str(), name) == 0; });
+}
+
 bool OwnTemp::createFolder(const std::string& parent, const std::string& stem, std::string_view mark)
 {
     remove();
@@ -121,6 +155,9 @@ int OwnTemp::commitAs(const std::string& target)
 {
     if (path_.empty()) return ENOENT;
     if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
+    // Both names of one file: rename leaves both, and this one goes all the same.
+    struct stat st;
+    if (::lstat(path_.c_str(), &st) == 0) ::unlink(path_.c_str());
     path_.clear();
     close();
     return 0;
@@ -136,6 +173,17 @@ void OwnTemp::close()
 {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+int OwnTemp::settle()
+{
+    if (fd_ < 0) return EBADF;
+    // The lock belongs to the open file, which the duplicate keeps.
+    const int kept = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) return errno;
+    const int error = ::close(fd_) != 0 ? errno : 0;
+    fd_ = kept;
+    return error;
 }
 
 void OwnTemp::remove()

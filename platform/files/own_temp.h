@@ -27,6 +27,12 @@ public:
     // Makes a new file ".NAME<mark>XXXXXX" beside target NAME (never an existing one, never
     // through a link), of mode, open for writing and locked. false, errno set, when it cannot.
     bool create(const std::string& target, unsigned mode, std::string_view mark = kTempMark);
+    // Makes a new symbolic link ".NAME<mark>XXXXXX" beside target NAME holding text (a
+    // link is never locked; it is put in place with commitAs).
+    bool createLink(const std::string& target, const std::string& text, std::string_view mark = kTempMark);
+    // Gives the file at target a second name ".NAME<mark>XXXXXX" beside it (a hard link;
+    // never locked, as the lock would be the file's own).
+    bool createSecondName(const std::string& target, std::string_view mark = kTempMark);
     // Makes a new folder "<parent>/<stem><mark>XXXXXX", for its owner only, and locks it.
     bool createFolder(const std::string& parent, const std::string& stem, std::string_view mark = kTempMark);
 
@@ -34,10 +40,14 @@ public:
     int fd() const { return fd_; }
     bool made() const { return !path_.empty(); }
 
-    // Gives the file the name target (rename); 0 or the errno. The lock goes when closed.
+    // Gives the file the name target (rename; a second name of target's own file goes); 0
+    // or the errno. The lock goes when closed.
     int commitAs(const std::string& target);
     // Closes the descriptor, which ends the lock; the file stays (and a sweep may take it).
     void close();
+    // Lets the file system report data it could not store, as a close does, while the
+    // file stays open and locked (a second descriptor closes); 0 or that errno.
+    int settle();
     // Hands the file over (its path out, its open and locked descriptor returned): no longer removed here.
     int release(std::string& path);
     // Removes what was made (a folder with all in it), if it is still there.
@@ -53,6 +63,9 @@ public:
     static int sweepFolders(const std::string& parent, const std::string& stem, std::string_view mark = kTempMark);
 
 private:
+    // Makes a new name beside target with make, which fails with EEXIST for a name taken.
+    bool makeName(const std::string& target, std::string_view mark, const std::function<bool(const char*)>& make);
+
     std::string path_;
     int fd_ = -1;
     bool folder_ = false;

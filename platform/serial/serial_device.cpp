@@ -1,5 +1,7 @@
 #include "serial_device.h"
 
+#include "own_temp.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -232,11 +234,11 @@ bool PointLink(const std::string& link, const std::string& target, std::string& 
         error = link + " exists and is not a link; remove it";
         return false;
     }
-    const std::string fresh = link + "." + std::to_string(::getpid());
-    ::unlink(fresh.c_str());
-    if (::symlink(target.c_str(), fresh.c_str()) != 0 || ::rename(fresh.c_str(), link.c_str()) != 0) {
-        error = "cannot make the link " + link + ": " + std::strerror(errno);
-        ::unlink(fresh.c_str());
+    // Made beside it under a name of our own, then put in its place in one step.
+    OwnTemp fresh;
+    const int failed = fresh.createLink(link, target) ? fresh.commitAs(link) : errno;
+    if (failed != 0) {
+        error = "cannot make the link " + link + ": " + std::strerror(failed);
         return false;
     }
     return true;

@@ -9,11 +9,9 @@
 #include <QSettings>
 #include <QVariant>
 
-#include <atomic>
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,27 +25,6 @@ namespace {
 
 constexpr std::string_view kKeptMark = ".KRAVin-kept.";
 constexpr std::string_view kCheckMark = ".KRAVin-check.";
-
-// A second name for the file at target (a hard link in its folder) bearing the suite's
-// mark ".NAME<mark>XXXXXX" (OwnTemp's shape, so a sweep knows it); empty when none could
-// be made. errno tells why.
-std::string secondName(const std::string& target, std::string_view mark)
-{
-    static std::atomic<unsigned> counter{0};
-    static const char digits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    const std::filesystem::path t(target);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        unsigned long long n = (static_cast<unsigned long long>(::getpid()) << 20) ^ counter.fetch_add(1) ^
-                               (static_cast<unsigned long long>(std::random_device{}()) << 8);
-        std::string suffix;
-        for (int i = 0; i < 6; ++i, n /= 62) suffix += digits[n % 62];
-        const std::string name =
-            (t.parent_path() / ("." + t.filename().string() + std::string(mark) + suffix)).string();
-        if (::link(target.c_str(), name.c_str()) == 0) return name;
-        if (errno != EEXIST) break;
-    }
-    return {};
-}
 
 // The folder of a settings file, locked while one of ours writes a file in it: a write
 // at work has temporary names there (QSaveFile's and our second names) that the sweep
@@ -132,13 +109,13 @@ bool sameValue(const QVariant& a, const QVariant& b)
 // files s falls back on hold).
 bool readsBack(QSettings& s, const std::string& target)
 {
-    const std::string name = secondName(target, kCheckMark);
-    if (name.empty()) return true;  // a file system without hard links: nothing to check with
+    OwnTemp name;
+    if (!name.createSecondName(target, kCheckMark)) return true;  // no hard links: nothing to check with
     const bool fallbacks = s.fallbacksEnabled();
     s.setFallbacksEnabled(false);
     bool same;
     {
-        QSettings back(QFile::decodeName(name.c_str()), QSettings::IniFormat);
+        QSettings back(QFile::decodeName(name.path().c_str()), QSettings::IniFormat);
         // Both seen from the group s stands in.
         if (!s.group().isEmpty()) back.beginGroup(s.group());
         const QStringList keys = s.allKeys();
@@ -149,7 +126,6 @@ bool readsBack(QSettings& s, const std::string& target)
         }
     }
     s.setFallbacksEnabled(fallbacks);
-    ::unlink(name.c_str());
     return same;
 }
 
@@ -172,6 +148,17 @@ private:
 
 }  // namespace
 
+void SweepSettingsLeftovers(const QSettings& s)
+{
+    if (s.format() != QSettings::IniFormat && s.format() != QSettings::NativeFormat) return;
+    const std::string target = ResolveSaveTarget(QFile::encodeName(s.fileName()).toStdString());
+    if (target.empty()) return;
+    std::string folder = std::filesystem::path(target).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const SettingsFolderLock lock(folder);
+    if (lock.held()) sweepSettingsLeftovers(folder, std::filesystem::path(target).filename().string());
+}
+
 bool SyncSettings(QSettings& s)
 {
     if (s.format() != QSettings::IniFormat && s.format() != QSettings::NativeFormat) {
@@ -188,21 +175,22 @@ bool SyncSettings(QSettings& s)
     if (lock.held()) sweepSettingsLeftovers(folder.empty() ? std::string(".") : folder,
                                             std::filesystem::path(target).filename().string());
     const bool existed = ::access(target.c_str(), F_OK) == 0;
-    const std::string kept = existed ? secondName(target, kKeptMark) : std::string();
+    // The file as it was, under a second name while QSettings writes.
+    OwnTemp kept;
+    if (existed) kept.createSecondName(target, kKeptMark);
     bool whole;
     {
         const FileSizeSignalHold hold;
         s.sync();
-        whole = s.status() == QSettings::NoError && (::access(target.c_str(), F_OK) != 0 || readsBack(s, target));
+        // A FormatError tells of the file as it was read (a line that is no setting), not of
+        // the write: the file read back decides.
+        whole = s.status() != QSettings::AccessError && (::access(target.c_str(), F_OK) != 0 || readsBack(s, target));
     }
-    if (whole) {
-        if (!kept.empty()) ::unlink(kept.c_str());
-        return true;
-    }
-    if (!kept.empty()) {
-        // When the write never replaced the file, both names are one file and the rename
-        // does nothing: the second name goes all the same.
-        if (::rename(kept.c_str(), target.c_str()) == 0) ::unlink(kept.c_str());
+    if (whole) return true;  // the second name goes with kept
+    if (kept.made()) {
+        // Should the old file not go back, it stays under its second name.
+        std::string left;
+        if (kept.commitAs(target) != 0) kept.release(left);
     } else if (!existed) {
         ::unlink(target.c_str());
     }
@@ -213,6 +201,7 @@ void SyncSettingsAlways(QSettings& s)
 {
     if (s.findChild<QObject*>(QStringLiteral("kravinSyncSettingsAlways"), Qt::FindDirectChildrenOnly)) return;
     s.installEventFilter(new SyncThroughCheck(s));
+    SweepSettingsLeftovers(s);
 }
 
 }  // namespace kravin::platform

@@ -15,7 +15,11 @@ namespace kravin::platform {
 bool SyncSettings(QSettings& s);
 
 // Every write QSettings makes of itself from now on (the one it posts after a change)
-// goes through SyncSettings as well.
+// goes through SyncSettings as well; what killed writes of its file left is swept now.
 void SyncSettingsAlways(QSettings& s);
+
+// Removes what writes of s's file that were killed left beside it (our second names and
+// QSettings' temporary files of that file), unless a write of ours is at work there.
+void SweepSettingsLeftovers(const QSettings& s);
 
 }  // namespace kravin::platform

@@ -181,6 +181,16 @@ KRAVINA_API int KRAVinA_Acon_Set(int station, int card, int c, int d, int kind, 
    drops the cached image: the next get reads the file as it is). */
 KRAVINA_API int KRAVinA_Acon_Write(int station, int card, const char* folder);
 
+/* The whole analog image of the unit (KRAVINA_ACON_FILE_SIZE bytes), loaded as
+   KRAVinA_Acon_Get loads it, copied out byte for byte. 0; -1 out of range, for a null
+   pointer or another size (nothing touched), or when the file read now is damaged. */
+KRAVINA_API int KRAVinA_Acon_Image_Get(int station, int card, void* data, int size, const char* folder);
+
+/* Replaces the cached analog image with size bytes at data, byte for byte; written
+   by KRAVinA_Acon_Write. 0; -1 out of range, for a null pointer or another size, or
+   unless the unit is the cached one. */
+KRAVINA_API int KRAVinA_Acon_Image_Set(int station, int card, const void* data, int size);
+
 /* Point 0..29 of record (c, d) of the cached analog image; coordinates are int16.
    0; -1 out of range or while no unit is cached. */
 KRAVINA_API int KRAVinA_Acon_Pnt_Get(int c, int d, int point, int* x, int* y);
@@ -195,6 +205,15 @@ KRAVINA_API int KRAVinA_Dcon_Get(int station, int card, int terminal, int* point
    one, or a failed write (which drops the cached image, as for the analog one). */
 KRAVINA_API int KRAVinA_Dcon_Write(int station, int card, int terminal, int pointCount, int value,
                                    int colour, int lineKind, const char* text, const char* folder);
+
+/* The whole communication image of the unit (KRAVINA_DCON_FILE_SIZE bytes), loaded
+   and copied out as KRAVinA_Acon_Image_Get does. */
+KRAVINA_API int KRAVinA_Dcon_Image_Get(int station, int card, void* data, int size, const char* folder);
+
+/* Replaces the cached communication image byte for byte and writes it as the unit's
+   file (creating "STNnn"). 0; -1 out of range, for a null pointer or another size,
+   unless the unit is the cached one, or a failed write (which drops the cached image). */
+KRAVINA_API int KRAVinA_Dcon_Image_Write(int station, int card, const void* data, int size, const char* folder);
 
 /* Point 0..29 of a terminal's record of the cached communication image (int16).
    0; -1 out of range or while no unit is cached. */

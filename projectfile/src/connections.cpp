@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace kravina {
@@ -59,6 +60,23 @@ struct ConnectionCache {
         }
         station = s;
         card = c;
+        return 0;
+    }
+
+    // Copies the unit's whole image out, loading it as a get does.
+    int copyOut(int s, int c, const char* folder, const std::string& name, void* data, int size)
+    {
+        if (!data || size < 0 || static_cast<std::size_t>(size) != Size) return -1;
+        if (load(s, c, folder, name) != 0) return -1;
+        std::memcpy(data, image.data(), Size);
+        return 0;
+    }
+
+    // Replaces the image of the cached unit byte for byte.
+    int copyIn(int s, int c, const void* data, int size)
+    {
+        if (!data || size < 0 || static_cast<std::size_t>(size) != Size || !holds(s, c)) return -1;
+        std::memcpy(image.data(), data, Size);
         return 0;
     }
 
@@ -228,6 +246,19 @@ int KRAVinA_Acon_Write(int station, int card, const char* folder)
     });
 }
 
+int KRAVinA_Acon_Image_Get(int station, int card, void* data, int size, const char* folder)
+{
+    return guarded([&] {
+        if (!validUnit(station, card) || !folder) return -1;
+        return aconCache().copyOut(station, card, folder, aconFile(station, card), data, size);
+    });
+}
+
+int KRAVinA_Acon_Image_Set(int station, int card, const void* data, int size)
+{
+    return guarded([&] { return validUnit(station, card) ? aconCache().copyIn(station, card, data, size) : -1; });
+}
+
 int KRAVinA_Acon_Pnt_Get(int c, int d, int point, int* x, int* y)
 {
     return guarded([&] {
@@ -277,6 +308,24 @@ int KRAVinA_Dcon_Write(int station, int card, int terminal, int pointCount, int 
         storeInt32(r + dcon::colour, colour);
         r[dcon::lineKind] = static_cast<unsigned char>(lineKind);
         putText(r + dcon::text, text);
+        return cache.write(folder, dconFile(station, card));
+    });
+}
+
+int KRAVinA_Dcon_Image_Get(int station, int card, void* data, int size, const char* folder)
+{
+    return guarded([&] {
+        if (!validUnit(station, card) || !folder) return -1;
+        return dconCache().copyOut(station, card, folder, dconFile(station, card), data, size);
+    });
+}
+
+int KRAVinA_Dcon_Image_Write(int station, int card, const void* data, int size, const char* folder)
+{
+    return guarded([&] {
+        if (!validUnit(station, card) || !folder) return -1;
+        auto& cache = dconCache();
+        if (cache.copyIn(station, card, data, size) != 0) return -1;
         return cache.write(folder, dconFile(station, card));
     });
 }

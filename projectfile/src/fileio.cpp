@@ -1,13 +1,12 @@
 #include "fileio.h"
 
+#include "own_temp.h"
 #include "save_target.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,25 +78,6 @@ bool writeAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
-// Creates a fresh hidden file in dir, named after leaf, for writing. The mode 0666 is narrowed
-// by the process umask as for any new file, and to the owner alone inside a private folder
-// (the work folder of an open project). -1 when no file could be made.
-int createTemp(const std::string& dir, const std::string& leaf, std::string& temp)
-{
-    static std::atomic<unsigned> counter{0};
-    static const unsigned salt = std::random_device{}();
-    const auto mode = static_cast<mode_t>(kravin::platform::ModeInside(dir, 0666));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x%06x", salt ^ static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1) & 0xFFFFFFu);
-        temp = dir + "/." + leaf + suffix;
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
 }  // namespace
 
 std::string joinPath(const std::string& folder, const std::string& relative)
@@ -164,15 +144,14 @@ bool writeFile(const std::string& folder, const std::string& relative, const voi
     // A twin spelled in another case can only matter when the exact name is new.
     const bool replacing = exists(target);
 
-    std::string temp;
-    const int fd = createTemp(dir, leaf, temp);
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data, size);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    // A new file of 0666 less the file mode mask, to the owner alone inside a private
+    // folder (the work folder of an open project), bearing the suite's mark.
+    kravin::platform::OwnTemp temp;
+    const unsigned mode = kravin::platform::ModeInside(dir, 0666 & ~kravin::platform::FileModeMask());
+    if (!temp.create(target, mode)) return false;
+    bool ok = writeAll(temp.fd(), data, size);
+    ok = temp.settle() == 0 && ok;
+    if (!ok || temp.commitAs(target) != 0) return false;  // the temporary goes with temp
 
     // A twin spelled in another case would shadow or duplicate the file just written.
     if (DIR* d = replacing ? nullptr : ::opendir(dir.c_str())) {

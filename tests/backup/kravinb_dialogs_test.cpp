@@ -487,7 +487,7 @@ TEST_F(KravinbDialogs, FolderChoiceRefreshesOnAChangedPathAndConfirmsOnAnUnchang
 
 // Past the file-size limit (as on a full disk) the settings file would come out cut off
 // after its first bytes, what stands behind them lost: a folder chosen then leaves it as
-// it was (the folder is only the next dialog's suggestion).
+// it was (the folder is only the next dialog's suggestion), and the user is told.
 TEST_F(KravinbDialogs, AFolderThatCannotBeKeptLeavesTheSettingsAsTheyWere)
 {
     // Folders named as a plant's sites are: long enough that the settings outgrow the limit.
@@ -514,6 +514,13 @@ TEST_F(KravinbDialogs, AFolderThatCannotBeKeptLeavesTheSettingsAsTheyWere)
         edit->setModified(true);
         QTest::keyClick(edit, Qt::Key_Return);  // changed: refresh
         QTest::keyClick(edit, Qt::Key_Return);  // unchanged: OK
+    });
+    // The folder that could not be kept is told, naming the settings file.
+    script.then("kravinbMessage", [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        EXPECT_EQ(box->text().toStdString(),
+                  file + " cannot be written: the disk is full or the file would be larger than allowed.");
+        box->button(QMessageBox::Ok)->click();
     });
     script.then("cardRestoreDialog", [&](QWidget* d) {
         EXPECT_EQ(d->findChild<QLineEdit*>(QStringLiteral("sourceFolder"))->text().toStdString(), chosen.string());

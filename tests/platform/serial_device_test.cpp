@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -146,6 +148,17 @@ TEST(SerialDevice, SimulatorLinksStayUnderOneNameAndGoWithTheirTerminal)
     EXPECT_EQ(fs::read_symlink(link), first.path());
     EXPECT_EQ(fs::status(dir.path() / "made" / "kravin").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(CheckSerialDevice(link), PortRefusal::None);
+    // Another program's file named as the link with this run's number stays, and the
+    // link is made under a name of the suite's own, leaving nothing beside it.
+    const fs::path others = link + "." + std::to_string(::getpid());
+    std::ofstream(others) << "theirs";
+    ASSERT_TRUE(PointLink(link, first.path(), error)) << error;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(others)));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::path(link).parent_path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"qvcfgsim", others.filename().string()}));
+    fs::remove(others);
     // A later run takes the name over; the first one's clean-up leaves it alone.
     ASSERT_TRUE(PointLink(link, second.path(), error)) << error;
     EXPECT_EQ(fs::read_symlink(link), second.path());

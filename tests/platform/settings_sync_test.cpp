@@ -135,32 +135,68 @@ TEST(SettingsSync, WhatTheSettingsFallBackOnIsNotLookedForInTheirFile)
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "[Own]\nValue=2\n");
 }
 
-// Names that writes of the settings file left when they were killed go at the next write,
-// ours only: QSaveFile's "NAME.XXXXXX", our second names (and the older ones); another
-// file's or another program's stay, and so does a link.
-TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
+// A settings file with a line that is no setting (damaged, or written by hand) is
+// written whole over: the settings it holds stay, the line goes, and the write says so.
+TEST(SettingsSync, AFileWithALineThatIsNoSettingIsWrittenWholeOver)
 {
     settingsSyncApp();
     TempDir dir;
     const std::string file = dir / "app.conf";
-    const std::vector<std::string> ours = {"app.conf.aB3dE5", ".app.conf.KRAVin-kept.aB3dE5",
-                                           ".app.conf.KRAVin-check.Zz9Yy8", "app.conf.kept-123-4",
-                                           "app.conf.check-99-0"};
-    const std::vector<std::string> others = {"app.conf.txt", "app.conf.aB3dE", "other.conf.aB3dE5",
-                                             ".other.conf.KRAVin-kept.aB3dE5", "app.conf.kept-12x-4"};
-    for (const std::string& name : ours) kravin::test::writeBytes(dir / name, {1});
-    for (const std::string& name : others) kravin::test::writeBytes(dir / name, {2});
-    std::filesystem::create_symlink(dir / "app.conf.txt", dir / "app.conf.Ln1234");
+    kravin::test::writeBytes(file, {'[', 'G', ']', '\n', 'k', 'e', 'p', 't', '=', '1', '\n', 'b', '\n'});
     {
         QSettings s(QString::fromStdString(file), QSettings::IniFormat);
-        fillSettings(s, QStringLiteral("value"));
+        s.setValue(QStringLiteral("G/new"), 2);
         EXPECT_TRUE(SyncSettings(s));
     }
-    std::vector<std::string> expected = others;
-    expected.push_back("app.conf");
-    expected.push_back("app.conf.Ln1234");
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::string> left = namesIn(dir.path());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, expected);
+    QSettings back(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(back.status(), QSettings::NoError);
+    EXPECT_EQ(back.value(QStringLiteral("G/kept")).toInt(), 1);
+    EXPECT_EQ(back.value(QStringLiteral("G/new")).toInt(), 2);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.conf"});
+}
+
+// Names that writes of the settings file left when they were killed go at the next write,
+// and as soon as a program takes the settings up again, before it writes anything: ours
+// only, QSaveFile's "NAME.XXXXXX", our second names (and the older ones); another file's or
+// another program's stay, and so does a link.
+TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
+{
+    settingsSyncApp();
+    struct Road {
+        const char* name;
+        void (*run)(QSettings&);
+    };
+    const Road roads[] = {
+        {"the next write", [](QSettings& s) {
+             fillSettings(s, QStringLiteral("value"));
+             EXPECT_TRUE(SyncSettings(s));
+         }},
+        {"taken up again", [](QSettings& s) { SyncSettingsAlways(s); }},
+        {"read by a library", [](QSettings& s) { kravin::platform::SweepSettingsLeftovers(s); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        TempDir dir;
+        const std::string file = dir / "app.conf";
+        kravin::test::writeBytes(file, {'\n'});
+        const std::vector<std::string> ours = {"app.conf.aB3dE5", ".app.conf.KRAVin-kept.aB3dE5",
+                                               ".app.conf.KRAVin-check.Zz9Yy8", "app.conf.kept-123-4",
+                                               "app.conf.check-99-0"};
+        const std::vector<std::string> others = {"app.conf.txt", "app.conf.aB3dE", "other.conf.aB3dE5",
+                                                 ".other.conf.KRAVin-kept.aB3dE5", "app.conf.kept-12x-4"};
+        for (const std::string& name : ours) kravin::test::writeBytes(dir / name, {1});
+        for (const std::string& name : others) kravin::test::writeBytes(dir / name, {2});
+        std::filesystem::create_symlink(dir / "app.conf.txt", dir / "app.conf.Ln1234");
+        {
+            QSettings s(QString::fromStdString(file), QSettings::IniFormat);
+            road.run(s);
+            std::vector<std::string> expected = others;
+            expected.push_back("app.conf");
+            expected.push_back("app.conf.Ln1234");
+            std::sort(expected.begin(), expected.end());
+            std::vector<std::string> left = namesIn(dir.path());
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, expected);
+        }
+    }
 }

@@ -304,6 +304,61 @@ TEST_F(ConnectionsTest, OnlyTheCachedUnitIsChangedOrWritten)
     EXPECT_EQ(aconGet(5, 2, 0, 0).value, 0) << "a refused set changed the cached image";
 }
 
+// A whole image comes out and goes back byte for byte, bytes no record call reaches
+// included (text tails, padding, the fields before a terminal's record); only the cached
+// unit takes one, a damaged file gives none, and a wrong size or null touches nothing.
+TEST_F(ConnectionsTest, WholeImagesGoOutAndBackByteForByte)
+{
+    struct Kind {
+        const char* name;
+        const char* file;
+        std::size_t size;
+        int (*get)(int, int, void*, int, const char*);
+        // Puts an image as the unit's file: a set and a write, or the write that sets.
+        int (*put)(int, int, const void*, int, const char*);
+    };
+    const Kind kinds[] = {
+        {"analog", "STN03/AC4.KRAB", kAconSize, KRAVinA_Acon_Image_Get,
+         [](int s, int c, const void* d, int n, const char* f) {
+             return KRAVinA_Acon_Image_Set(s, c, d, n) == 0 ? KRAVinA_Acon_Write(s, c, f) : -1;
+         }},
+        {"communication", "STN03/DC4.KRAB", kDconSize, KRAVinA_Dcon_Image_Get, KRAVinA_Dcon_Image_Write},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const int n = static_cast<int>(k.size);
+        std::vector<unsigned char> bytes(k.size);
+        std::uint32_t r = 7;
+        for (auto& b : bytes) b = static_cast<unsigned char>((r = r * 1103515245u + 12345u) >> 16);
+        std::filesystem::create_directories(path("STN03"));
+        writeBytes(path(k.file), bytes);
+
+        std::vector<unsigned char> out(k.size, 0);
+        EXPECT_EQ(k.get(3, 4, nullptr, n, folder()), -1);
+        EXPECT_EQ(k.get(3, 4, out.data(), n - 1, folder()), -1);
+        EXPECT_EQ(k.get(64, 4, out.data(), n, folder()), -1);
+        ASSERT_EQ(k.get(3, 4, out.data(), n, folder()), 0);
+        EXPECT_TRUE(out == bytes);
+
+        // Another image, put back whole; a missing file reads as zeros.
+        std::reverse(out.begin(), out.end());
+        EXPECT_EQ(k.put(3, 4, out.data(), n - 1, folder()), -1);
+        EXPECT_EQ(k.put(3, 5, out.data(), n, folder()), -1) << "not the cached unit";
+        ASSERT_EQ(k.put(3, 4, out.data(), n, folder()), 0);
+        EXPECT_TRUE(readBytes(path(k.file)) == out);
+        std::vector<unsigned char> none(k.size, 1);
+        ASSERT_EQ(k.get(3, 6, none.data(), n, folder()), 0);
+        EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](unsigned char b) { return b == 0; }));
+        EXPECT_EQ(k.put(3, 4, out.data(), n, folder()), -1) << "another unit is cached now";
+
+        // A damaged file: nothing comes out as the unit, and nothing is written over it.
+        writeBytes(path(k.file), std::vector<unsigned char>(10, 9));
+        EXPECT_EQ(k.get(3, 4, none.data(), n, folder()), -1);
+        EXPECT_EQ(k.put(3, 4, out.data(), n, folder()), -1);
+        EXPECT_EQ(readBytes(path(k.file)).size(), 10u);
+    }
+}
+
 TEST_F(ConnectionsTest, MissingFileIsEmptyWiringAndShortFileIsReported)
 {
     // The image of a previous unit never shows through.

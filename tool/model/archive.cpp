@@ -495,15 +495,6 @@ bool readWhole(const std::string& path, std::vector<unsigned char>& data, std::u
     return true;
 }
 
-// Creates and locks the temporary file of a save beside path; -1 with error set.
-int createSaveFile(const std::string& dir, const std::string& path, std::string& tmp, ArchiveResult& error)
-{
-    platform::OwnTemp temp;
-    if (!temp.create(dir + "/" + fs::path(path).filename().string(), 0600, kSaveMarker))
-        return error = writeFailure(ZIP_ER_TMPOPEN, dir, errno), -1;
-    return temp.release(tmp);
-}
-
 // Whether the archive at path is locked by a holder other than lock (nothing else
 // is refused: a target that can't be opened is replaced by the rename, or not).
 bool heldElsewhere(const std::string& path, const FileLock* lock, FileLock& guard)
@@ -533,11 +524,13 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
     ArchiveResult error;
     if (!listFolder(workFolder, items, error)) return error;
 
-    std::string tmp;
-    Fd out(createSaveFile(dir, path, tmp, error));
-    if (out.fd < 0) return error;
+    // The temporary file of the save beside path, locked from its making on.
+    platform::OwnTemp out;
+    if (!out.create(dir + "/" + fs::path(path).filename().string(), 0600, kSaveMarker))
+        return writeFailure(ZIP_ER_TMPOPEN, dir, errno);
+    const std::string tmp = out.path();
     auto discard = [&](ArchiveResult r) {
-        ::unlink(tmp.c_str());
+        out.remove();
         return r;
     };
 
@@ -546,7 +539,7 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
         zipw::Compressed data;
         ArchiveResult error;
     };
-    zipw::Writer writer(out.fd);
+    zipw::Writer writer(out.fd());
     ArchiveResult failed;
     OrderedParallel<Packed>(
         items.size(), WorkerCount(items.size()), 64,
@@ -572,13 +565,17 @@ ArchiveResult ZipFolder(const std::string& target, const std::string& workFolder
     if (!writer.finish()) return discard(writeFailure(ZIP_ER_WRITE, path, writer.errorNumber()));
     if (!verifyPacked(tmp, items)) return discard(failure(kArchiveVerifyFailed, kReasonVerifyFailed, {path}));
     // A replaced archive keeps its mode; a new one gets the usual one (the file mode mask).
-    ::fchmod(out.fd, platform::SaveMode(path) & 0777);
-    if (::fsync(out.fd) != 0) return discard(writeFailure(ZIP_ER_WRITE, path, errno));
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return discard(writeFailure(ZIP_ER_RENAME, path, errno));
+    ::fchmod(out.fd(), platform::SaveMode(path) & 0777);
+    if (::fsync(out.fd()) != 0) return discard(writeFailure(ZIP_ER_WRITE, path, errno));
+    // The file's lock, held since it was made, becomes the project's: a second descriptor
+    // keeps it across the renaming.
+    Fd held(lock ? ::fcntl(out.fd(), F_DUPFD_CLOEXEC, 0) : -1);
+    if (lock && held.fd < 0) return discard(writeFailure(ZIP_ER_RENAME, path, errno));
+    if (const int e = out.commitAs(path); e != 0) return discard(writeFailure(ZIP_ER_RENAME, path, e));
     syncPath(dir, true);
     if (lock) {
-        lock->adopt(out.fd);  // locked since it was made
-        out.fd = -1;
+        lock->adopt(held.fd);
+        held.fd = -1;
     }
     return {};
 }

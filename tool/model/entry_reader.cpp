@@ -153,6 +153,22 @@ EntryRead ReadDconEntry(int station, int libCard, int terminal, int* points, int
     return reportDamage(dconPath(station, libCard + 1));
 }
 
+EntryRead ReadAconImageEntry(int station, int libCard, void* data, const std::string& folder)
+{
+    if (!readableUnit(station, libCard) || !data) return EntryRead::Missing;
+    if (KRAVinA_Acon_Image_Get(station, libCard, data, KRAVINA_ACON_FILE_SIZE, folder.c_str()) == 0)
+        return EntryRead::Whole;
+    return reportDamage(aconPath(station, libCard + 1));
+}
+
+EntryRead ReadDconImageEntry(int station, int libCard, void* data, const std::string& folder)
+{
+    if (!readableUnit(station, libCard) || !data) return EntryRead::Missing;
+    if (KRAVinA_Dcon_Image_Get(station, libCard, data, KRAVINA_DCON_FILE_SIZE, folder.c_str()) == 0)
+        return EntryRead::Whole;
+    return reportDamage(dconPath(station, libCard + 1));
+}
+
 EntryRead ReadCommentEntry(void* block, const std::string& folder, const std::string& name)
 {
     return readLayerEntry(KRAVinA_Comment_Read, block, folder, name);

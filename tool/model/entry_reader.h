@@ -35,6 +35,11 @@ EntryRead ReadAconEntry(int station, int libCard, int c, int d, int* kind, int* 
 EntryRead ReadDconEntry(int station, int libCard, int terminal, int* points, int* value, int* colour, int* lineKind,
                         char* text, const std::string& folder);
 
+// A unit's whole analog (1480000 bytes) or communication (2496 bytes) connection
+// image, byte for byte as the library caches it; a missing file reads as zeros.
+EntryRead ReadAconImageEntry(int station, int libCard, void* data, const std::string& folder);
+EntryRead ReadDconImageEntry(int station, int libCard, void* data, const std::string& folder);
+
 // A comment layer block (28400 bytes) or figure layer block (2400 bytes) from the file
 // of the given plain name in the folder; a missing file reads as an empty block.
 EntryRead ReadCommentEntry(void* block, const std::string& folder, const std::string& name);

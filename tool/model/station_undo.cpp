@@ -116,17 +116,9 @@ SlotImage CStationUndo::captureSlot(int station, int card)
             if (!block.empty()) img.blocks.emplace_back(b, std::move(block));
         }
     }
-    img.aconPresent = fileExists(folder, aconPath(station, card));
-    if (img.aconPresent) {
-        for (int c = 0; c < kUnitBlocks; ++c)
-            for (int d = 0; d < kBlockItems; ++d) {
-                AconImage line = readAcon(station, card, c, d, folder);
-                if (!line.empty()) img.lines.emplace_back(c * 100 + d, std::move(line));
-            }
-    }
-    img.dconPresent = fileExists(folder, dconPath(station, card));
-    if (img.dconPresent)
-        for (int t = 0; t < 16; ++t) img.terminals[static_cast<std::size_t>(t)] = readDcon(station, card, 11 + t, folder);
+    // A damaged file shows in the snapshot's watch.
+    if (fileExists(folder, aconPath(station, card))) img.analog = readAconImage(station, card, folder);
+    if (fileExists(folder, dconPath(station, card))) img.comm = readDconImage(station, card, folder);
 
     img.comments = readLayer(folder, commentFileName(station, card), kCommentBlockBytes, ReadCommentEntry);
     img.figures = readLayer(folder, figureFileName(station, card), kFigureBlockBytes, ReadFigureEntry);
@@ -156,31 +148,12 @@ bool CStationUndo::restoreSlot(const SlotImage& img)
                              : removeFile(folder, unitDataPath(station, card)) && ok;
     }
 
-    // Analog connections: the cached image is brought to the saved records, so
-    // it also matches a file that is removed.
-    if (img.aconPresent || fileExists(folder, aconPath(station, card))) {
-        auto saved = img.lines.begin();
-        const AconImage empty;
-        for (int c = 0; c < kUnitBlocks; ++c)
-            for (int d = 0; d < kBlockItems; ++d) {
-                const bool have = saved != img.lines.end() && saved->first == c * 100 + d;
-                const AconImage& target = have ? saved->second : empty;
-                if (have) ++saved;
-                if (!(readAcon(station, card, c, d, folder) == target))
-                    ok = putAcon(station, card, c, d, target, folder) && ok;
-            }
-        ok = img.aconPresent ? KRAVinA_Acon_Write(station, libraryCard(card), folder.c_str()) == 0 && ok
-                             : removeFile(folder, aconPath(station, card)) && ok;
-    }
-
-    if (img.dconPresent || fileExists(folder, dconPath(station, card))) {
-        for (int t = 0; t < 16; ++t) {
-            const DconImage target = img.dconPresent ? img.terminals[static_cast<std::size_t>(t)] : DconImage{};
-            if (!(readDcon(station, card, 11 + t, folder) == target) || img.dconPresent)
-                ok = writeDcon(station, card, 11 + t, target, folder) && ok;
-        }
-        if (!img.dconPresent) ok = removeFile(folder, dconPath(station, card)) && ok;
-    }
+    // Connection files byte for byte; the library's cached image follows, also for a
+    // file that is removed.
+    if (img.analog || fileExists(folder, aconPath(station, card)))
+        ok = writeAconImage(station, card, img.analog, folder) && ok;
+    if (img.comm || fileExists(folder, dconPath(station, card)))
+        ok = writeDconImage(station, card, img.comm, folder) && ok;
 
     ok = restoreLayer(folder, commentFileName(station, card), img.comments, KRAVinA_Comment_Write) && ok;
     ok = restoreLayer(folder, figureFileName(station, card), img.figures, KRAVinA_Tenbyou_Write) && ok;

@@ -52,10 +52,8 @@ struct SlotImage {
     bool dataPresent = false;
     UnitHead head{};
     std::vector<std::pair<int, BlockImage>> blocks;  // blocks that hold anything
-    bool aconPresent = false;
-    std::vector<std::pair<int, AconImage>> lines;  // c * 100 + d, records that hold anything
-    bool dconPresent = false;
-    std::array<DconImage, 16> terminals{};
+    // The connection files byte for byte; nothing when the unit has none.
+    std::optional<SparseImage> analog, comm;
     std::optional<std::vector<unsigned char>> comments, figures;
 };
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace kravin::model {
 
@@ -125,6 +127,94 @@ bool writeDcon(int station, int card, int terminal, const DconImage& r, const st
         KRAVinA_Dcon_Pnt_Set(terminal, p, r.px[static_cast<std::size_t>(p)], r.py[static_cast<std::size_t>(p)]);
     return KRAVinA_Dcon_Write(station, libraryCard(card), terminal, r.pointCount, r.value, r.colour, r.lineKind,
                               r.text.data(), folder.c_str()) == 0;
+}
+
+SparseImage::SparseImage(const unsigned char* data, std::size_t size) : size_(size)
+{
+    // Runs apart by fewer zeros than a run's own cost are kept as one.
+    constexpr std::size_t kGap = 16;
+    std::size_t i = 0;
+    while (i < size) {
+        while (i < size && data[i] == 0) ++i;
+        if (i == size) break;
+        std::size_t end = i, zeros = 0;
+        for (std::size_t j = i; j < size && zeros < kGap; ++j) {
+            if (data[j] != 0) {
+                end = j + 1;
+                zeros = 0;
+            } else {
+                ++zeros;
+            }
+        }
+        runs_.emplace_back(static_cast<std::uint32_t>(i), std::vector<unsigned char>(data + i, data + end));
+        i = end;
+    }
+}
+
+std::vector<unsigned char> SparseImage::bytes() const
+{
+    std::vector<unsigned char> out(size_, 0);
+    for (const auto& [at, run] : runs_) std::copy(run.begin(), run.end(), out.begin() + at);
+    return out;
+}
+
+namespace {
+
+// The image of a unit's connection file through its reader; nothing when damaged.
+std::optional<SparseImage> readConnectionImage(EntryRead (*read)(int, int, void*, const std::string&), int station,
+                                               int card, std::size_t size, const std::string& folder)
+{
+    std::vector<unsigned char> bytes(size);
+    if (read(station, libraryCard(card), bytes.data(), folder) != EntryRead::Whole) return std::nullopt;
+    return SparseImage(bytes.data(), size);
+}
+
+bool removeUnitFile(const std::string& folder, const std::string& name)
+{
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(folder) / name, ec);
+    return !ec;
+}
+
+}  // namespace
+
+std::optional<SparseImage> readAconImage(int station, int card, const std::string& folder)
+{
+    return readConnectionImage(ReadAconImageEntry, station, card, KRAVINA_ACON_FILE_SIZE, folder);
+}
+
+std::optional<SparseImage> readDconImage(int station, int card, const std::string& folder)
+{
+    return readConnectionImage(ReadDconImageEntry, station, card, KRAVINA_DCON_FILE_SIZE, folder);
+}
+
+bool writeAconImage(int station, int card, const std::optional<SparseImage>& image, const std::string& folder)
+{
+    // Makes the unit the cached one; a damaged file is not written over.
+    AconImage scratch;
+    if (ReadAconEntry(station, libraryCard(card), 0, 0, &scratch.kind, &scratch.value, &scratch.colour,
+                      scratch.text.data(), folder) != EntryRead::Whole)
+        return false;
+    const std::vector<unsigned char> bytes = image ? image->bytes() : std::vector<unsigned char>(KRAVINA_ACON_FILE_SIZE);
+    if (KRAVinA_Acon_Image_Set(station, libraryCard(card), bytes.data(), static_cast<int>(bytes.size())) != 0)
+        return false;
+    // No file: the emptied image matches the missing one.
+    if (!image) return removeUnitFile(folder, aconPath(station, card));
+    return KRAVinA_Acon_Write(station, libraryCard(card), folder.c_str()) == 0;
+}
+
+bool writeDconImage(int station, int card, const std::optional<SparseImage>& image, const std::string& folder)
+{
+    DconImage scratch;
+    if (ReadDconEntry(station, libraryCard(card), KRAVINA_DCON_FIRST_TERMINAL, &scratch.pointCount, &scratch.value,
+                      &scratch.colour, &scratch.lineKind, scratch.text.data(), folder) != EntryRead::Whole)
+        return false;
+    const std::vector<unsigned char> bytes = image ? image->bytes() : std::vector<unsigned char>(KRAVINA_DCON_FILE_SIZE);
+    // The library writes a communication image as it takes it; one that goes is written empty first.
+    const bool written = KRAVinA_Dcon_Image_Write(station, libraryCard(card), bytes.data(),
+                                                  static_cast<int>(bytes.size()), folder.c_str()) == 0;
+    if (!image) return removeUnitFile(folder, dconPath(station, card));
+    return written;
 }
 
 std::string unitDataPath(int station, int card)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kravin::model {
@@ -77,6 +78,29 @@ DconImage readDcon(int station, int card, int terminal, const std::string& folde
 // Stores the record and writes the unit's communication file; false when refused (a
 // damaged file is never written over) or not written.
 bool writeDcon(int station, int card, int terminal, const DconImage& image, const std::string& folder);
+
+// A file image kept as its runs of non-zero bytes: a connection file is mostly zero.
+class SparseImage {
+public:
+    SparseImage() = default;
+    SparseImage(const unsigned char* data, std::size_t size);
+    std::vector<unsigned char> bytes() const;
+    friend bool operator==(const SparseImage&, const SparseImage&) = default;
+
+private:
+    std::size_t size_ = 0;
+    std::vector<std::pair<std::uint32_t, std::vector<unsigned char>>> runs_;
+};
+
+// A unit's whole analog or communication file, byte for byte as the library caches it
+// (zeros when there is none); nothing when it is damaged (reported).
+std::optional<SparseImage> readAconImage(int station, int card, const std::string& folder);
+std::optional<SparseImage> readDconImage(int station, int card, const std::string& folder);
+// Puts such an image back as the unit's file, byte for byte. Empty: the cached image is
+// emptied and the file removed. False when refused (a damaged file is never written
+// over) or not written.
+bool writeAconImage(int station, int card, const std::optional<SparseImage>& image, const std::string& folder);
+bool writeDconImage(int station, int card, const std::optional<SparseImage>& image, const std::string& folder);
 
 // Relative paths of a unit's files in the work folder.
 std::string unitDataPath(int station, int card);

@@ -24,7 +24,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,19 +64,12 @@ StagedOutput::StagedOutput(QPrinter& printer)
     if (resolved.empty()) return;
     const QFileInfo target(QFile::decodeName(QByteArray::fromStdString(resolved)));
     // A folder that takes no new file takes no PDF either: the job then fails as it would.
-    // Named with the suite's mark (OwnTemp's shape), so no sweep takes it for another program's.
-    QTemporaryFile staging(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                         QString::fromUtf8(platform::kTempMark.data(),
-                                                                           qsizetype(platform::kTempMark.size())) +
-                                                         QStringLiteral("XXXXXX")));
-    staging.setAutoRemove(false);
     target_ = target.absoluteFilePath();
-    if (!staging.open()) {
+    if (!file_.create(resolved, platform::SaveMode(resolved))) {
         error_ = errno != 0 ? errno : EIO;
         return;
     }
-    staging_ = staging.fileName();
-    staging.close();
+    staging_ = QFile::decodeName(QByteArray::fromStdString(file_.path()));
     printer.setOutputFileName(staging_);
 }
 
@@ -85,7 +77,7 @@ StagedOutput::~StagedOutput() { discard(); }
 
 void StagedOutput::discard()
 {
-    if (!staging_.isEmpty()) QFile::remove(staging_);
+    file_.remove();
     staging_.clear();
 }
 
@@ -144,15 +136,14 @@ bool StagedOutput::commit()
         fail();
         return false;
     }
-    const QByteArray target = QFile::encodeName(target_);
-    // A replaced file keeps its mode; a new one gets the usual one (the file mode mask).
-    ::chmod(QFile::encodeName(staging_).constData(), static_cast<mode_t>(platform::SaveMode(target.toStdString())));
+    const std::string target = QFile::encodeName(target_).toStdString();
+    // A replaced file keeps its mode (as it is now); a new one gets the usual one.
+    ::fchmod(file_.fd(), static_cast<mode_t>(platform::SaveMode(target)));
     // rename replaces the old file in one step.
-    const bool ok = std::rename(QFile::encodeName(staging_).constData(), target.constData()) == 0;
-    if (ok) staging_.clear();
-    else error_ = errno;
+    const int error = file_.commitAs(target);
+    if (error != 0) error_ = error;
     discard();
-    return ok;
+    return error == 0;
 }
 
 std::optional<model::MessageDetail> StagedOutput::cause() const

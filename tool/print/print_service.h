@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ladder_grid.h"
+#include "own_temp.h"
 #include "print_job.h"
 #include "prompt.h"
 #include "wiring_pages.h"
@@ -93,7 +94,8 @@ private:
     int writeError() const;
 
     QString target_;
-    QString staging_;
+    QString staging_;        // the name of file_
+    platform::OwnTemp file_;  // beside the target, with the suite's mark
     int error_ = 0;  // what kept the file from being written
 };
 

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace kravin::shell {
 namespace {
@@ -321,6 +322,102 @@ TEST_F(CardBackupTest, RestoreOfAnotherKindLeavesNothingOfTheOldCardOneOfTheSame
     EXPECT_TRUE(file(figureFile) == figures);
     EXPECT_EQ(lineOf(), std::pair(2, std::string("LINE")));
     noTemporaryFile();
+}
+
+// Bytes the tool never writes itself: text tails past their NUL, a half double-byte
+// character at a text's end, the padding of every record.
+std::vector<unsigned char> unusualBytes(std::size_t size, std::uint32_t seed)
+{
+    std::vector<unsigned char> b(size);
+    for (auto& byte : b) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    return b;
+}
+
+// A card restored over a card of its kind, then Edit > Undo and Edit > Redo through the
+// frame: Undo gives back every byte the slot's files held before, Redo every byte the
+// restore wrote, for files such as the tool writes and for files of unusual bytes.
+TEST_F(CardBackupTest, UndoAndRedoOfARestoreGiveBackTheFilesByteForByte)
+{
+    start();
+    ASSERT_NE(view(), nullptr);
+    const model::CardKindMasters& m = app->masters();
+    const int qv200b = m.card.find("QV200B  ");
+    ASSERT_GT(qv200b, 0);
+    model::SystemConfigTables& t = app->systemTables();
+    t.stationKind[kBackupStation] = firstKind(m.station, [](const std::string& n) { return editors::modelIs(n, "63NW"); });
+    const fs::path stn = work() / "STN01";
+    fs::create_directories(stn);
+    const auto file = [&](const char* name) { return test::readBytes((stn / name).string()); };
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> targetAnalog, targetComm, sourceAnalog;
+    };
+    const Case cases[] = {
+        {"as the tool writes them", test::analogImage(3), {}, test::analogImage(4)},
+        {"unusual bytes", unusualBytes(KRAVINA_ACON_FILE_SIZE, 1), unusualBytes(KRAVINA_DCON_FILE_SIZE, 2),
+         unusualBytes(KRAVINA_ACON_FILE_SIZE, 3)},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slot 1 (the target) and slot 3 (backed up), both QV200B with analog wiring.
+        for (int slot : {1, 3}) {
+            t.cardKind[kBackupStation][slot - 1] = qv200b;
+            t.cardVersion[kBackupStation][slot - 1] = 0;
+            t.cardUnitText[kBackupStation][slot - 1] = "U" + std::to_string(slot);
+            test::writeBytes((stn / ("CARD" + std::to_string(slot - 1) + ".KRAB")).string(),
+                             test::unitDataImage(static_cast<unsigned>(slot + 10 * round)));
+        }
+        test::writeBytes((stn / "AC0.KRAB").string(), c.targetAnalog);
+        if (!c.targetComm.empty()) test::writeBytes((stn / "DC0.KRAB").string(), c.targetComm);
+        test::writeBytes((stn / "AC2.KRAB").string(), c.sourceAnalog);
+        // The library reads the files written behind it again.
+        int kind = 0, value = 0, colour = 0, points = 0;
+        char text[KRAVINA_CONNECTION_TEXT_SIZE] = {};
+        KRAVinA_Acon_Get(kBackupStation, 9, 0, 0, &kind, &value, &colour, text, work().c_str());
+        KRAVinA_Dcon_Get(kBackupStation, 9, 11, &points, &value, &colour, &kind, text, work().c_str());
+        view()->systemRedraw();
+
+        const fs::path backups = dir.path() / ("round" + std::to_string(round++));
+        ModalScript backup;
+        backup.then("cardBackupDialog", [&](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("backupPath"))
+                ->setText(QString::fromStdString((backups / "S01C2.BKC").string()));
+            click(d, "startButton");
+        });
+        backup.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        runFromContextMenu({kBackupStation, 3}, syscmd::CardBackup);
+        ASSERT_TRUE(backup.done()) << "waiting for " << backup.pending();
+        const auto before = std::tuple(file("CARD0.KRAB"), file("AC0.KRAB"), file("DC0.KRAB"));
+        const auto backedUp = std::pair(file("CARD2.KRAB"), file("AC2.KRAB"));
+
+        ModalScript restore;
+        restore.then("cardRestoreDialog", [&](QWidget* d) {
+            ASSERT_NO_FATAL_FAILURE(chooseOnlyBackup(d, backups));
+            click(d, "startButton");
+        });
+        restore.then("kravinbMessage", [](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
+        restore.then("backupDone", [](QWidget* d) { click(d, "endButton"); });
+        runFromContextMenu({kBackupStation, 1}, syscmd::RestoreCard);
+        ASSERT_TRUE(restore.done()) << "waiting for " << restore.pending();
+        ASSERT_TRUE(std::pair(file("CARD0.KRAB"), file("AC0.KRAB")) == backedUp);
+        const auto restored = std::tuple(file("CARD0.KRAB"), file("AC0.KRAB"), file("DC0.KRAB"));
+
+        frame().refresh();
+        ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+        EXPECT_EQ(t.cardUnitText[kBackupStation][0], "U1");
+        EXPECT_TRUE(std::tuple(file("CARD0.KRAB"), file("AC0.KRAB"), file("DC0.KRAB")) == before)
+            << "Undo gives back the bytes before the restore";
+        frame().refresh();
+        ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+        EXPECT_EQ(t.cardUnitText[kBackupStation][0], "U3");
+        EXPECT_TRUE(std::tuple(file("CARD0.KRAB"), file("AC0.KRAB"), file("DC0.KRAB")) == restored)
+            << "Redo gives back the bytes the restore wrote";
+    }
 }
 
 // A card whose unit file cannot be read, backed up over an older backup with Yes to

@@ -8,6 +8,7 @@
 #include "file_size_limit.h"
 #include "frame_bars.h"
 #include "pdf_chooser.h"
+#include "own_temp.h"
 #include "print_service.h"
 #include "shell_fixture.h"
 #include "system_view_logic.h"
@@ -611,6 +612,10 @@ TEST(StagedPdf, APdfChosenThroughALinkGoesIntoTheFileItNames)
     printer.setOutputFileName(QString::fromStdString(dir / "plant.pdf"));
     print::StagedOutput output(printer);
     EXPECT_EQ(std::filesystem::path(output.stagingName().toStdString()).parent_path(), dir.path() / "shared");
+    // It bears the suite's mark, and a sweep leaves it while the job holds it.
+    const std::string leaf = std::filesystem::path(output.stagingName().toStdString()).filename().string();
+    EXPECT_EQ(platform::OwnTemp::targetOf(leaf), "plant.pdf");
+    EXPECT_EQ(platform::OwnTemp::sweep((dir.path() / "shared").string()), 0);
     const std::string whole = "%PDF-1.4\n%%EOF\n";
     test::writeBytes(output.stagingName().toStdString(), std::vector<unsigned char>(whole.begin(), whole.end()));
     ASSERT_TRUE(output.commit());
