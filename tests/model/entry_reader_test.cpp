@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,14 +109,20 @@ TEST_F(EntryReaderTest, LaterDamageIsSaidOncePerEntryAndSeenByTheWatch)
     EXPECT_EQ(SelectHeaderEntry(folder), EntryRead::Whole);
     EXPECT_TRUE(said.empty());
 
-    put("STN00/CARD1.KRAB", 10);
+    // Cut short, with something in what is left.
+    writeBytes(dir / "STN00/CARD1.KRAB", std::vector<unsigned char>(10, '7'));
     put("STN00/AC1.KRAB", 148);
-    put("AC_COM0002.KRAB", 100);
+    writeBytes(dir / "AC_COM0002.KRAB", std::vector<unsigned char>(100, 'x'));
     const EntryDamageWatch watch;
     for (int twice = 0; twice < 2; ++twice) {
+        std::fill(head.begin(), head.end(), '?');
+        std::fill(block.begin(), block.end(), '?');
         EXPECT_EQ(ReadUnitEntry(0, 1, head.data(), folder), EntryRead::Damaged);
         EXPECT_EQ(ReadAconEntry(0, 1, 1, 1, &kind, &value, &colour, text, folder), EntryRead::Damaged);
         EXPECT_EQ(ReadCommentEntry(block.data(), folder, "AC_COM0002.KRAB"), EntryRead::Damaged);
+        // What little was read is not handed on as the entry.
+        EXPECT_EQ(std::count(head.begin(), head.end(), 0), static_cast<long>(head.size()));
+        EXPECT_EQ(std::count(block.begin(), block.end(), 0), static_cast<long>(block.size()));
     }
     EXPECT_TRUE(watch.seen());
     EXPECT_FALSE(EntryDamageWatch().seen());

@@ -380,7 +380,7 @@ TEST_F(ProjectRoads, FailedSaveKeepsTheOldArchiveAndTheRecord)
     const auto before = readBytes(path);
     ProjectRecord& r = a->session.projectRecord;
     fs::create_directories(r.workFolder + "/STN00");
-    writeBytes(r.workFolder + "/STN00/CARD1.KRAB", noise(1 << 20));
+    writeBytes(r.workFolder + "/STN00/CARD1.KRAB", noise(KRAVINA_UNIT_FILE_SIZE));
     r.modified = 1;
     int result = 0;
     {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -53,12 +54,15 @@ EntryRead reportDamage(const std::string& entry)
 
 bool readableUnit(int station, int libCard) { return station >= 0 && station < 64 && libCard >= -1 && libCard < 16; }
 
-// The library answers -1 for damage only once the arguments are in range.
-EntryRead readLayerEntry(int (*read)(void*, const char*, const char*), void* block, const std::string& folder,
-                    const std::string& name)
+// The library answers -1 for damage only once the arguments are in range. What little
+// of a damaged file was read is not the layer: the block reads as empty.
+EntryRead readLayerEntry(int (*read)(void*, const char*, const char*), std::size_t size, void* block,
+                         const std::string& folder, const std::string& name)
 {
     if (!block || name.empty() || name.find('/') != std::string::npos) return EntryRead::Missing;
-    return read(block, folder.c_str(), name.c_str()) == 0 ? EntryRead::Whole : reportDamage(name);
+    if (read(block, folder.c_str(), name.c_str()) == 0) return EntryRead::Whole;
+    std::memset(block, 0, size);
+    return reportDamage(name);
 }
 
 std::string entryKey(std::string s)
@@ -129,7 +133,10 @@ EntryRead ReadUnitEntry(int station, int libCard, char* head, const std::string&
     switch (KRAVinA_Data_Get(station, libCard, head, folder.c_str())) {
     case 0: return EntryRead::Whole;
     case -2: return EntryRead::Missing;
-    default: return reportDamage(unitDataPath(station, libCard + 1));
+    default:
+        // What little was read is not the unit: no view shows its blocks as if they were all.
+        if (head) std::memset(head, 0, KRAVINA_UNIT_HEAD_SIZE);
+        return reportDamage(unitDataPath(station, libCard + 1));
     }
 }
 
@@ -171,12 +178,12 @@ EntryRead ReadDconImageEntry(int station, int libCard, void* data, const std::st
 
 EntryRead ReadCommentEntry(void* block, const std::string& folder, const std::string& name)
 {
-    return readLayerEntry(KRAVinA_Comment_Read, block, folder, name);
+    return readLayerEntry(KRAVinA_Comment_Read, KRAVINA_COMMENT_BLOCK_SIZE, block, folder, name);
 }
 
 EntryRead ReadFigureEntry(void* block, const std::string& folder, const std::string& name)
 {
-    return readLayerEntry(KRAVinA_Tenbyou_Read, block, folder, name);
+    return readLayerEntry(KRAVinA_Tenbyou_Read, KRAVINA_FIGURE_BLOCK_SIZE, block, folder, name);
 }
 
 EntryDamageWatch::EntryDamageWatch() : start_(entryDamageCount().load()) {}

@@ -23,7 +23,8 @@ enum class EntryRead {
 EntryRead SelectHeaderEntry(const std::string& folder);
 
 // A unit data file into the library's unit image (KRAVinA_Data_Get, library card
-// -1..15); head gets its 500-byte head (the default head when Missing).
+// -1..15); head gets its 500-byte head (the default head when Missing, zeros when
+// Damaged).
 EntryRead ReadUnitEntry(int station, int libCard, char* head, const std::string& folder);
 
 // Record (c, d) of a unit's analog connection file (KRAVinA_Acon_Get); the file is
@@ -41,7 +42,8 @@ EntryRead ReadAconImageEntry(int station, int libCard, void* data, const std::st
 EntryRead ReadDconImageEntry(int station, int libCard, void* data, const std::string& folder);
 
 // A comment layer block (28400 bytes) or figure layer block (2400 bytes) from the file
-// of the given plain name in the folder; a missing file reads as an empty block.
+// of the given plain name in the folder; a missing file reads as an empty block, and so
+// does a damaged one.
 EntryRead ReadCommentEntry(void* block, const std::string& folder, const std::string& name);
 EntryRead ReadFigureEntry(void* block, const std::string& folder, const std::string& name);
 

@@ -438,6 +438,13 @@ int ProjectSession::EditProjectProperties()
 int ProjectSession::WriteProjectFile(const std::string& target)
 {
     const std::string path = ResolveArchivePath(target, env_.desktopFolder);
+    // A file of the work folder damaged since the project was read is never packed over an
+    // archive: the box names it, and the archive stays as it was.
+    if (const auto damage = CheckProjectEntries(projectRecord.workFolder)) {
+        prompt_.detailed(7013, {std::int64_t{kArchiveDamagedEntry}}, {damage->reason, damage->args}, Buttons::Ok,
+                         Icon::Error);
+        return kArchiveDamagedEntry;
+    }
     // The old archive stays locked until the new one, locked already, takes its name.
     FileLock lock;
     if (projectRecord.lock.held()) lock = std::move(projectRecord.lock);

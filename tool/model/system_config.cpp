@@ -3,8 +3,16 @@
 #include "KRAVinA.h"
 #include "text_codec.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 
 namespace kravin::model {
 namespace {
@@ -92,6 +100,47 @@ int CardKindMaster::findVersion(int kind, std::string_view version) const
     for (int v = 0; v < kKindVersions && !versions[kind][v].empty(); ++v)
         if (versions[kind][v] == version) return v;
     return -1;
+}
+
+std::vector<MessageDetail> UnreadableStartTables(const std::string& tableFolder)
+{
+    namespace fs = std::filesystem;
+    // The library finds a table's name whatever its case.
+    const auto upper = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const auto find = [&](const std::string& name) -> std::optional<fs::path> {
+        std::error_code ec;
+        for (fs::directory_iterator it(tableFolder, ec), end; !ec && it != end; it.increment(ec))
+            if (upper(it->path().filename().string()) == name) return it->path();
+        return std::nullopt;
+    };
+    // Opened as the library opens it: never waiting on a pipe or a device.
+    const auto unreadable = [](const fs::path& path) -> std::optional<MessageDetail> {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return MessageDetail{7042, {path.string(), std::int64_t{errno}}};
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(fd);
+        if (!regular) return MessageDetail{7041, {path.string()}};
+        return std::nullopt;
+    };
+    struct Table {
+        std::vector<std::string> names;  // the first one there is read
+    };
+    const Table tables[] = {{{"COMCARD.KRAT"}}, {{"KBSCARD_LARGE.KRAT", "KBSCARD.KRAT"}}, {{"FIELDNAME.KRAT"}}};
+    std::vector<MessageDetail> out;
+    for (const Table& t : tables) {
+        std::optional<MessageDetail> why;
+        for (const std::string& name : t.names) {
+            const std::optional<fs::path> path = find(name);
+            why = path ? unreadable(*path) : MessageDetail{7040, {(fs::path(tableFolder) / name).string()}};
+            if (!why) break;
+        }
+        if (why) out.push_back(*why);
+    }
+    return out;
 }
 
 int LoadCardKindMasters(CardKindMasters& masters, const std::string& tableFolder)

@@ -3,9 +3,12 @@
 // through KRAVinA, kind look-up and the placement rules.
 #pragma once
 
+#include "prompt.h"
+
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kravin::model {
 
@@ -91,6 +94,12 @@ std::string kindKey(std::string_view kind);
 
 // Reads both kind tables of the master-table folder (with its trailing slash). 0.
 int LoadCardKindMasters(CardKindMasters& masters, const std::string& tableFolder);
+
+// Why the tables start-up reads from the folder (the station kinds, the card kinds, the
+// field names) cannot be read, one reason per table naming its file (7040 not there,
+// 7041 not a file, 7042 not readable); empty when each can be. A table the library
+// cannot read reads as one without entries, so its kinds are silently missing.
+std::vector<MessageDetail> UnreadableStartTables(const std::string& tableFolder);
 
 // Fills the tables from the selected header image (KRAVinA_Proj_Get_Sys). Returns
 // the number of records whose kind or version the masters lack (kept unresolved).

@@ -110,6 +110,8 @@ const StringEntry kStringTable[] = {
      "エントリ %s を展開できません。ディスクがいっぱいか、ファイルが許されるサイズを超えます。"},
     {7066, "Entry %s cannot be extracted (system error %d).", "エントリ %s を展開できません（システムエラー %d）。"},
     {7067, "A new project cannot be made.", "新しいプロジェクトを作成できません。"},
+    {7068, "A master table cannot be read: the kinds or names it holds are not offered.",
+     "マスタテーブルを読み込めません。その機種または名称は表示されません。"},
     // A damaged file of the open project (a box), and what a damaged entry is (beneath 7012)
     {7085, "A file of the project is damaged and was not read: %s",
      "プロジェクトのファイルが壊れているため読み込みませんでした：%s"},

@@ -4,6 +4,7 @@
 #include "unit_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kravin::editors::blocks {
 namespace {
@@ -317,6 +318,23 @@ TEST_F(BlockListLogicTest, CutAndDeleteEmptyTheGroup)
     EXPECT_EQ(unitItem(1, 0, 31, 0), "");
     EXPECT_EQ(editor().undo(), model::StepResult::Restored);
     EXPECT_EQ(unitItem(1, 0, 31, 0), "TAG31");
+}
+
+// A unit whose file is damaged shows none of what little was read of it, and an edit the
+// file does not take is not shown: the file stays as it was.
+TEST_F(BlockListLogicTest, AnEditADamagedUnitDoesNotTakeIsNotShown)
+{
+    const std::filesystem::path file = work.path() / "STN01/CARD0.KRAB";
+    std::filesystem::resize_file(file, 10);  // group 0's and group 1's codes
+    makeCurrent(1, 1);
+    for (int g = 0; g < 100; ++g) EXPECT_EQ(unit->g_unitBlocks[g][0], 0) << "group " << g;
+    editor().select(40);
+    EXPECT_EQ(editor().changeFunction(std::string("PVA 76")), EditResult::WriteFailed);
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7018});
+    EXPECT_EQ(unit->g_unitBlocks[40][0], 0);
+    EXPECT_EQ(host.modified, 0);
+    EXPECT_FALSE(undo().CanUndo());
+    EXPECT_EQ(std::filesystem::file_size(file), 10u);
 }
 
 TEST_F(BlockListLogicTest, RemoteStationGroupsUseTheFirstCardAndComeBack)

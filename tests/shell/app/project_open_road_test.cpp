@@ -670,6 +670,52 @@ TEST_F(ProjectOpenRoad, AnEntryThatIsNotReadWholeIsRefusedAndNeverSavedOver)
     }
 }
 
+// An entry damaged after the project opened (cut short in the work folder by something
+// outside the tool) is met by the next view that reads it: one box naming it, nothing of
+// what little was read shown as the unit, no box again for a later read, and Save packs
+// nothing over the archive.
+TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverSaved)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    const auto bytes = readBytes(good);
+    start(good);
+    ASSERT_TRUE(opened(good));
+    ASSERT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    fs::resize_file(work() / "STN00/CARD1.KRAB", 10);  // still holds group 1's code
+
+    app->unitSelection().select(0, 2);
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    ASSERT_EQ(prompt.ids(), std::vector<int>{7085});
+    EXPECT_EQ(prompt.shown[0].args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_NE(frame().frame(ViewKind::BlkList), nullptr);
+    for (int g = 0; g < 100; ++g)
+        EXPECT_EQ(std::string(app->unitContext().g_unitBlocks[g].data(), 5), std::string(5, '\0')) << "group " << g;
+
+    // Read again by the next view: said once.
+    ASSERT_TRUE(frame().trigger(cmd::ViewSystem));
+    app->unitSelection().select(0, 2);
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
+
+    // Save and Save As name the entry and write nothing.
+    prompt.clearLog();
+    ASSERT_TRUE(frame().trigger(cmd::FileSave));
+    const std::string other = dir / "other.KRA";
+    prompt.file(other);
+    ASSERT_TRUE(frame().trigger(cmd::FileSaveAs));
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{7013, 7013}));
+    for (const test::ScriptedPrompt::Shown& box : prompt.shown) {
+        EXPECT_EQ(box.args, (model::MessageArgs{std::int64_t{model::kArchiveDamagedEntry}}));
+        EXPECT_EQ(box.detail.id, 7086);
+        EXPECT_EQ(box.detail.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB"), std::int64_t{10},
+                                                       std::int64_t{KRAVINA_UNIT_FILE_SIZE}}));
+    }
+    EXPECT_EQ(readBytes(good), bytes);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_TRUE(opened(good));
+}
+
 // The size of a header decides its layout: the older one (144,640 bytes) even when its
 // version text reads "0.50", the current one (148,992) even with an empty version text.
 // Both open with their cards, and Save keeps them.
@@ -765,6 +811,65 @@ TEST_F(ProjectOpenRoad, AMasterTableThatIsAPipeDoesNotHoldUpTheStart)
     EXPECT_FALSE(freed) << "the start waited on the pipe";
     ASSERT_NE(app->mainFrame(), nullptr);
     EXPECT_TRUE(session().projectRecord.untitled);
+    // And the start says which table it could not read.
+    ASSERT_EQ(prompt.ids(), std::vector<int>{7068});
+    EXPECT_EQ(prompt.shown[0].detail.id, 7041);
+    ASSERT_EQ(prompt.shown[0].detail.args.size(), 1u);
+    EXPECT_EQ(fs::path(std::get<std::string>(prompt.shown[0].detail.args[0])).lexically_normal(), table);
+}
+
+// A kind or field-name table that is not there or is no file leaves its kinds out of every
+// palette: the start says so, naming the file, in one box for each, and goes on. A name
+// in other letters' case is the table, as the library finds it.
+TEST_F(ProjectOpenRoad, AMasterTableThatCannotBeReadIsToldAtTheStart)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& tables)> change;
+        std::vector<std::pair<int, std::string>> told;  // reason, table
+    };
+    const std::vector<Case> cases = {
+        {"the station kinds gone", [](const fs::path& t) { fs::remove(t / "COMCARD.KRAT"); },
+         {{7040, "COMCARD.KRAT"}}},
+        {"the card kinds a folder", [](const fs::path& t) {
+             fs::remove(t / "KBSCARD.KRAT");
+             fs::create_directory(t / "KBSCARD.KRAT");
+         },
+         {{7041, "KBSCARD.KRAT"}}},
+        {"no field names and no station kinds", [](const fs::path& t) {
+             fs::remove(t / "FIELDNAME.KRAT");
+             fs::remove(t / "COMCARD.KRAT");
+         },
+         {{7040, "COMCARD.KRAT"}, {7040, "FIELDNAME.KRAT"}}},
+        {"the station kinds in small letters", [](const fs::path& t) {
+             fs::rename(t / "COMCARD.KRAT", t / "comcard.krat");
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        programDir = dir / "program";
+        fs::remove_all(programDir);
+        fs::create_directories(programDir);
+        const fs::path tables = fs::path(programDir) / "KRAVinTBL";
+        fs::copy(KRAVIN_SAMPLE_TABLES, tables, fs::copy_options::recursive);
+        c.change(tables);
+        start();
+        ASSERT_NE(app->mainFrame(), nullptr);
+        EXPECT_TRUE(session().projectRecord.untitled);
+        std::vector<std::pair<int, std::string>> told;
+        for (const test::ScriptedPrompt::Shown& box : prompt.shown) {
+            EXPECT_EQ(box.id, 7068);
+            ASSERT_EQ(box.detail.args.size(), 1u);
+            const fs::path named = fs::path(std::get<std::string>(box.detail.args[0])).lexically_normal();
+            EXPECT_EQ(named.parent_path(), tables);
+            told.emplace_back(box.detail.id, named.filename().string());
+        }
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(app->masters().station.find("RNH6") > 0, c.told.empty() || c.told[0].second != "COMCARD.KRAT");
+        stop();
+        prompt.clearLog();
+    }
 }
 
 bool xdotool(const QStringList& arguments)

@@ -196,7 +196,8 @@ bool WriteCurrentUnitHead(model::UnitContext& unit)
 {
     if (unit.g_curStation < 0 || unit.g_curCard < 0 || unit.model().empty()) return true;
     model::UnitHead head{};
-    model::loadUnit(unit.g_curStation, unit.g_curCard, unit.workFolder, head);
+    // A damaged unit is never written over, and its damage was said when it was read.
+    if (unit.ReadUnitImage(head) == -1) return true;
     return model::writeUnit(unit.g_curStation, unit.g_curCard, model::HeadOfCodes(unit.g_unitBlocks), unit.workFolder);
 }
 
@@ -343,6 +344,8 @@ bool BlockListEditor::writeReported()
 {
     if (writeUnit()) return true;
     prompt_.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+    // A change the file did not take is not shown: the list shows what the file holds.
+    unit_.LoadUnitBlocks(1);
     return false;
 }
 

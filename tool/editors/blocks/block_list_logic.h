@@ -114,7 +114,8 @@ struct BlockClipboardRecord final : model::ClipboardObject {
 };
 
 // Writes the current unit's file with the 100 block codes as its head (the
-// rest as the file holds it); false when it could not be written.
+// rest as the file holds it; a damaged file is left as it is); false when it could not
+// be written.
 bool WriteCurrentUnitHead(model::UnitContext& unit);
 
 // ---- The editor ----

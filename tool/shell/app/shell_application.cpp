@@ -294,7 +294,11 @@ void ShellApplication::clearProjectHeader()
 
 void ShellApplication::clearSystemTables() { tables_->clear(); }
 
-void ShellApplication::loadMasters() { model::LoadCardKindMasters(*masters_, options_.folders.tblDir); }
+void ShellApplication::loadMasters()
+{
+    unreadableTables_ = model::UnreadableStartTables(options_.folders.tblDir);
+    model::LoadCardKindMasters(*masters_, options_.folders.tblDir);
+}
 
 void ShellApplication::loadFieldNames()
 {
@@ -452,6 +456,11 @@ void ShellApplication::showMainFrame()
 {
     frame_->restorePlacement(options_.profile->value(QString::fromLatin1(kMainPlacementKey)).toByteArray());
     frame_->show();
+    // A kind or name table that cannot be read leaves its kinds out of every palette and
+    // project: said, naming the file, before anything else is shown.
+    for (const model::MessageDetail& why : unreadableTables_)
+        prompt_->detailed(7068, {}, why, model::Buttons::Ok, model::Icon::Error);
+    unreadableTables_.clear();
 }
 
 void ShellApplication::startMonitor()

@@ -221,6 +221,8 @@ private:
     res::Language language_ = res::Language::English;
     model::UserSettings settings_;
     std::unique_ptr<model::CardKindMasters> masters_;
+    // The start-up tables that could not be read, said once the main frame shows.
+    std::vector<model::MessageDetail> unreadableTables_;
     std::unique_ptr<model::SystemConfigTables> tables_;
     std::unique_ptr<model::UnitContext> unit_;
     std::unique_ptr<ModelUnitSelection> unitSelection_;

@@ -11,6 +11,11 @@
 
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,10 +67,20 @@ bool analogImageChanged(int station, int libraryCard, const std::string& folder,
 {
     std::vector<unsigned char> bytes(KRAVINA_ACON_FILE_SIZE);
     {
-        std::FILE* f = std::fopen(file.c_str(), "rb");
-        if (!f) return false;
-        const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        // Never waiting on a pipe or a device of the file's name.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        std::size_t n = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            while (n < bytes.size()) {
+                const ssize_t got = ::read(fd, bytes.data() + n, bytes.size() - n);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) break;
+                n += static_cast<std::size_t>(got);
+            }
+        }
+        ::close(fd);
         if (n != bytes.size()) return false;
     }
     const auto int32At = [&](std::size_t at) {
@@ -81,7 +96,8 @@ bool analogImageChanged(int station, int libraryCard, const std::string& folder,
             const std::size_t r = 148 * static_cast<std::size_t>(100 * c + d);
             int kind = 0, value = 0, colour = 0;
             char text[17] = {};
-            if (KRAVinA_Acon_Get(station, libraryCard, c, d, &kind, &value, &colour, text, folder.c_str()) != 0)
+            if (model::ReadAconEntry(station, libraryCard, c, d, &kind, &value, &colour, text, folder) !=
+                model::EntryRead::Whole)
                 return false;
             const char* stored = reinterpret_cast<const char*>(bytes.data() + r + 9);
             if (kind != static_cast<signed char>(bytes[r + 8]) || value != int32At(r) || colour != int32At(r + 4) ||
