@@ -96,6 +96,17 @@ protected:
         ASSERT_EQ(KRAVinA_Data_Write(station, card - 1, head, folder.c_str()), 0);
     }
 
+    // A KMQ at 02/0 served on port A ("TQN(JOV-UM)") and a QV200 at 00/2 on port B.
+    void kmqOnPortAQv200OnPortB()
+    {
+        ASSERT_NO_FATAL_FAILURE(serveOther({qvsim::BlankCard("QV200", "0003")}));
+        ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
+        ASSERT_NO_FATAL_FAILURE(placeUnit(0, 3, "QV200", {{0, "00SYS"}}));
+        app->settings().PortAllocation = {};
+        app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
+        app->settings().PortAllocation[2] = {other->devicePath(), "", "QVxxx(JOV-US)", 0};
+    }
+
     Ht9View* view() { return app->onlineShell()->ht9().view(); }
     online::RegistryMonitorDialog* registry() { return app->onlineShell()->registryMonitor(); }
 
@@ -456,12 +467,7 @@ TEST_F(OwnLinkRoad, SerialDownloadsBesideAnHt9OnTheirOwnPortOrOnItsPort)
 // them. A TJK5 target on port B is read framed with its own ID, which ID INPUT proposes.
 TEST_F(OwnLinkRoad, RegistryRowsAreReadOverTheirTargetsOwnPort)
 {
-    ASSERT_NO_FATAL_FAILURE(serveOther({qvsim::BlankCard("QV200", "0003")}));
-    ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
-    ASSERT_NO_FATAL_FAILURE(placeUnit(0, 3, "QV200", {{0, "00SYS"}}));
-    app->settings().PortAllocation = {};
-    app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
-    app->settings().PortAllocation[2] = {other->devicePath(), "", "QVxxx(JOV-US)", 0};
+    ASSERT_NO_FATAL_FAILURE(kmqOnPortAQv200OnPortB());
     std::string qvType, qvClock, kmqType;
     other->withController([&](qvsim::Controller& c) {
         c.setValue(0, 0, 0, 55, "1207");
@@ -528,12 +534,7 @@ TEST_F(OwnLinkRoad, RegistryRowsAreReadOverTheirTargetsOwnPort)
 // its own. Started again, the rows take the port again; the dialog's Stop ends both.
 TEST_F(OwnLinkRoad, ClosedRegistryMonitorGivesItsOwnPortBack)
 {
-    ASSERT_NO_FATAL_FAILURE(serveOther({qvsim::BlankCard("QV200", "0003")}));
-    ASSERT_NO_FATAL_FAILURE(placeUnit(2, 1, "KMQ", {{0, "00SYS"}}));
-    ASSERT_NO_FATAL_FAILURE(placeUnit(0, 3, "QV200", {{0, "00SYS"}}));
-    app->settings().PortAllocation = {};
-    app->settings().PortAllocation[0] = {server->devicePath(), "", "TQN(JOV-UM)", 0};
-    app->settings().PortAllocation[2] = {other->devicePath(), "", "QVxxx(JOV-US)", 0};
+    ASSERT_NO_FATAL_FAILURE(kmqOnPortAQv200OnPortB());
     std::string qvType;
     other->withController([&](qvsim::Controller& c) { qvType = c.value(0, 0, 0, 96).value_or("?"); });
     const auto rowsPortOpen = [&] {
