@@ -52,6 +52,8 @@ public:
     void SetSettings(SerialLinkSettings settings);
     // Some serial link is open.
     bool AnySerialOpen() const;
+    // Where the bus library reports a fatal fault (on any thread); set once at start-up.
+    static void OnBusFatal(vuken_fatal_callback callback) { set_dcsfatalerr_callbk(callback); }
 
 private:
     friend class UnitLinks;

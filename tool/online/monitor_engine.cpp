@@ -713,14 +713,18 @@ void OnlineState::BusCommSection(const CommMonitorPlan& plan)
             for (int t = 0; t < kMonitorTerminals; ++t) {
                 auto& value = out[static_cast<std::size_t>(t)];
                 const int kind = s.kinds[static_cast<std::size_t>(t)];
-                if (kind == 1 || kind == 2) {
-                    const unsigned v = get_dx_cycdata(PackMonitorAddress(station, slot - 1, t, 0), 32);
-                    value.first = static_cast<std::int16_t>(v & 0xFFFFu);
-                    value.second = static_cast<std::int16_t>(v >> 16);
+                if ((kind == 1 || kind == 2) && bus_.digitalCycle) {
+                    const std::optional<unsigned> v = bus_.digitalCycle(PackMonitorAddress(station, slot - 1, t, 0), 32);
+                    if (!v) continue;
+                    value.first = static_cast<std::int16_t>(*v & 0xFFFFu);
+                    value.second = static_cast<std::int16_t>(*v >> 16);
                     value.held = true;
-                } else if (kind == 3 || kind == 4) {
-                    value.first = get_ax_cycdata(PackMonitorAddress(station, slot - 1, t, 0));
-                    value.second = get_ax_cycdata(PackMonitorAddress(station, slot - 1, t, 1));
+                } else if ((kind == 3 || kind == 4) && bus_.analogCycle) {
+                    const std::optional<short> first = bus_.analogCycle(PackMonitorAddress(station, slot - 1, t, 0));
+                    const std::optional<short> second = bus_.analogCycle(PackMonitorAddress(station, slot - 1, t, 1));
+                    if (!first || !second) continue;
+                    value.first = *first;
+                    value.second = *second;
                     value.held = true;
                 }
             }

@@ -331,7 +331,8 @@ TEST_F(OnlineCommandsTest, MonitorGoesOverItsUnitsOwnPortBesideAnHt9)
 }
 
 // The bus's calls reach the bus only while their user holds it from the owner: a function
-// that never took the bus gets no calls, and calls kept past giving it back reach nothing.
+// that never took the bus gets no calls, and calls kept past giving it back reach nothing,
+// cyclic values included.
 TEST_F(OnlineCommandsTest, TheBusReachesOnlyAUserThatHoldsIt)
 {
     UnitLinks& unitLinks = commands.links();
@@ -340,25 +341,35 @@ TEST_F(OnlineCommandsTest, TheBusReachesOnlyAUserThatHoldsIt)
         BusItemRequest request{0, 1, off.data()};
         return bus.items(VUKEN_OP_WRITE, 4 << 5, &request, nullptr);
     };
+    const int analogSecond = PackMonitorAddress(4, 0, 3, 1);
+    const int digital = PackMonitorAddress(4, 0, 5, 0);
     for (const LinkUser user : {LinkUser::Monitor, LinkUser::Transfer, LinkUser::Clock, LinkUser::Ht9}) {
         SCOPED_TRACE(LinkUserName(user));
         vuken_sim_reset();
         ASSERT_EQ(vuken_sim_add_card(4, 0), 0);
+        ASSERT_EQ(vuken_sim_set_analog(4, 0, 3, 1, -1234), 0);
+        ASSERT_EQ(vuken_sim_set_digital(4, 0, 5, 0x00050003u), 0);
         for (const bool ownTurns : {false, true}) {
             const BusApi none = unitLinks.Bus(user, ownTurns);
-            EXPECT_FALSE(none.items || none.cycle || none.close || none.status);
+            EXPECT_FALSE(none.items || none.cycle || none.close || none.status || none.analogCycle ||
+                         none.digitalCycle);
         }
 
         ASSERT_TRUE(owner.Acquire(user, LinkId::Bus()));
         const BusApi bus = unitLinks.Bus(user, user == LinkUser::Ht9);
-        ASSERT_TRUE(bus.items && bus.cycle && bus.close && bus.status);
+        ASSERT_TRUE(bus.items && bus.cycle && bus.close && bus.status && bus.analogCycle && bus.digitalCycle);
         bus.cycle();
         ASSERT_EQ(bus.status(), VUKEN_STATUS_READY);
         EXPECT_EQ(write(bus), 0);
         EXPECT_EQ(vuken_sim_journal_size(), 1);
+        EXPECT_EQ(bus.analogCycle(analogSecond), std::optional<short>(-1234));
+        EXPECT_EQ(bus.digitalCycle(digital, 32), std::optional<unsigned>(0x00050003u));
+        EXPECT_EQ(bus.digitalCycle(digital, 16), std::optional<unsigned>(0x0003u));
 
         owner.Release(user);
         EXPECT_NE(write(bus), 0);
+        EXPECT_EQ(bus.analogCycle(analogSecond), std::nullopt);
+        EXPECT_EQ(bus.digitalCycle(digital, 32), std::nullopt);
         bus.close();
         bus.cycle();
         EXPECT_EQ(get_kilnbus_status(), VUKEN_STATUS_CLOSED);

@@ -48,6 +48,16 @@ BusApi UnitLinks::Bus(LinkUser user, bool ownTurns)
         if (!turn) return static_cast<int>(VUKEN_ERR_NOT_READY);
         return libraryItems(operation, address, request, reply);
     };
+    const auto libraryAnalog = bus.analogCycle;
+    bus.analogCycle = [holds, libraryAnalog](int address) -> std::optional<short> {
+        if (!holds()) return std::nullopt;
+        return libraryAnalog(address);
+    };
+    const auto libraryDigital = bus.digitalCycle;
+    bus.digitalCycle = [holds, libraryDigital](int address, int width) -> std::optional<unsigned> {
+        if (!holds()) return std::nullopt;
+        return libraryDigital(address, width);
+    };
     return bus;
 }
 

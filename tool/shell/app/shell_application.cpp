@@ -10,6 +10,7 @@
 #include "dentan_page.h"
 #include "ht9_shell.h"
 #include "layer_undo_router.h"
+#include "link_hub.h"
 #include "main_frame.h"
 #include "monitor_port.h"
 #include "monitor_worker.h"
@@ -39,7 +40,6 @@
 #include "system_view_page.h"
 #include "theme.h"
 #include "unit_undo_host.h"
-#include "vuken.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -234,7 +234,7 @@ ShellApplication::~ShellApplication()
     frame_.reset();
 }
 
-void ShellApplication::registerBusCallback() { set_dcsfatalerr_callbk(&OnBusFatalError); }
+void ShellApplication::registerBusCallback() { online::LinkHub::OnBusFatal(&OnBusFatalError); }
 
 void ShellApplication::loadSettings()
 {
