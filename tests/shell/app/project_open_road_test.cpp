@@ -768,7 +768,9 @@ TEST_F(ProjectOpenRoad, TheHeadersSizeDecidesItsLayout)
 }
 
 // A failed open from the command line leaves one new project: with the disk full, the
-// box of the open and one box for the new project that cannot be made either.
+// box of the open and one box for the new project that cannot be made either. Then no
+// project is open: the title names none, no view shows one and Save writes nothing,
+// until File > New makes the untitled project once the disk takes it.
 TEST_F(ProjectOpenRoad, AFailedCommandLineOpenMakesOneNewProject)
 {
     const std::string good = dir / "ws.KRA";
@@ -780,6 +782,29 @@ TEST_F(ProjectOpenRoad, AFailedCommandLineOpenMakesOneNewProject)
     }
     ASSERT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
     EXPECT_TRUE(session().projectRecord.untitled);
+    EXPECT_FALSE(session().g_projectOpen);
+    EXPECT_EQ(frame().windowTitle(), "KRAVin3");
+    EXPECT_EQ(frame().frame(ViewKind::System), nullptr);
+    EXPECT_FALSE(frame().trigger(cmd::ViewSystem));
+    EXPECT_FALSE(frame().trigger(cmd::FileProperties));
+
+    const std::string saved = dir / "saved.KRA";
+    prompt.dialog([=](model::ProjectDialogData& d) {
+        d.location = saved;
+        return true;
+    });
+    prompt.file(saved);
+    frame().trigger(cmd::FileSave);
+    frame().trigger(cmd::FileSaveAs);
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(frame().windowTitle(), "KRAVin3");
+
+    ASSERT_TRUE(frame().trigger(cmd::FileNew));
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
+    EXPECT_TRUE(session().g_projectOpen);
+    EXPECT_NE(frame().frame(ViewKind::System), nullptr);
+    EXPECT_TRUE(frame().windowTitle().endsWith("[Untitled]")) << frame().windowTitle().toStdString();
     stop();
     EXPECT_EQ(readBytes(good), bytes);
 }
