@@ -7,7 +7,10 @@
 // The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
 #include "crafted_archives.h"
+#include "block_list_view.h"
+#include "child_frame.h"
 #include "file_size_limit.h"
+#include "hand_drag.h"
 #include "new_project_dialog.h"
 #include "qt_prompt.h"
 #include "window_stacking.h"
@@ -697,6 +700,25 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
     app->unitSelection().select(0, 2);
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
+
+    // A block dropped on its list is refused, naming that file again rather than a file
+    // that cannot be reached; the list and the file stay as they were.
+    ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
+    ASSERT_NE(listFrame, nullptr);
+    auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
+    auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(palette, nullptr);
+    {
+        test::HandDrag drag(*palette, "PVA", list->viewport());
+        ASSERT_TRUE(drag.started());
+        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(30)));
+        drag.release();
+    }
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
+    EXPECT_EQ(prompt.shown[1].args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_EQ(app->unitContext().g_unitBlocks[30][0], 0);
+    EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
 
     // Save and Save As name the entry and write nothing.
     prompt.clearLog();
