@@ -212,6 +212,16 @@ std::optional<EntryDamage> CheckProjectEntries(const std::string& folder)
     return std::nullopt;
 }
 
+std::optional<EntryDamage> CheckUnitEntry(int station, int libCard, const std::string& folder)
+{
+    if (!readableUnit(station, libCard)) return std::nullopt;
+    const std::string entry = unitDataPath(station, libCard + 1);
+    std::error_code ec;
+    const fs::directory_entry e(fs::path(folder) / entry, ec);
+    if (ec) return std::nullopt;
+    return checkEntrySize(e, entry, KRAVINA_UNIT_FILE_SIZE);
+}
+
 void SetEntryDamageReport(std::function<void(const std::string& entry)> report)
 {
     EntryDamageLog& log = entryDamageLog();

@@ -70,6 +70,10 @@ struct EntryDamage {
 // full size. Reports nothing itself.
 std::optional<EntryDamage> CheckProjectEntries(const std::string& folder);
 
+// A unit's data file (library card -1..15) that is there but not of its full size, as
+// a read finds it damaged; nothing when it is whole or missing.
+std::optional<EntryDamage> CheckUnitEntry(int station, int libCard, const std::string& folder);
+
 // Where damage met while the project is open is said: once per entry, until
 // ForgetReportedDamage (a project opened). Empty: said nowhere.
 void SetEntryDamageReport(std::function<void(const std::string& entry)> report);

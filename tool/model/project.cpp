@@ -145,22 +145,25 @@ std::string ProjectSession::untitledFileName() const
     return LoadResString(61449) + ".KRA";
 }
 
-void ProjectSession::NewProject()
+int ProjectSession::NewProject()
 {
     CleanupWorkFolder();
     projectRecord.setHeaderName(utf8ToCp932(LoadResString(61449)));
     projectRecord.setHeaderComment({});
-    std::string folder;
-    CreateProjectFiles(folder);
     projectRecord.untitled = 1;
-    LoadProject();
+    std::string folder;
+    if (CreateProjectFiles(folder) != 0) {
+        // Its box has said why; no project is open, as before the first one. The empty
+        // work folder goes with the next project or at the end.
+        g_projectOpen = 0;
+        g_projectName.clear();
+        g_projectComment.clear();
+        return -1;
+    }
+    return LoadProject();
 }
 
-int ProjectSession::CreateUntitledProject()
-{
-    NewProject();
-    return 0;
-}
+int ProjectSession::CreateUntitledProject() { return NewProject(); }
 
 int ProjectSession::CreateProjectFiles(std::string& workFolder)
 {
@@ -379,7 +382,7 @@ int ProjectSession::saveTo(const std::string& target)
 
 int ProjectSession::SaveProject()
 {
-    if (!askNewerVersionSave()) return -1;
+    if (!g_projectOpen || !askNewerVersionSave()) return -1;
     std::string target = projectRecord.path;
     if (projectRecord.untitled) {
         target = askNewProjectDetails();
@@ -390,7 +393,7 @@ int ProjectSession::SaveProject()
 
 int ProjectSession::SaveProjectAs()
 {
-    if (!askNewerVersionSave()) return -1;
+    if (!g_projectOpen || !askNewerVersionSave()) return -1;
     std::string target;
     if (projectRecord.untitled) {
         target = askNewProjectDetails();

@@ -82,7 +82,8 @@ public:
     // The open project was written by a newer program: saving asks first.
     bool newerVersionProject = false;
 
-    void NewProject();
+    // 0, or -1 when the project's files could not be made (told): then no project is open.
+    int NewProject();
     int CreateUntitledProject();
     int OpenProjectDialog();
     // Every road that opens a project by its path (File > Open, the recent-file list,

@@ -2,6 +2,7 @@
 
 #include "KRAVinA.h"
 #include "entry_reader.h"
+#include "prompt.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +80,14 @@ bool loadUnit(int station, int card, const std::string& folder, UnitHead& head)
 bool writeUnit(int station, int card, const UnitHead& head, const std::string& folder)
 {
     return KRAVinA_Data_Write(station, libraryCard(card), head.data(), folder.c_str()) == 0;
+}
+
+void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder)
+{
+    if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder))
+        prompt.message(7085, {damage->entry}, Buttons::Ok, Icon::Error);
+    else
+        prompt.message(7018, {}, Buttons::Ok, Icon::Error);
 }
 
 AconImage readAcon(int station, int card, int c, int d, const std::string& folder)

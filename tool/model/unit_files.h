@@ -12,6 +12,8 @@
 
 namespace kravin::model {
 
+class Prompt;
+
 constexpr int kUnitBlocks = 100;
 constexpr int kBlockItems = 100;
 constexpr int kBlockTerms = 100;
@@ -49,6 +51,9 @@ UnitHead HeadOfCodes(const std::array<BlockCode, kUnitBlocks>& codes);
 bool loadUnit(int station, int card, const std::string& folder, UnitHead& head);
 // KRAVinA_Data_Write of the image with head; false when it could not be written.
 bool writeUnit(int station, int card, const UnitHead& head, const std::string& folder);
+// Why a unit's data file was not written, said each time an edit is refused: a damaged
+// file (never written over) named as its read names it (7085), else 7018.
+void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder);
 
 // One analog connection record (c, d) with all its points.
 struct AconImage {

@@ -1,5 +1,6 @@
 #include "block_list_logic.h"
 
+#include "file_size_limit.h"
 #include "scripted_prompt.h"
 #include "unit_fixture.h"
 
@@ -321,7 +322,8 @@ TEST_F(BlockListLogicTest, CutAndDeleteEmptyTheGroup)
 }
 
 // A unit whose file is damaged shows none of what little was read of it, and an edit the
-// file does not take is not shown: the file stays as it was.
+// file does not take is not shown: the file stays as it was. The refusal names the damaged
+// file each time, as its read does, not a file that cannot be reached.
 TEST_F(BlockListLogicTest, AnEditADamagedUnitDoesNotTakeIsNotShown)
 {
     const std::filesystem::path file = work.path() / "STN01/CARD0.KRAB";
@@ -330,11 +332,31 @@ TEST_F(BlockListLogicTest, AnEditADamagedUnitDoesNotTakeIsNotShown)
     for (int g = 0; g < 100; ++g) EXPECT_EQ(unit->g_unitBlocks[g][0], 0) << "group " << g;
     editor().select(40);
     EXPECT_EQ(editor().changeFunction(std::string("PVA 76")), EditResult::WriteFailed);
-    EXPECT_EQ(prompt.ids(), std::vector<int>{7018});
+    editor().select(41);
+    EXPECT_EQ(editor().changeFunction(std::string("PVA 76")), EditResult::WriteFailed);
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
+    for (const auto& box : prompt.shown) EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN01/CARD0.KRAB")}));
     EXPECT_EQ(unit->g_unitBlocks[40][0], 0);
     EXPECT_EQ(host.modified, 0);
     EXPECT_FALSE(undo().CanUndo());
     EXPECT_EQ(std::filesystem::file_size(file), 10u);
+}
+
+// A whole unit the disk does not take is refused as a file that cannot be written, and
+// names no damage.
+TEST_F(BlockListLogicTest, AnEditAFullDiskDoesNotTakeIsRefusedAsNotWritten)
+{
+    const std::filesystem::path file = work.path() / "STN01/CARD0.KRAB";
+    const auto size = std::filesystem::file_size(file);
+    makeCurrent(1, 1);
+    editor().select(40);
+    {
+        test::FileSizeLimit full(1024);
+        EXPECT_EQ(editor().changeFunction(std::string("PVA 76")), EditResult::WriteFailed);
+    }
+    EXPECT_EQ(prompt.ids(), std::vector<int>{7018});
+    EXPECT_EQ(unit->g_unitBlocks[40][0], 0);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
 }
 
 TEST_F(BlockListLogicTest, RemoteStationGroupsUseTheFirstCardAndComeBack)

@@ -7,7 +7,10 @@
 // The suites named ...UnderOpenbox run on a display with a window manager.
 #include "archive.h"
 #include "crafted_archives.h"
+#include "block_list_view.h"
+#include "child_frame.h"
 #include "file_size_limit.h"
+#include "hand_drag.h"
 #include "new_project_dialog.h"
 #include "qt_prompt.h"
 #include "window_stacking.h"
@@ -698,6 +701,25 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
 
+    // A block dropped on its list is refused, naming that file again rather than a file
+    // that cannot be reached; the list and the file stay as they were.
+    ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
+    ASSERT_NE(listFrame, nullptr);
+    auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
+    auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(palette, nullptr);
+    {
+        test::HandDrag drag(*palette, "PVA", list->viewport());
+        ASSERT_TRUE(drag.started());
+        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(30)));
+        drag.release();
+    }
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
+    EXPECT_EQ(prompt.shown[1].args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_EQ(app->unitContext().g_unitBlocks[30][0], 0);
+    EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
+
     // Save and Save As name the entry and write nothing.
     prompt.clearLog();
     ASSERT_TRUE(frame().trigger(cmd::FileSave));
@@ -768,7 +790,9 @@ TEST_F(ProjectOpenRoad, TheHeadersSizeDecidesItsLayout)
 }
 
 // A failed open from the command line leaves one new project: with the disk full, the
-// box of the open and one box for the new project that cannot be made either.
+// box of the open and one box for the new project that cannot be made either. Then no
+// project is open: the title names none, no view shows one and Save writes nothing,
+// until File > New makes the untitled project once the disk takes it.
 TEST_F(ProjectOpenRoad, AFailedCommandLineOpenMakesOneNewProject)
 {
     const std::string good = dir / "ws.KRA";
@@ -780,6 +804,29 @@ TEST_F(ProjectOpenRoad, AFailedCommandLineOpenMakesOneNewProject)
     }
     ASSERT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
     EXPECT_TRUE(session().projectRecord.untitled);
+    EXPECT_FALSE(session().g_projectOpen);
+    EXPECT_EQ(frame().windowTitle(), "KRAVin3");
+    EXPECT_EQ(frame().frame(ViewKind::System), nullptr);
+    EXPECT_FALSE(frame().trigger(cmd::ViewSystem));
+    EXPECT_FALSE(frame().trigger(cmd::FileProperties));
+
+    const std::string saved = dir / "saved.KRA";
+    prompt.dialog([=](model::ProjectDialogData& d) {
+        d.location = saved;
+        return true;
+    });
+    prompt.file(saved);
+    frame().trigger(cmd::FileSave);
+    frame().trigger(cmd::FileSaveAs);
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_EQ(frame().windowTitle(), "KRAVin3");
+
+    ASSERT_TRUE(frame().trigger(cmd::FileNew));
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7012, 7067}));
+    EXPECT_TRUE(session().g_projectOpen);
+    EXPECT_NE(frame().frame(ViewKind::System), nullptr);
+    EXPECT_TRUE(frame().windowTitle().endsWith("[Untitled]")) << frame().windowTitle().toStdString();
     stop();
     EXPECT_EQ(readBytes(good), bytes);
 }

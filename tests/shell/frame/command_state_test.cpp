@@ -142,6 +142,9 @@ TEST(FrameTitle, WithAndWithoutActiveChild)
               "KRAVin3 - System Configuration [Plant A]");
     EXPECT_EQ(frameTitle("KRAVin3", std::nullopt, "Untitled"), "KRAVin3 - [Untitled]");
     EXPECT_EQ(frameTitle("KRAVin3", std::nullopt, ""), "KRAVin3 - []");
+    // No project open: no brackets at all.
+    EXPECT_EQ(frameTitle("KRAVin3", std::nullopt, std::nullopt), "KRAVin3");
+    EXPECT_EQ(frameTitle("KRAVin3", std::string("HT9"), std::nullopt), "KRAVin3 - HT9");
 }
 
 TEST(PrintSettings, KindAndScaleByActiveView)

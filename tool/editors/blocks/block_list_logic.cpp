@@ -343,7 +343,7 @@ bool BlockListEditor::writeUnit()
 bool BlockListEditor::writeReported()
 {
     if (writeUnit()) return true;
-    prompt_.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+    model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
     // A change the file did not take is not shown: the list shows what the file holds.
     unit_.LoadUnitBlocks(1);
     return false;
@@ -470,7 +470,7 @@ EditResult BlockListEditor::setVirtualTqrc(const std::string& name)
     model::UnitHead own;
     unit_.ReadUnitImage(own);
     if (!ok) {
-        prompt_.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, parent, unit_.workFolder);
         return EditResult::WriteFailed;
     }
     return EditResult::Done;

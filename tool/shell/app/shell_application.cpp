@@ -486,7 +486,7 @@ int ShellApplication::loadProject(const std::string& path)
 
 void ShellApplication::openSystemView()
 {
-    frame_->views().openSystem();
+    if (project_->isOpen()) frame_->views().openSystem();
     frame_->refresh();
 }
 

@@ -88,16 +88,18 @@ bool commandEnabled(int id, const CommandContext& c)
 }
 
 std::string frameTitle(std::string_view appName, const std::optional<std::string>& childTitle,
-                       std::string_view projectName)
+                       const std::optional<std::string>& projectName)
 {
     std::string title(appName);
+    if (!childTitle && !projectName) return title;
     title += " - ";
     if (childTitle) {
         title += *childTitle;
+        if (!projectName) return title;
         title += ' ';
     }
     title += '[';
-    title += projectName;
+    title += *projectName;
     title += ']';
     return title;
 }

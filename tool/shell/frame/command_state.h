@@ -37,9 +37,10 @@ int onlineCommandState(const CommandContext& context);
 // The frame-level enable rule of a command id; unknown ids are disabled.
 bool commandEnabled(int id, const CommandContext& context);
 
-// "KRAVin3 - <child> [<project>]" or "KRAVin3 - [<project>]".
+// "KRAVin3 - <child> [<project>]" or "KRAVin3 - [<project>]"; without a project
+// "KRAVin3 - <child>" or "KRAVin3".
 std::string frameTitle(std::string_view appName, const std::optional<std::string>& childTitle,
-                       std::string_view projectName);
+                       const std::optional<std::string>& projectName);
 
 // Print kind, scale and fit chosen by the active view for the next print.
 struct PrintSettings {

@@ -320,8 +320,9 @@ void MainFrame::updateTitle()
 {
     std::optional<std::string> child;
     if (QWidget* view = activeView()) child = view->windowTitle().toStdString();
-    setWindowTitle(QString::fromStdString(
-        frameTitle(res::message(57344, context_.language), child, context_.project->displayName())));
+    std::optional<std::string> project;
+    if (context_.project->isOpen()) project = context_.project->displayName();
+    setWindowTitle(QString::fromStdString(frameTitle(res::message(57344, context_.language), child, project)));
 }
 
 bool MainFrame::trigger(int id)

@@ -27,7 +27,6 @@ namespace kravin::shell {
 
 namespace {
 
-constexpr int kMsgWriteFailed = 7018;
 constexpr int kMsgKindNotForSlot = 9287;  // "The device's card %s is not a kind this slot takes ..."
 
 std::string itemText(int group, int item)
@@ -265,7 +264,7 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
             model::loadUnit(st, c, folder, head);
             if (!unit.ClearUnit(0) && ok) {
                 ok = false;
-                s_.prompt.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+                model::tellUnitWriteFailure(s_.prompt, st, c, folder);
             }
         }
         std::string& text = t.stationUnitText[s];
@@ -288,7 +287,7 @@ bool UploadShell::commit(const online::UploadSetup& setup, const std::vector<onl
             }
             if (!model::writeUnit(st, 1, head, folder)) {
                 ok = false;
-                s_.prompt.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+                model::tellUnitWriteFailure(s_.prompt, st, 1, folder);
             }
         }
     }
@@ -362,7 +361,7 @@ bool UploadShell::commitUnit(const online::UploadSetup& setup, const online::Upl
     for (const auto& [key, value] : staging.items) set(key.first, key.second, value);
     if (setup.mode != 2 || setup.group == 0) set(0, 97, online::UploadDisplayName(staging.model));
     const bool written = model::writeUnit(st, card, head, folder);
-    if (!written) s_.prompt.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+    if (!written) model::tellUnitWriteFailure(s_.prompt, st, card, folder);
     if (card > 0 && online::ModelBeginsWith(staging.model, "TQRC ")) {
         // Each used port takes the next card slot with the kind that follows TQRC.
         const auto s = static_cast<std::size_t>(st), c = static_cast<std::size_t>(card - 1);
