@@ -67,6 +67,23 @@ protected:
         {"a client of 150 x 100", "100%", {150, 100}, {0, 0}, {2, 1}},
         {"a client narrower than 100 and lower than 75", "100%", {80, 60}, {0, 0}, {1, 0}},
     };
+
+    // Edit > Comment on page's view for each case; the new box's corner is the case's cell.
+    template <class Page>
+    void expectEveryCasePlaced(Page* page)
+    {
+        page->resize(1200, 1000);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            frame().applyZoomText(QString::fromLatin1(c.zoom));
+            ASSERT_NO_FATAL_FAILURE(clientArea(page->view(), c.client.width(), c.client.height()));
+            page->view()->setScroll(c.scroll.first, c.scroll.second);
+            ASSERT_TRUE(frame().trigger(cmd::EditComment));
+            const model::CCommentMap* layer = page->view()->editor().comments();
+            ASSERT_NE(layer, nullptr);
+            EXPECT_EQ(added(*layer), c.cell);
+        }
+    }
 };
 
 TEST_F(CommentPlaceRoad, TheAnalogViewOpensTheNewBoxWhereItsClientAreaPutsIt)
@@ -82,17 +99,7 @@ TEST_F(CommentPlaceRoad, TheAnalogViewOpensTheNewBoxWhereItsClientAreaPutsIt)
     test::ScriptedAnalogDialogs dialogs;
     dialogs.commentText = "NOTE";
     page->view()->setDialogs(&dialogs);
-    page->resize(1200, 1000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        frame().applyZoomText(QString::fromLatin1(c.zoom));
-        ASSERT_NO_FATAL_FAILURE(clientArea(page->view(), c.client.width(), c.client.height()));
-        page->view()->setScroll(c.scroll.first, c.scroll.second);
-        ASSERT_TRUE(frame().trigger(cmd::EditComment));
-        const model::CCommentMap* layer = page->view()->editor().comments();
-        ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(added(*layer), c.cell);
-    }
+    expectEveryCasePlaced(page);
 }
 
 TEST_F(CommentPlaceRoad, TheCommunicationViewOpensTheNewBoxWhereItsClientAreaPutsIt)
@@ -105,17 +112,7 @@ TEST_F(CommentPlaceRoad, TheCommunicationViewOpensTheNewBoxWhereItsClientAreaPut
     ASSERT_NE(page, nullptr);
     PlaceCommentDialogs dialogs;
     page->view()->setDialogs(&dialogs);
-    page->resize(1200, 1000);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        frame().applyZoomText(QString::fromLatin1(c.zoom));
-        ASSERT_NO_FATAL_FAILURE(clientArea(page->view(), c.client.width(), c.client.height()));
-        page->view()->setScroll(c.scroll.first, c.scroll.second);
-        ASSERT_TRUE(frame().trigger(cmd::EditComment));
-        const model::CCommentMap* layer = page->view()->editor().comments();
-        ASSERT_NE(layer, nullptr);
-        EXPECT_EQ(added(*layer), c.cell);
-    }
+    expectEveryCasePlaced(page);
 }
 
 // A new box opens as the default 5 x 5 cells for a short text, and wide and high
