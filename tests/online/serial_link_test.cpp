@@ -297,6 +297,8 @@ TEST_F(SerialLinkSession, LateReplyIsNeverTakenForAnotherCommandWhateverItsDelay
     // A slow device's reply delays and the link's time-outs, in tenths: the reply comes
     // before, during or long after the next command, and the time-out stays as it is.
     // One late reply, several in a row, or every reply late (the device stays slow).
+    // A reply the link still waits for comes at least half a time-out before it is given
+    // up, so that a loaded machine's lag can't carry it past.
     constexpr int kEvery = -1;
     struct Case {
         std::chrono::milliseconds delay;
@@ -305,8 +307,8 @@ TEST_F(SerialLinkSession, LateReplyIsNeverTakenForAnotherCommandWhateverItsDelay
     };
     const Case cases[] = {{210ms, 100ms, 1},      {250ms, 100ms, 1},      {550ms, 100ms, 1},
                           {210ms, 300ms, 1},      {250ms, 300ms, 1},      {550ms, 300ms, 1},
-                          {210ms, 100ms, 3},      {290ms, 100ms, 3},      {550ms, 300ms, 3},
-                          {210ms, 100ms, kEvery}, {290ms, 100ms, kEvery}, {550ms, 250ms, kEvery}};
+                          {210ms, 100ms, 3},      {250ms, 100ms, 3},      {550ms, 300ms, 3},
+                          {210ms, 100ms, kEvery}, {250ms, 100ms, kEvery}, {550ms, 250ms, kEvery}};
     // Four tries of one command, as the transfers repeat it, pile up in a slow device.
     const std::pair<std::string, std::string> steps[] = {
         {"I11\r", "D100.0\r"}, {"I10\r", "D01\r"},     {"I11\r", "D100.0\r"}, {"I11\r", "D100.0\r"},

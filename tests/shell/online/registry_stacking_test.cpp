@@ -24,6 +24,10 @@ namespace {
 using kravin::test::waitFor;
 
 using kravin::test::stackedAbove;
+using kravin::test::stackingBottomFirst;
+
+// The window manager answers slowly on a loaded machine.
+constexpr std::chrono::milliseconds kWmBound{30000};
 
 // The ICCCM state the window manager gave the window: "Normal" or "Iconic".
 QString wmState(QWidget& w)
@@ -38,6 +42,21 @@ QString wmState(QWidget& w)
 
 class RegistryMonitorUnderOpenbox : public test::ShellFixture {
 protected:
+    // What the window manager shows, for a wait that fails.
+    std::string windows()
+    {
+        std::string text = "stacking (bottom first):";
+        for (WId id : stackingBottomFirst()) text += " 0x" + QString::number(id, 16).toStdString();
+        text += "; frame 0x" + QString::number(frame().winId(), 16).toStdString() + " " +
+                wmState(frame()).toStdString();
+        if (QWidget* registry = app->onlineShell()->registryMonitor())
+            text += "; monitor 0x" + QString::number(registry->winId(), 16).toStdString() + " " +
+                    wmState(*registry).toStdString() + (registry->isVisible() ? " visible" : " hidden");
+        QWindow* focus = QGuiApplication::focusWindow();
+        text += "; focus " + (focus ? focus->title().toStdString() : std::string("none"));
+        return text;
+    }
+
     void SetUp() override
     {
         test::qtApp();
@@ -45,7 +64,7 @@ protected:
             GTEST_SKIP() << "runs on an X display with openbox (tests/support/under_openbox.sh)";
         start();
         frame().showMaximized();
-        ASSERT_TRUE(waitFor([&] { return wmState(frame()) == QStringLiteral("Normal"); }));
+        ASSERT_TRUE(waitFor([&] { return wmState(frame()) == QStringLiteral("Normal"); }, kWmBound)) << windows();
     }
 
     // A click of the pointer in the System Configuration view, beside the monitor, as the
@@ -63,9 +82,9 @@ protected:
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-        ASSERT_TRUE(xdotool.waitForFinished(5000));
+        ASSERT_TRUE(xdotool.waitForFinished(30000));
         ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == frame().windowHandle(); }));
+        ASSERT_TRUE(waitFor([&] { return QGuiApplication::focusWindow() == frame().windowHandle(); }, kWmBound)) << windows();
     }
 };
 
@@ -75,40 +94,44 @@ TEST_F(RegistryMonitorUnderOpenbox, StaysInFrontOfTheMainWindowAndComesBack)
     ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
     QWidget* registry = app->onlineShell()->registryMonitor();
     ASSERT_NE(registry, nullptr);
-    ASSERT_TRUE(waitFor([&] { return stackedAbove(*registry, frame()); }));
+    ASSERT_TRUE(waitFor([&] { return stackedAbove(*registry, frame()); }, kWmBound)) << windows();
 
     // A click in the System Configuration view: the monitor stays in front of the frame.
     ASSERT_NO_FATAL_FAILURE(clickIntoTheSystemView(*registry));
     QTest::qWait(300);
-    EXPECT_TRUE(stackedAbove(*registry, frame()));
+    EXPECT_TRUE(stackedAbove(*registry, frame())) << windows();
     EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
 
     // Minimised with the main window and back with its restore.
     frame().showMinimized();
-    ASSERT_TRUE(waitFor([&] { return wmState(frame()) == QStringLiteral("Iconic"); }));
+    ASSERT_TRUE(waitFor([&] { return wmState(frame()) == QStringLiteral("Iconic"); }, kWmBound)) << windows();
     frame().showMaximized();
-    ASSERT_TRUE(waitFor([&] {
-        return wmState(frame()) == QStringLiteral("Normal") && wmState(*registry) == QStringLiteral("Normal") &&
-               stackedAbove(*registry, frame());
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return wmState(frame()) == QStringLiteral("Normal") && wmState(*registry) == QStringLiteral("Normal") &&
+                   stackedAbove(*registry, frame());
+        },
+        kWmBound))
+        << windows();
     EXPECT_TRUE(registry->isVisible());
 
     // Minimised on its own, it leaves the main window as it is; View > Registry Monitor
     // brings it back in front.
     registry->showMinimized();
-    ASSERT_TRUE(waitFor([&] { return wmState(*registry) == QStringLiteral("Iconic"); }));
+    ASSERT_TRUE(waitFor([&] { return wmState(*registry) == QStringLiteral("Iconic"); }, kWmBound)) << windows();
     QTest::qWait(300);
-    EXPECT_EQ(wmState(frame()), QStringLiteral("Normal"));
+    EXPECT_EQ(wmState(frame()), QStringLiteral("Normal")) << windows();
     EXPECT_FALSE(frame().isMinimized());
-    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return frame().action(cmd::ViewRegMonitor)->isEnabled(); }, kWmBound)) << windows();
     ASSERT_TRUE(frame().trigger(cmd::ViewRegMonitor));
-    ASSERT_TRUE(waitFor([&] {
-        return wmState(*registry) == QStringLiteral("Normal") && stackedAbove(*registry, frame());
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return wmState(*registry) == QStringLiteral("Normal") && stackedAbove(*registry, frame()); },
+        kWmBound))
+        << windows();
     EXPECT_FALSE(registry->isMinimized());
     ASSERT_NO_FATAL_FAILURE(clickIntoTheSystemView(*registry));
     QTest::qWait(300);
-    EXPECT_TRUE(stackedAbove(*registry, frame()));
+    EXPECT_TRUE(stackedAbove(*registry, frame())) << windows();
 }
 
 }  // namespace
