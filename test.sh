@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole suite with the sanitizers and runs every test. Debug information
-# is kept to line tables, compressed, so the build stays small on disk. Benchmarks and
-# fuzz targets are not part of this build. Each stage prints how long it took.
+# is kept to line tables, compressed, so the build stays small on disk. Fuzz targets are not
+# part of this build, nor the benchmarks unless KRAVIN_TEST_BENCH=ON (CI: they compile, they
+# do not run). Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,7 +24,7 @@ stage configure cmake -G Ninja -S . -B "$build" \
   -DCMAKE_BUILD_TYPE=Debug \
   -DKRAVIN_SANITIZE=ON \
   -DKRAVIN_WERROR=ON \
-  -DKRAVIN_BENCH=OFF \
+  -DKRAVIN_BENCH="${KRAVIN_TEST_BENCH:-OFF}" \
   -DKRAVIN_FUZZ=OFF \
   -DCMAKE_C_FLAGS_DEBUG="-g1 -gz" \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz"

@@ -88,14 +88,19 @@ void SystemPaletteTarget::drop(int x, int y, const PaletteItem& item)
 
 // ---- function block list ----
 
+std::vector<std::string> unitValidBlocksOf(const model::UnitContext& unit, int group)
+{
+    std::vector<std::string> out;
+    const int n = std::clamp(unit.validBlockCount[group], 0, model::kValidCodesMax);
+    for (int i = 0; i < n && static_cast<std::size_t>(5 * i + 5) <= unit.validBlocks[group].size(); ++i)
+        out.emplace_back(unit.validBlocks[group].data() + 5 * i, 5);
+    return out;
+}
+
 std::array<std::vector<std::string>, 100> unitValidBlocks(const model::UnitContext& unit)
 {
     std::array<std::vector<std::string>, 100> out;
-    for (int g = 0; g < model::kGroups; ++g) {
-        const int n = std::clamp(unit.validBlockCount[g], 0, model::kValidCodesMax);
-        for (int i = 0; i < n && static_cast<std::size_t>(5 * i + 5) <= unit.validBlocks[g].size(); ++i)
-            out[static_cast<std::size_t>(g)].emplace_back(unit.validBlocks[g].data() + 5 * i, 5);
-    }
+    for (int g = 0; g < model::kGroups; ++g) out[static_cast<std::size_t>(g)] = unitValidBlocksOf(unit, g);
     return out;
 }
 
@@ -116,9 +121,9 @@ bool BlockListPaletteTarget::accepts(int x, int y, const PaletteItem& item)
         view_.viewport()->update();
     }
     if (g < 0) return false;
-    const auto valid = unitValidBlocks(unit_);
+    // Asked on every move of a drag: only the group under the pointer.
     return BlockListDropAllowed(g, unit_.g_unitBlocks[static_cast<std::size_t>(g)][0] == 0,
-                                valid[static_cast<std::size_t>(g)], item);
+                                unitValidBlocksOf(unit_, g), item);
 }
 
 void BlockListPaletteTarget::dragLeave()

@@ -76,6 +76,8 @@ private:
 
 // The valid-block lists of the current unit, one vector of 5-character codes per group.
 std::array<std::vector<std::string>, 100> unitValidBlocks(const model::UnitContext& unit);
+// The same for one group (0..kGroups-1).
+std::vector<std::string> unitValidBlocksOf(const model::UnitContext& unit, int group);
 
 // Opens an item's help document with the desktop's viewer, or tells that there is none.
 struct PaletteHelp {
