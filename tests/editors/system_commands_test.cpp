@@ -5,6 +5,7 @@
 #include "scripted_prompt.h"
 #include "small_dialog_logic.h"
 #include "system_commands.h"
+#include "temp_dir.h"
 #include "unit_fixture.h"
 #include "unit_undo_host.h"
 
@@ -83,14 +84,7 @@ protected:
     // Every file of the work folder with its bytes.
     std::map<std::string, std::string> files()
     {
-        std::map<std::string, std::string> out;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(work.str())) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            out[std::filesystem::relative(e.path(), work.str()).string()] =
-                std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return out;
+        return test::folderContents(work.str());
     }
 
     // The tables and the unit files, to compare a state with another.

@@ -8,6 +8,7 @@
 #include "hand_drag.h"
 #include "palette_rules.h"
 #include "shell_fixture.h"
+#include "temp_dir.h"
 #include "toolbox_dock.h"
 #include "unit_files.h"
 
@@ -24,11 +25,7 @@
 
 namespace kravin::test {
 
-inline std::vector<char> fileBytes(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::vector<char> fileBytes(const std::filesystem::path& p) { return readFileAs<std::vector<char>>(p); }
 
 class WiringRoad : public ShellFixture {
 protected:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,10 +35,31 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::vector<unsigned char> readBytes(const std::string& path)
+// A whole file in one read (empty when it can't be read), into a vector of bytes or a string.
+template <class Bytes = std::vector<unsigned char>>
+Bytes readFileAs(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    Bytes out(static_cast<std::size_t>(size), {});
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    out.resize(static_cast<std::size_t>(in.gcount()));
+    return out;
+}
+
+inline std::vector<unsigned char> readBytes(const std::string& path) { return readFileAs(path); }
+
+// Every file under root with its bytes, by its path relative to root.
+inline std::map<std::string, std::string> folderContents(const std::filesystem::path& root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            out[std::filesystem::relative(e.path(), root).string()] = readFileAs<std::string>(e.path());
+    return out;
 }
 
 inline void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes)

@@ -5,6 +5,7 @@
 #include "connections.h"
 #include "figure_layer.h"
 #include "scripted_prompt.h"
+#include "temp_dir.h"
 #include "unit_fixture.h"
 #include "unit_undo_host.h"
 
@@ -41,11 +42,7 @@ public:
     bool losePuts = false;
 };
 
-std::string fileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string fileBytes(const std::filesystem::path& path) { return test::readFileAs<std::string>(path); }
 
 class ClipboardTest : public UnitFixture {
 protected:

@@ -1,5 +1,6 @@
 // Copying what a transfer needs out of the model: the used items of each group, every card
 // of a V8RTU station, and the current unit left as it was.
+#include "temp_dir.h"
 #include "transfer_unit.h"
 
 #include "unit_fixture.h"
@@ -61,9 +62,7 @@ TEST_F(TransferUnitCopy, GroupZerosSelectorAndDownloadModeAreNeverData)
     // Tables that mark both control items of the system block as ordinary items.
     const std::string folder = copyTables();
     const std::string sys = folder + "QV200/100/SYS.KRAT";
-    std::ifstream in(sys);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    std::string text = kravin::test::readFileAs<std::string>(sys);
     for (const char* line : {"ITEM00,FA_INT1,Unit selector,SEL,,0,", "ITEM01,FA_INT1,Write mode,WRM,,0,"}) {
         const std::size_t at = text.find(line);
         ASSERT_NE(at, std::string::npos) << line;

@@ -19,6 +19,7 @@
 #include "print_service.h"
 #include "small_dialogs.h"
 #include "system_view_logic.h"
+#include "temp_dir.h"
 #include "wiring_pages.h"
 #include "wiring_tiles.h"
 #include "wiring_road.h"
@@ -74,11 +75,7 @@ public:
     int chosen = 0;
 };
 
-std::vector<char> bytesOf(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<char> bytesOf(const std::filesystem::path& p) { return test::readFileAs<std::vector<char>>(p); }
 
 class DenTanPageTest : public WiringRoad {
 protected:

@@ -4,6 +4,7 @@
 #include "child_frame.h"
 #include "file_size_limit.h"
 #include "file_writes.h"
+#include "temp_dir.h"
 #include "unit_files.h"
 #include "open_view.h"
 #include "command_ids.h"
@@ -501,11 +502,7 @@ protected:
         prompt.clearLog();
     }
 
-    static std::string readFile(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readFile(const std::string& file) { return test::readFileAs<std::string>(file); }
 
     // The edit is still there, unsaved, with the ladder open on it.
     void expectEditKept()

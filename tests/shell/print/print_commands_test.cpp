@@ -13,6 +13,7 @@
 #include "shell_fixture.h"
 #include "system_view_logic.h"
 #include "system_view_page.h"
+#include "temp_dir.h"
 #include "text_codec.h"
 
 #include <QCheckBox>
@@ -524,10 +525,7 @@ TEST_F(PrintCommandsTest, StoppedBulkPrintLeavesTheEarlierFileAsItWas)
     }
     pdf->fixedName = chosen;
     const auto before = folder();
-    const auto content = [&] {
-        std::ifstream in(chosen, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    const auto content = [&] { return test::readFileAs<std::string>(chosen); };
     // Stop as soon as the first page went out: the job prints a page a turn of the event
     // loop, and a timer of no interval takes its turn between two pages however fast they go.
     QString status;

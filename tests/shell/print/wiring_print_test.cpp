@@ -13,6 +13,7 @@
 #include "pdf_pages.h"
 #include "print_service.h"
 #include "system_cells.h"
+#include "temp_dir.h"
 #include "text_codec.h"
 #include "wiring_road.h"
 #include "unit_files.h"
@@ -57,12 +58,9 @@ using Files = std::map<std::string, std::vector<char>>;
 Files snapshot(const std::filesystem::path& root)
 {
     Files files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-        if (!e.is_regular_file()) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        files[std::filesystem::relative(e.path(), root).string()] = {std::istreambuf_iterator<char>(in),
-                                                                      std::istreambuf_iterator<char>()};
-    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        if (e.is_regular_file())
+            files[std::filesystem::relative(e.path(), root).string()] = test::readFileAs<std::vector<char>>(e.path());
     return files;
 }
 

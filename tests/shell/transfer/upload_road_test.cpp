@@ -16,6 +16,7 @@
 #include "pty_server.h"
 #include "shared_dialogs.h"
 #include "simulator_fixture.h"
+#include "temp_dir.h"
 #include "transfer_shell.h"
 #include "upload_dialog.h"
 #include "upload_shell.h"
@@ -262,8 +263,7 @@ protected:
         std::map<std::string, std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(session().projectRecord.workFolder)) {
             if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            out[e.path().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            out[e.path().string()] = test::readFileAs<std::string>(e.path());
         }
         return out;
     }

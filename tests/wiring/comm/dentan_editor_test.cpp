@@ -5,6 +5,7 @@
 #include "dentan_editor.h"
 
 #include "scripted_prompt.h"
+#include "temp_dir.h"
 #include "unit_fixture.h"
 #include "unit_undo_host.h"
 
@@ -93,8 +94,7 @@ protected:
                        (c == 0 ? tables.stationUnitText[s] : tables.cardUnitText[s][c - 1]) + ";";
         for (const auto& e : std::filesystem::recursive_directory_iterator(work.str())) {
             if (!e.is_regular_file()) continue;
-            std::ifstream in(e.path(), std::ios::binary);
-            out += e.path().filename().string() + ":" + std::string(std::istreambuf_iterator<char>(in), {}) + "|";
+            out += e.path().filename().string() + ":" + test::readFileAs<std::string>(e.path()) + "|";
         }
         return out;
     }
