@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the whole suite with the sanitizers and runs every test. Debug information
-# is kept to line tables, compressed, so the build stays small on disk. Fuzz targets are not
-# part of this build, nor the benchmarks unless KRAVIN_TEST_BENCH=ON (CI: they compile, they
-# do not run). Each stage prints how long it took.
+# is kept to line tables, compressed, so the build stays small on disk. The fuzz targets build
+# as seed runners (the test fuzz_seeds runs each on its seeds); the benchmarks build only with
+# KRAVIN_TEST_BENCH=ON (CI: they compile, they do not run). Each stage prints how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,7 +25,7 @@ stage configure cmake -G Ninja -S . -B "$build" \
   -DKRAVIN_SANITIZE=ON \
   -DKRAVIN_WERROR=ON \
   -DKRAVIN_BENCH="${KRAVIN_TEST_BENCH:-OFF}" \
-  -DKRAVIN_FUZZ=OFF \
+  -DKRAVIN_FUZZ=ON \
   -DCMAKE_C_FLAGS_DEBUG="-g1 -gz" \
   -DCMAKE_CXX_FLAGS_DEBUG="-g1 -gz"
 stage build cmake --build "$build" -j "$jobs"
