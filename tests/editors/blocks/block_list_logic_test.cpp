@@ -342,6 +342,25 @@ TEST_F(BlockListLogicTest, AnEditADamagedUnitDoesNotTakeIsNotShown)
     EXPECT_EQ(std::filesystem::file_size(file), 10u);
 }
 
+// Undo and Redo that the damaged file does not take name it too.
+TEST_F(BlockListLogicTest, UndoAndRedoADamagedUnitDoesNotTakeNameIt)
+{
+    const std::filesystem::path file = work.path() / "STN01/CARD0.KRAB";
+    makeCurrent(1, 1);
+    for (int g : {40, 41}) {
+        editor().select(g);
+        ASSERT_EQ(editor().changeFunction(std::string("PVA 76")), EditResult::Done);
+    }
+    ASSERT_EQ(editor().undo(), model::StepResult::Restored);
+    prompt.shown.clear();
+    std::filesystem::resize_file(file, 10);
+    EXPECT_EQ(editor().undo(), model::StepResult::Failed);
+    EXPECT_EQ(editor().redo(), model::StepResult::Failed);
+    EXPECT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
+    for (const auto& box : prompt.shown) EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN01/CARD0.KRAB")}));
+    EXPECT_EQ(std::filesystem::file_size(file), 10u);
+}
+
 // A whole unit the disk does not take is refused as a file that cannot be written, and
 // names no damage.
 TEST_F(BlockListLogicTest, AnEditAFullDiskDoesNotTakeIsRefusedAsNotWritten)

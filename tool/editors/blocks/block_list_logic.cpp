@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kMsgDeleteFunction = 8103;
 constexpr int kMsgCannotApply = 8110;
-constexpr int kMsgWriteFailed = 7018;
 
 std::string codeText(const model::BlockCode& code) { return std::string(model::fieldView(code)); }
 
@@ -610,7 +609,8 @@ model::StepResult BlockListEditor::undo()
 {
     const model::StepResult r = undo_.Undo();
     if (r != model::StepResult::Nothing) host_.invalidateAnalogView();
-    if (r == model::StepResult::Failed) prompt_.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+    if (r == model::StepResult::Failed)
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
     return r;
 }
 
@@ -618,7 +618,8 @@ model::StepResult BlockListEditor::redo()
 {
     const model::StepResult r = undo_.Redo();
     if (r != model::StepResult::Nothing) host_.invalidateAnalogView();
-    if (r == model::StepResult::Failed) prompt_.message(kMsgWriteFailed, {}, model::Buttons::Ok, model::Icon::Error);
+    if (r == model::StepResult::Failed)
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
     return r;
 }
 
