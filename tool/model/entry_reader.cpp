@@ -23,6 +23,8 @@ struct EntryDamageLog {
     std::mutex mutex;
     std::function<void(const std::string&)> report;
     std::set<std::string> reported;
+    unsigned long told = 0;  // reports said
+    std::string lastTold;
 };
 
 EntryDamageLog& entryDamageLog()
@@ -47,6 +49,10 @@ EntryRead reportDamage(const std::string& entry)
         std::lock_guard lock(log.mutex);
         if (!log.reported.insert(entry).second) return EntryRead::Damaged;
         report = log.report;
+        if (report) {
+            ++log.told;
+            log.lastTold = entry;
+        }
     }
     if (report) report(entry);
     return EntryRead::Damaged;
@@ -227,6 +233,20 @@ void SetEntryDamageReport(std::function<void(const std::string& entry)> report)
     EntryDamageLog& log = entryDamageLog();
     std::lock_guard lock(log.mutex);
     log.report = std::move(report);
+}
+
+unsigned long EntryDamageToldCount()
+{
+    EntryDamageLog& log = entryDamageLog();
+    std::lock_guard lock(log.mutex);
+    return log.told;
+}
+
+bool EntryDamageToldSince(unsigned long count, const std::string& entry)
+{
+    EntryDamageLog& log = entryDamageLog();
+    std::lock_guard lock(log.mutex);
+    return log.told > count && log.lastTold == entry;
 }
 
 void ForgetReportedDamage()

@@ -78,5 +78,9 @@ std::optional<EntryDamage> CheckUnitEntry(int station, int libCard, const std::s
 // ForgetReportedDamage (a project opened). Empty: said nowhere.
 void SetEntryDamageReport(std::function<void(const std::string& entry)> report);
 void ForgetReportedDamage();
+// How many times damage was said; whether the last said, after the count was `count`,
+// was the entry's.
+unsigned long EntryDamageToldCount();
+bool EntryDamageToldSince(unsigned long count, const std::string& entry);
 
 }  // namespace kravin::model

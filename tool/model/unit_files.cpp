@@ -82,11 +82,14 @@ bool writeUnit(int station, int card, const UnitHead& head, const std::string& f
     return KRAVinA_Data_Write(station, libraryCard(card), head.data(), folder.c_str()) == 0;
 }
 
-void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder)
+void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder,
+                          std::optional<unsigned long> toldBefore)
 {
-    if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder))
+    if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder)) {
+        // The step's own read of the file has said so already.
+        if (toldBefore && EntryDamageToldSince(*toldBefore, damage->entry)) return;
         prompt.message(7085, {damage->entry}, Buttons::Ok, Icon::Error);
-    else
+    } else
         prompt.message(7018, {}, Buttons::Ok, Icon::Error);
 }
 

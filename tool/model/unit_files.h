@@ -52,8 +52,11 @@ bool loadUnit(int station, int card, const std::string& folder, UnitHead& head);
 // KRAVinA_Data_Write of the image with head; false when it could not be written.
 bool writeUnit(int station, int card, const UnitHead& head, const std::string& folder);
 // Why a unit's data file was not written, said each time an edit is refused: a damaged
-// file (never written over) named as its read names it (7085), else 7018.
-void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder);
+// file (never written over) named as its read names it (7085), else 7018. toldBefore: the
+// damage count (EntryDamageToldCount) when the step began; a read of the step that said the
+// damage already leaves nothing more to say.
+void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder,
+                          std::optional<unsigned long> toldBefore = std::nullopt);
 
 // One analog connection record (c, d) with all its points.
 struct AconImage {

@@ -738,6 +738,43 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
     EXPECT_TRUE(opened(good));
 }
 
+// A block dropped on the list, then the unit's file damaged in the work folder: Edit > Undo
+// and Edit > Redo are refused naming that file, and the file stays as it is.
+TEST_F(ProjectOpenRoad, UndoAndRedoOnAUnitDamagedAfterTheEditNameItsFile)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    app->unitSelection().select(0, 2);
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
+    ASSERT_NE(listFrame, nullptr);
+    auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
+    auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(palette, nullptr);
+    for (int group : {30, 31}) {
+        test::HandDrag drag(*palette, "PVA", list->viewport());
+        ASSERT_TRUE(drag.started());
+        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(group)));
+        drag.release();
+        ASSERT_NE(app->unitContext().g_unitBlocks[static_cast<std::size_t>(group)][0], 0) << "group " << group;
+    }
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    ASSERT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+
+    fs::resize_file(work() / "STN00/CARD1.KRAB", 10);
+    ASSERT_TRUE(frame().action(cmd::EditUndo)->isEnabled());
+    ASSERT_TRUE(frame().trigger(cmd::EditUndo));
+    ASSERT_TRUE(frame().action(cmd::EditRedo)->isEnabled());
+    ASSERT_TRUE(frame().trigger(cmd::EditRedo));
+    ASSERT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
+    for (const test::ScriptedPrompt::Shown& box : prompt.shown)
+        EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
+}
+
 // The size of a header decides its layout: the older one (144,640 bytes) even when its
 // version text reads "0.50", the current one (148,992) even with an empty version text.
 // Both open with their cards, and Save keeps them.

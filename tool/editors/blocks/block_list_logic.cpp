@@ -3,6 +3,7 @@
 #include "KRAVinA.h"
 #include "system_config.h"
 #include "connections.h"
+#include "entry_reader.h"
 #include "validation.h"
 
 #include <algorithm>
@@ -605,21 +606,17 @@ EditResult BlockListEditor::blockSetting()
     return EditResult::Done;
 }
 
-model::StepResult BlockListEditor::undo()
-{
-    const model::StepResult r = undo_.Undo();
-    if (r != model::StepResult::Nothing) host_.invalidateAnalogView();
-    if (r == model::StepResult::Failed)
-        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
-    return r;
-}
+model::StepResult BlockListEditor::undo() { return step(false); }
 
-model::StepResult BlockListEditor::redo()
+model::StepResult BlockListEditor::redo() { return step(true); }
+
+model::StepResult BlockListEditor::step(bool redo)
 {
-    const model::StepResult r = undo_.Redo();
+    const unsigned long told = model::EntryDamageToldCount();
+    const model::StepResult r = redo ? undo_.Redo() : undo_.Undo();
     if (r != model::StepResult::Nothing) host_.invalidateAnalogView();
     if (r == model::StepResult::Failed)
-        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder, told);
     return r;
 }
 

@@ -198,6 +198,8 @@ public:
 private:
     bool shownHasBlock(int group) const;
     bool writeReported();
+    // An undo (or redo) step; a step the file does not take is said once.
+    model::StepResult step(bool redo);
     EditResult setFunction(int group, const std::string& name);
     EditResult setVirtualTqrc(const std::string& name);
     void clearGroup(int group);
