@@ -128,6 +128,22 @@ protected:
 
     // A project of two QV200 cards (library cards 1 and 2, each with its unit file) and
     // the first card's analog wiring, saved at path under name.
+    // A function dragged from the block list's toolbox onto a group of the open list, as a
+    // hand drags it.
+    void dropOnBlockList(const char* function, int group)
+    {
+        ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
+        ASSERT_NE(listFrame, nullptr);
+        auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
+        auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(palette, nullptr);
+        test::HandDrag drag(*palette, function, list->viewport());
+        ASSERT_TRUE(drag.started());
+        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(group)));
+        drag.release();
+    }
+
     void makeTwoCardProject(const std::string& path, const std::string& name)
     {
         start();
@@ -703,18 +719,7 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
 
     // A block dropped on its list is refused, naming that file again rather than a file
     // that cannot be reached; the list and the file stay as they were.
-    ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
-    ASSERT_NE(listFrame, nullptr);
-    auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
-    auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_NE(palette, nullptr);
-    {
-        test::HandDrag drag(*palette, "PVA", list->viewport());
-        ASSERT_TRUE(drag.started());
-        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(30)));
-        drag.release();
-    }
+    ASSERT_NO_FATAL_FAILURE(dropOnBlockList("PVA", 30));
     ASSERT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
     EXPECT_EQ(prompt.shown[1].args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
     EXPECT_EQ(app->unitContext().g_unitBlocks[30][0], 0);
@@ -748,17 +753,8 @@ TEST_F(ProjectOpenRoad, UndoAndRedoOnAUnitDamagedAfterTheEditNameItsFile)
     ASSERT_TRUE(opened(good));
     app->unitSelection().select(0, 2);
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
-    ChildFrame* listFrame = frame().frame(ViewKind::BlkList);
-    ASSERT_NE(listFrame, nullptr);
-    auto* list = qobject_cast<editors::blocks::BlockListView*>(listFrame->view());
-    auto* palette = listFrame->findChild<ToolBoxDock*>(QStringLiteral("blockListToolbox"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_NE(palette, nullptr);
     for (int group : {30, 31}) {
-        test::HandDrag drag(*palette, "PVA", list->viewport());
-        ASSERT_TRUE(drag.started());
-        ASSERT_TRUE(drag.moveTo(list->viewport(), list->cellCentre(group)));
-        drag.release();
+        ASSERT_NO_FATAL_FAILURE(dropOnBlockList("PVA", group));
         ASSERT_NE(app->unitContext().g_unitBlocks[static_cast<std::size_t>(group)][0], 0) << "group " << group;
     }
     ASSERT_TRUE(frame().trigger(cmd::EditUndo));
