@@ -249,6 +249,13 @@ bool EntryDamageToldSince(unsigned long count, const std::string& entry)
     return log.told > count && log.lastTold == entry;
 }
 
+void NoteDamageTold(const std::string& entry)
+{
+    EntryDamageLog& log = entryDamageLog();
+    std::lock_guard lock(log.mutex);
+    log.reported.insert(entry);
+}
+
 void ForgetReportedDamage()
 {
     EntryDamageLog& log = entryDamageLog();

@@ -82,5 +82,7 @@ void ForgetReportedDamage();
 // was the entry's.
 unsigned long EntryDamageToldCount();
 bool EntryDamageToldSince(unsigned long count, const std::string& entry);
+// The entry's damage was said another way (a refused write naming it): a read says it no more.
+void NoteDamageTold(const std::string& entry);
 
 }  // namespace kravin::model

@@ -86,8 +86,10 @@ void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::stri
                           std::optional<unsigned long> toldBefore)
 {
     if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder)) {
-        // The step's own read of the file has said so already.
+        // One box a step: the step's own read of the file has said so already, or a read
+        // after this refusal (the view showing what the file holds) says it no more.
         if (toldBefore && EntryDamageToldSince(*toldBefore, damage->entry)) return;
+        NoteDamageTold(damage->entry);
         prompt.message(7085, {damage->entry}, Buttons::Ok, Icon::Error);
     } else
         prompt.message(7018, {}, Buttons::Ok, Icon::Error);

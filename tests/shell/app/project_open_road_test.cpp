@@ -743,6 +743,27 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
     EXPECT_TRUE(opened(good));
 }
 
+// The unit's file damaged while its list is open: a block dropped on the list is refused in
+// one box naming the file, though the list reads the file again after the refusal.
+TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    app->unitSelection().select(0, 2);
+    ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
+    ASSERT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    fs::resize_file(work() / "STN00/CARD1.KRAB", 10);
+    for (int drop = 1; drop <= 2; ++drop) {
+        ASSERT_NO_FATAL_FAILURE(dropOnBlockList("PVA", 30));
+        ASSERT_EQ(prompt.ids(), std::vector<int>(static_cast<std::size_t>(drop), 7085)) << "drop " << drop;
+    }
+    for (const test::ScriptedPrompt::Shown& box : prompt.shown)
+        EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
+}
+
 // A block dropped on the list, then the unit's file damaged in the work folder: Edit > Undo
 // and Edit > Redo are refused naming that file, and the file stays as it is.
 TEST_F(ProjectOpenRoad, UndoAndRedoOnAUnitDamagedAfterTheEditNameItsFile)

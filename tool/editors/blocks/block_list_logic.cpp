@@ -343,7 +343,7 @@ bool BlockListEditor::writeUnit()
 bool BlockListEditor::writeReported()
 {
     if (writeUnit()) return true;
-    model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder);
+    model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder, toldAtStep_);
     // A change the file did not take is not shown: the list shows what the file holds.
     unit_.LoadUnitBlocks(1);
     return false;
@@ -358,6 +358,7 @@ void BlockListEditor::clearGroup(int group)
 
 EditResult BlockListEditor::changeFunction(std::optional<std::string> name)
 {
+    beginStep();
     const int group = selectedGroup();
     if (group < 0) return EditResult::Nothing;
     // Edits go into the image of this unit.
@@ -470,7 +471,7 @@ EditResult BlockListEditor::setVirtualTqrc(const std::string& name)
     model::UnitHead own;
     unit_.ReadUnitImage(own);
     if (!ok) {
-        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, parent, unit_.workFolder);
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, parent, unit_.workFolder, toldAtStep_);
         return EditResult::WriteFailed;
     }
     return EditResult::Done;
@@ -508,6 +509,7 @@ EditResult BlockListEditor::copy()
 
 EditResult BlockListEditor::cut()
 {
+    beginStep();
     if (!commandEnabled(blkcmd::Move)) return EditResult::Nothing;
     const int group = selectedGroup();
     model::UnitHead head;
@@ -525,6 +527,7 @@ EditResult BlockListEditor::cut()
 
 EditResult BlockListEditor::deleteFunction()
 {
+    beginStep();
     const int group = selectedGroup();
     if (group <= 0 || !commandEnabled(blkcmd::Delete)) return EditResult::Nothing;
     if (prompt_.message(kMsgDeleteFunction, {}, model::Buttons::OkCancel, model::Icon::Question) !=
@@ -544,6 +547,7 @@ EditResult BlockListEditor::deleteFunction()
 
 EditResult BlockListEditor::paste()
 {
+    beginStep();
     if (host_.online()) return EditResult::Nothing;
     const auto record = host_.clipboard();
     if (!record || !pasteAllowed(*record)) return EditResult::Nothing;
@@ -567,6 +571,7 @@ EditResult BlockListEditor::paste()
 
 EditResult BlockListEditor::blockSetting()
 {
+    beginStep();
     const int group = selectedGroup();
     if (group < 0 || !shownHasBlock(group)) return EditResult::Nothing;
     // A remote I/O station's groups 0 and 1 live on its first card; the
@@ -612,12 +617,14 @@ model::StepResult BlockListEditor::redo() { return step(true); }
 
 model::StepResult BlockListEditor::step(bool redo)
 {
-    const unsigned long told = model::EntryDamageToldCount();
+    beginStep();
     const model::StepResult r = redo ? undo_.Redo() : undo_.Undo();
     if (r != model::StepResult::Nothing) host_.invalidateAnalogView();
     if (r == model::StepResult::Failed)
-        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder, told);
+        model::tellUnitWriteFailure(prompt_, unit_.g_curStation, unit_.g_curCard, unit_.workFolder, toldAtStep_);
     return r;
 }
+
+void BlockListEditor::beginStep() { toldAtStep_ = model::EntryDamageToldCount(); }
 
 }  // namespace kravin::editors::blocks

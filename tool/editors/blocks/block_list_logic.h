@@ -200,6 +200,9 @@ private:
     bool writeReported();
     // An undo (or redo) step; a step the file does not take is said once.
     model::StepResult step(bool redo);
+    // An edit or undo step begins: a damaged file its reads name is not named again by
+    // its refusal (one box a step).
+    void beginStep();
     EditResult setFunction(int group, const std::string& name);
     EditResult setVirtualTqrc(const std::string& name);
     void clearGroup(int group);
@@ -209,6 +212,7 @@ private:
     model::CBlockUndo& undo_;
     model::Prompt& prompt_;
     BlockListHost& host_;
+    unsigned long toldAtStep_ = 0;  // damage said before the current step
 };
 
 // The undo store's view of the current unit.
