@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace kravin::platform {
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::string_view kKeptMark = ".KRAVin-kept.";
 constexpr std::string_view kCheckMark = ".KRAVin-check.";
+constexpr std::string_view kWriteMark = ".KRAVin-write.";
 
 // The folder of a settings file, locked while one of ours writes a file in it: a write
 // at work has temporary names there (QSaveFile's and our second names) that the sweep
@@ -57,13 +59,6 @@ private:
     bool held_ = false;
 };
 
-bool allAlnum(std::string_view s)
-{
-    for (const char c : s)
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return !s.empty();
-}
-
 bool allDigits(std::string_view s)
 {
     for (const char c : s)
@@ -71,20 +66,93 @@ bool allDigits(std::string_view s)
     return !s.empty();
 }
 
+// QSaveFile's temporary of leaf: "leaf." and six letters or digits. A user's copy may be
+// named so too ("KRAVin3.conf.backup"): only a write note tells the two apart.
+bool saveFileForm(std::string_view name, const std::string& leaf)
+{
+    if (name.size() != leaf.size() + 7 || name.compare(0, leaf.size(), leaf) != 0 || name[leaf.size()] != '.')
+        return false;
+    for (const char c : name.substr(leaf.size() + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+std::vector<std::string> saveFileFormNames(const std::string& folder, const std::string& leaf)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (saveFileForm(name, leaf)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+bool notBefore(const timespec& a, const timespec& b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// A write's temporary is made and written within this of its note (milliseconds, as a
+// rule); one written later is left, as a user's copy made after a killed write must be.
+constexpr time_t kWriteSpanSeconds = 5;
+
+// What a killed write of leaf left under one note: the files of QSaveFile's form that were
+// not there when the note was written and came to be while the write could still be at
+// work; then the note itself. A note someone holds is a write at work: left alone.
+void sweepWrite(const std::string& folder, const std::string& note, const std::string& leaf)
+{
+    const std::string notePath = (std::filesystem::path(folder) / note).string();
+    const int fd = ::open(notePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    std::string before;
+    bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() &&
+                ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    for (char buf[4096]; free;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) free = false;
+        if (n <= 0) break;
+        before.append(buf, static_cast<std::size_t>(n));
+    }
+    if (free) {
+        const timespec written = st.st_mtim;
+        timespec until = written;
+        until.tv_sec += kWriteSpanSeconds;
+        for (const std::string& name : saveFileFormNames(folder, leaf)) {
+            if (before.find(name + '\n') != std::string::npos) continue;
+            const std::string path = (std::filesystem::path(folder) / name).string();
+            struct stat t;
+            if (::lstat(path.c_str(), &t) != 0 || !S_ISREG(t.st_mode) || t.st_uid != ::getuid()) continue;
+            if (notBefore(t.st_ctim, written) && notBefore(until, t.st_ctim)) ::unlink(path.c_str());
+        }
+        ::unlink(notePath.c_str());
+    }
+    ::close(fd);
+}
+
 // What writes of the settings file leaf left in folder when they were killed: QSaveFile's
-// "NAME.XXXXXX", the second names of ours (and the older "NAME.kept-PID-N",
-// "NAME.check-PID-N"). Only while the folder lock is held, so no write of ours is at work.
+// temporary that a write note vouches for, the second names of ours (and the older
+// "NAME.kept-PID-N", "NAME.check-PID-N"). Only while the folder lock is held, so no write
+// of ours is at work.
 void sweepSettingsLeftovers(const std::string& folder, const std::string& leaf)
 {
+    std::error_code ec;
+    std::vector<std::string> notes;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (OwnTemp::targetOf(name, kWriteMark) == leaf) notes.push_back(std::move(name));
+    }
+    for (const std::string& note : notes) sweepWrite(folder, note, leaf);
     const auto ofLeaf = [&](std::string_view name) { return name == leaf; };
     OwnTemp::sweep(folder, kKeptMark, ofLeaf);
     OwnTemp::sweep(folder, kCheckMark, ofLeaf);
-    std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
         if (name.size() <= leaf.size() + 1 || name.compare(0, leaf.size() + 1, leaf + ".") != 0) continue;
         const std::string_view rest = std::string_view(name).substr(leaf.size() + 1);
-        bool left = rest.size() == 6 && allAlnum(rest);
+        bool left = false;
         for (const std::string_view old : {std::string_view("kept-"), std::string_view("check-")}) {
             if (rest.substr(0, old.size()) != old) continue;
             const std::string_view numbers = rest.substr(old.size());
@@ -148,6 +216,28 @@ private:
 
 }  // namespace
 
+SettingsWriteNote::SettingsWriteNote(const std::string& target)
+{
+    const std::filesystem::path t(target);
+    std::string folder = t.parent_path().string();
+    if (folder.empty()) folder = ".";
+    std::string names;
+    for (const std::string& name : saveFileFormNames(folder, t.filename().string())) names += name + '\n';
+    if (!note_.create(target, 0600, kWriteMark)) return;
+    for (std::size_t done = 0; done < names.size();) {
+        const ssize_t n = ::write(note_.fd(), names.data() + done, names.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A note that does not name them all would let a sweep take a user's file.
+            note_.remove();
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+SettingsWriteNote::~SettingsWriteNote() = default;
+
 void SweepSettingsLeftovers(const QSettings& s)
 {
     if (s.format() != QSettings::IniFormat && s.format() != QSettings::NativeFormat) return;
@@ -178,6 +268,7 @@ bool SyncSettings(QSettings& s)
     // The file as it was, under a second name while QSettings writes.
     OwnTemp kept;
     if (existed) kept.createSecondName(target, kKeptMark);
+    const SettingsWriteNote note(target);
     bool whole;
     {
         const FileSizeSignalHold hold;

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,10 +159,28 @@ TEST(SettingsSync, AFileWithALineThatIsNoSettingIsWrittenWholeOver)
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"app.conf"});
 }
 
+// A write of the settings file killed after QSaveFile made its temporary: the child
+// process writes its note as a write does, makes the temporary and is killed.
+void killedWrite(const std::string& file, const std::string& temporary)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const kravin::platform::SettingsWriteNote note(file);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0 || ::write(fd, "[G]\n", 4) != 4) ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
 // Names that writes of the settings file left when they were killed go at the next write,
 // and as soon as a program takes the settings up again, before it writes anything: ours
-// only, QSaveFile's "NAME.XXXXXX", our second names (and the older ones); another file's or
-// another program's stay, and so does a link.
+// only, the temporary a killed write made, our second names (and the older ones); another
+// file's or another program's stay, so does a link, and so do a user's copies named as
+// QSaveFile names its temporaries ("app.conf.backup").
 TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
 {
     settingsSyncApp();
@@ -179,14 +201,16 @@ TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
         TempDir dir;
         const std::string file = dir / "app.conf";
         kravin::test::writeBytes(file, {'\n'});
-        const std::vector<std::string> ours = {"app.conf.aB3dE5", ".app.conf.KRAVin-kept.aB3dE5",
-                                               ".app.conf.KRAVin-check.Zz9Yy8", "app.conf.kept-123-4",
-                                               "app.conf.check-99-0"};
+        const std::vector<std::string> ours = {".app.conf.KRAVin-kept.aB3dE5", ".app.conf.KRAVin-check.Zz9Yy8",
+                                               "app.conf.kept-123-4", "app.conf.check-99-0"};
         const std::vector<std::string> others = {"app.conf.txt", "app.conf.aB3dE", "other.conf.aB3dE5",
-                                                 ".other.conf.KRAVin-kept.aB3dE5", "app.conf.kept-12x-4"};
+                                                 ".other.conf.KRAVin-kept.aB3dE5", "app.conf.kept-12x-4",
+                                                 "app.conf.backup", "app.conf.before"};
         for (const std::string& name : ours) kravin::test::writeBytes(dir / name, {1});
         for (const std::string& name : others) kravin::test::writeBytes(dir / name, {2});
         std::filesystem::create_symlink(dir / "app.conf.txt", dir / "app.conf.Ln1234");
+        ASSERT_NO_FATAL_FAILURE(killedWrite(file, dir / "app.conf.Qs0001"));
+        ASSERT_NO_FATAL_FAILURE(killedWrite(file, dir / "app.conf.Qs0002"));
         {
             QSettings s(QString::fromStdString(file), QSettings::IniFormat);
             road.run(s);
@@ -198,5 +222,6 @@ TEST(SettingsSync, WhatKilledWritesLeftIsSweptAndNothingElse)
             std::sort(left.begin(), left.end());
             EXPECT_EQ(left, expected);
         }
+        for (const std::string& name : others) EXPECT_FALSE(kravin::test::readBytes(dir / name).empty()) << name;
     }
 }

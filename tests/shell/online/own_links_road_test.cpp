@@ -21,6 +21,7 @@
 #include "KRAVinA.h"
 #include "vuken_sim.h"
 #include "wait_for.h"
+#include "transfer_run.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,14 +130,8 @@ protected:
     {
         online::TransferOutcome outcome = online::TransferOutcome::Running;
         auto before = [&outcome](QDialog& d) {
-            auto* dialog = qobject_cast<online::TransferDialogFrame*>(&d);
-            ASSERT_NE(dialog, nullptr) << d.metaObject()->className();
-            QObject::connect(dialog, &online::TransferDialogFrame::runEnded, dialog, [&outcome, dialog](auto o) {
-                outcome = o;
-                if (o != online::TransferOutcome::Finished || qobject_cast<online::CompareDialog*>(dialog))
-                    dialog->reject();
-            });
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+            const bool compare = qobject_cast<online::CompareDialog*>(&d) != nullptr;
+            test::startTransferRun(d, outcome, compare ? test::CloseWhen::Ended : test::CloseWhen::NotFinished);
         };
         app->onlineShell()->transfers().beforeDialog = before;
         app->onlineShell()->uploads().beforeDialog = before;
@@ -423,14 +418,9 @@ TEST_F(OwnLinkRoad, SerialDownloadsBesideAnHt9OnTheirOwnPortOrOnItsPort)
         app->unitSelection().loadUnitBlocks();
         online::TransferOutcome outcome = online::TransferOutcome::Running;
         app->onlineShell()->transfers().beforeDialog = [&outcome, &row](QDialog& d) {
-            auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
-            ASSERT_NE(dialog, nullptr);
-            dialog->deviceCombo()->setCurrentIndex(row);
-            QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
-                outcome = o;
-                if (o != online::TransferOutcome::Finished) dialog->reject();
-            });
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+            if (auto* dialog = test::startTransferRun<online::DownloadDialog>(d, outcome)) {
+                dialog->deviceCombo()->setCurrentIndex(row);
+            }
         };
         EXPECT_TRUE(app->onlineShell()->runCommand(transfercmd::Download));
         app->onlineShell()->transfers().beforeDialog = nullptr;
@@ -596,16 +586,11 @@ TEST_F(OwnLinkRoad, UploadOfTheUnitChosenInTheDialogGoesOutOnItsPort)
     online::TransferOutcome outcome = online::TransferOutcome::Running;
     std::string device;
     app->onlineShell()->uploads().beforeDialog = [&](QDialog& d) {
-        auto* dialog = qobject_cast<online::UploadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr) << d.metaObject()->className();
+        auto* dialog = test::startTransferRun<online::UploadDialog>(d, outcome);
+        if (dialog == nullptr) return;
         dialog->stationCombo()->setCurrentIndex(2);
         dialog->cardCombo()->setCurrentIndex(0);
         device = dialog->deviceCombo()->currentText().toStdString();
-        QObject::connect(dialog, &online::TransferDialogFrame::runEnded, dialog, [&outcome, dialog](auto o) {
-            outcome = o;
-            if (o != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
     };
     ASSERT_TRUE(app->onlineShell()->runCommand(uploadcmd::UploadFromDenTan));
     app->onlineShell()->uploads().beforeDialog = nullptr;

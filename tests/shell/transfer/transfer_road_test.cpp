@@ -20,6 +20,7 @@
 
 #include "KRAVinA.h"
 #include "vuken_sim.h"
+#include "transfer_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -186,14 +187,9 @@ TEST_F(TransferRoad, DownloadFromTheCommunicationViewsContextMenu)
 
     online::TransferOutcome downloaded = online::TransferOutcome::Running;
     app->onlineShell()->transfers().beforeDialog = [&downloaded](QDialog& d) {
-        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->label("1065")->text(), QStringLiteral("CARD  0"));
-        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
-            downloaded = outcome;
-            if (outcome != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        if (auto* dialog = test::startTransferRun<online::DownloadDialog>(d, downloaded)) {
+            EXPECT_EQ(dialog->label("1065")->text(), QStringLiteral("CARD  0"));
+        }
     };
     view->runCommand(40461, card);
     EXPECT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
@@ -218,13 +214,7 @@ TEST_F(TransferRoad, RefusedItemEndsTheDownloadWithItsCount)
     skipper.start();
     online::TransferOutcome downloaded = online::TransferOutcome::Running;
     app->onlineShell()->transfers().beforeDialog = [&downloaded](QDialog& d) {
-        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
-            downloaded = outcome;
-            dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        test::startTransferRun<online::DownloadDialog>(d, downloaded, test::CloseWhen::Ended);
     };
     ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
     EXPECT_EQ(downloaded, online::TransferOutcome::Failed);
@@ -271,14 +261,9 @@ TEST_F(TransferRoad, GroupDownloadFromTheBlockListSendsOnlyThatGroup)
 
     online::TransferOutcome outcome = online::TransferOutcome::Running;
     app->onlineShell()->transfers().beforeDialog = [&outcome](QDialog& d) {
-        auto* dialog = qobject_cast<online::GroupDownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->label("1099")->text(), QStringLiteral("GROUP 01"));
-        QObject::connect(dialog, &online::GroupDownloadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
-            outcome = o;
-            if (o != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        if (auto* dialog = test::startTransferRun<online::GroupDownloadDialog>(d, outcome)) {
+            EXPECT_EQ(dialog->label("1099")->text(), QStringLiteral("GROUP 01"));
+        }
     };
     list->runCommand(40426);
     EXPECT_EQ(outcome, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
@@ -318,13 +303,7 @@ TEST_F(TransferRoad, CompareOfOneKmqGroupFromTheBlockListReadsThatGroupInItsBank
     TransferShell& transfers = app->onlineShell()->transfers();
     online::TransferOutcome downloaded = online::TransferOutcome::Running;
     transfers.beforeDialog = [&downloaded](QDialog& d) {
-        auto* dialog = qobject_cast<online::GroupDownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &online::GroupDownloadDialog::runEnded, dialog, [&downloaded, dialog](auto o) {
-            downloaded = o;
-            if (o != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        test::startTransferRun<online::GroupDownloadDialog>(d, downloaded);
     };
     list->runCommand(40426);
     ASSERT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
@@ -334,14 +313,9 @@ TEST_F(TransferRoad, CompareOfOneKmqGroupFromTheBlockListReadsThatGroupInItsBank
     auto answerer = skipCompareErrors(errors);
     online::TransferOutcome compared = online::TransferOutcome::Running;
     transfers.beforeDialog = [&compared](QDialog& d) {
-        auto* dialog = qobject_cast<online::CompareDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->firstGroup()->text(), QStringLiteral("2"));
-        QObject::connect(dialog, &online::CompareDialog::runEnded, dialog, [&compared, dialog](auto outcome) {
-            compared = outcome;
-            dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        if (auto* dialog = test::startTransferRun<online::CompareDialog>(d, compared, test::CloseWhen::Ended)) {
+            EXPECT_EQ(dialog->firstGroup()->text(), QStringLiteral("2"));
+        }
     };
     list->runCommand(40473);
     answerer.reset();
@@ -373,17 +347,12 @@ TEST_F(TransferRoad, NetworkCompareOfOneGroupFromTheBlockListOverTheSimulatedBus
     auto answerer = skipCompareErrors(errors);
     online::TransferOutcome compared = online::TransferOutcome::Running;
     app->onlineShell()->transfers().beforeDialog = [&compared](QDialog& d) {
-        auto* dialog = qobject_cast<online::CompareDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
+        auto* dialog = test::startTransferRun<online::CompareDialog>(d, compared, test::CloseWhen::Ended);
+        if (dialog == nullptr) return;
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Network Compare Item Data"));
         EXPECT_TRUE(dialog->deviceCombo()->isHidden());
         EXPECT_EQ(dialog->firstGroup()->text(), QStringLiteral("1"));  // group mode: the block list's group
         EXPECT_FALSE(dialog->firstGroup()->isEnabled());
-        QObject::connect(dialog, &online::CompareDialog::runEnded, dialog, [&compared, dialog](auto outcome) {
-            compared = outcome;
-            dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
     };
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     ChildFrame* f = frame().frame(ViewKind::BlkList);
@@ -413,15 +382,10 @@ TEST_F(TransferRoad, DownloadWhoseWriteModeOffIsUnansweredSaysSoAndStaysOpen)
     online::TransferOutcome downloaded = online::TransferOutcome::Running;
     bool closedAsSuccess = false;
     transfers.beforeDialog = [&](QDialog& d) {
-        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &QDialog::accepted, dialog, [&closedAsSuccess] { closedAsSuccess = true; });
-        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
-            downloaded = outcome;
-            // A run that did not finish leaves the dialog open: the user closes it.
-            if (outcome != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        // A run that did not finish leaves the dialog open: the user closes it.
+        if (auto* dialog = test::startTransferRun<online::DownloadDialog>(d, downloaded)) {
+            QObject::connect(dialog, &QDialog::accepted, dialog, [&closedAsSuccess] { closedAsSuccess = true; });
+        }
     };
     // A clean download tells where the last I01 goes.
     ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
@@ -473,13 +437,7 @@ TEST_F(TransferRoad, KmqRefusingBank2GetsNoneOfItsGroups)
 
     online::TransferOutcome downloaded = online::TransferOutcome::Running;
     app->onlineShell()->transfers().beforeDialog = [&downloaded](QDialog& d) {
-        auto* dialog = qobject_cast<online::DownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &online::DownloadDialog::runEnded, dialog, [&downloaded, dialog](auto outcome) {
-            downloaded = outcome;
-            if (outcome != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        test::startTransferRun<online::DownloadDialog>(d, downloaded);
     };
     ASSERT_NO_FATAL_FAILURE(choose(editors::syscmd::Download));
     ASSERT_EQ(downloaded, online::TransferOutcome::Finished) << ::testing::PrintToString(prompt.ids());
@@ -525,13 +483,7 @@ TEST_F(TransferRoad, NetworkDownloadCutByABusLossTellsOfThePartialDownload)
     app->onlineShell()->transfers().setTiming(timing);
     online::TransferOutcome outcome = online::TransferOutcome::Running;
     app->onlineShell()->uploads().beforeDialog = [&outcome](QDialog& d) {
-        auto* dialog = qobject_cast<online::NetDownloadDialog*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &online::NetDownloadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
-            outcome = o;
-            if (o != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+        test::startTransferRun<online::NetDownloadDialog>(d, outcome);
     };
     // The communication view's Network Download at the card.
     ASSERT_TRUE(frame().trigger(cmd::ViewDenTan));

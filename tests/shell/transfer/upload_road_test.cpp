@@ -39,6 +39,7 @@
 #include <QTest>
 
 #include "string_table.h"
+#include "transfer_run.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -101,14 +102,8 @@ protected:
                                 std::function<void(online::NetDownloadDialog&)> check = {})
     {
         app->onlineShell()->uploads().beforeDialog = [&outcome, check](QDialog& d) {
-            auto* dialog = qobject_cast<online::NetDownloadDialog*>(&d);
-            ASSERT_NE(dialog, nullptr);
-            if (check) check(*dialog);
-            QObject::connect(dialog, &online::NetDownloadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
-                outcome = o;
-                if (o != online::TransferOutcome::Finished) dialog->reject();
-            });
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+            auto* dialog = test::startTransferRun<online::NetDownloadDialog>(d, outcome);
+            if (dialog != nullptr && check) check(*dialog);
         };
     }
 
@@ -163,13 +158,7 @@ protected:
         });
         answerer.start();
         app->onlineShell()->uploads().beforeDialog = [&outcome](QDialog& d) {
-            auto* dialog = qobject_cast<online::UploadDialog*>(&d);
-            ASSERT_NE(dialog, nullptr);
-            QObject::connect(dialog, &online::UploadDialog::runEnded, dialog, [&outcome, dialog](auto o) {
-                outcome = o;
-                if (o != online::TransferOutcome::Finished) dialog->reject();
-            });
-            QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
+            test::startTransferRun<online::UploadDialog>(d, outcome);
         };
         start();
         return outcome;
@@ -1014,15 +1003,7 @@ TEST_F(UploadRoad, ADownloadsModeOffTakesTheBusFromItsOwner)
     app->unitSelection().select(4, 2);
     const std::string modeOff = "W " + std::to_string(4 << 5) + ":0.1=0";
     online::TransferOutcome outcome = online::TransferOutcome::Running;
-    app->onlineShell()->transfers().beforeDialog = [&outcome](QDialog& d) {
-        auto* dialog = qobject_cast<online::TransferDialogFrame*>(&d);
-        ASSERT_NE(dialog, nullptr);
-        QObject::connect(dialog, &online::TransferDialogFrame::runEnded, dialog, [&outcome, dialog](auto o) {
-            outcome = o;
-            if (o != online::TransferOutcome::Finished) dialog->reject();
-        });
-        QMetaObject::invokeMethod(dialog, [dialog] { dialog->startStop(); }, Qt::QueuedConnection);
-    };
+    app->onlineShell()->transfers().beforeDialog = [&outcome](QDialog& d) { test::startTransferRun(d, outcome); };
     online::LinkOwner& owner = app->onlineShell()->owner();
     for (const bool busHeld : {true, false}) {
         SCOPED_TRACE(busHeld ? "the clock setting holds the bus" : "the bus is free");
