@@ -25,6 +25,7 @@ struct EntryDamageLog {
     std::set<std::string> reported;
     unsigned long told = 0;  // reports said
     std::string lastTold;
+    std::string lastDamaged;  // the entry of the last damaged read, said or not
 };
 
 EntryDamageLog& entryDamageLog()
@@ -42,11 +43,12 @@ std::atomic<unsigned long>& entryDamageCount()
 // Counts the damage and says it once per entry.
 EntryRead reportDamage(const std::string& entry)
 {
-    ++entryDamageCount();
     std::function<void(const std::string&)> report;
     {
         EntryDamageLog& log = entryDamageLog();
         std::lock_guard lock(log.mutex);
+        log.lastDamaged = entry;
+        ++entryDamageCount();
         if (!log.reported.insert(entry).second) return EntryRead::Damaged;
         report = log.report;
         if (report) {
@@ -195,6 +197,14 @@ EntryRead ReadFigureEntry(void* block, const std::string& folder, const std::str
 EntryDamageWatch::EntryDamageWatch() : start_(entryDamageCount().load()) {}
 
 bool EntryDamageWatch::seen() const { return entryDamageCount().load() != start_; }
+
+std::string EntryDamageWatch::entry() const
+{
+    if (!seen()) return {};
+    EntryDamageLog& log = entryDamageLog();
+    std::lock_guard lock(log.mutex);
+    return log.lastDamaged;
+}
 
 std::optional<EntryDamage> CheckProjectEntries(const std::string& folder)
 {

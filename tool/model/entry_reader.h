@@ -53,6 +53,8 @@ class EntryDamageWatch {
 public:
     EntryDamageWatch();
     bool seen() const;
+    // The entry of the last damaged read since it began; empty when none was.
+    std::string entry() const;
 
 private:
     unsigned long start_;

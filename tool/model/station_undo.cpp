@@ -269,6 +269,16 @@ bool CStationUndo::Record(int kind)
     return save(kind, std::move(entry));
 }
 
+bool CStationUndo::RecordBefore(int kind, Prompt& prompt)
+{
+    const unsigned long told = EntryDamageToldCount();
+    const EntryDamageWatch damage;
+    Record(kind);
+    if (!damage.seen()) return true;
+    tellDamagedEntry(prompt, damage.entry(), told);
+    return false;
+}
+
 bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)
 {
     const int pk = PairKind(kind);

@@ -103,6 +103,10 @@ public:
 
     // Kinds 1..4 act on the current unit / station, 7..12 on connections.
     bool Record(int kind);
+    // The state before a change of the current unit or station (kinds 2, 4): false when a
+    // unit file of it is damaged, and the change is refused in one box naming the file
+    // (none when the step's own read said so already).
+    [[nodiscard]] bool RecordBefore(int kind, Prompt& prompt);
     // Kinds 7..12 for the connection at a given terminal (card -1 = the station).
     bool RecordConnection(int kind, const TerminalSelection& terminal);
     // Kinds 5/6 for the box of station and card (0 = the station itself).

@@ -85,14 +85,19 @@ bool writeUnit(int station, int card, const UnitHead& head, const std::string& f
 void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder,
                           std::optional<unsigned long> toldBefore)
 {
-    if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder)) {
-        // One box a step: the step's own read of the file has said so already, or a read
-        // after this refusal (the view showing what the file holds) says it no more.
-        if (toldBefore && EntryDamageToldSince(*toldBefore, damage->entry)) return;
-        NoteDamageTold(damage->entry);
-        prompt.message(7085, {damage->entry}, Buttons::Ok, Icon::Error);
-    } else
+    if (const auto damage = CheckUnitEntry(station, libraryCard(card), folder))
+        tellDamagedEntry(prompt, damage->entry, toldBefore);
+    else
         prompt.message(7018, {}, Buttons::Ok, Icon::Error);
+}
+
+void tellDamagedEntry(Prompt& prompt, const std::string& entry, std::optional<unsigned long> toldBefore)
+{
+    // One box a step: the step's own read of the file has said so already, or a read
+    // after this refusal (the view showing what the file holds) says it no more.
+    if (toldBefore && EntryDamageToldSince(*toldBefore, entry)) return;
+    NoteDamageTold(entry);
+    prompt.message(7085, {entry}, Buttons::Ok, Icon::Error);
 }
 
 AconImage readAcon(int station, int card, int c, int d, const std::string& folder)

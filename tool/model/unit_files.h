@@ -57,6 +57,9 @@ bool writeUnit(int station, int card, const UnitHead& head, const std::string& f
 // damage already leaves nothing more to say.
 void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::string& folder,
                           std::optional<unsigned long> toldBefore = std::nullopt);
+// An edit refused because an entry it read is damaged: 7085 naming the entry, once a step
+// (as above).
+void tellDamagedEntry(Prompt& prompt, const std::string& entry, std::optional<unsigned long> toldBefore);
 
 // One analog connection record (c, d) with all its points.
 struct AconImage {

@@ -743,6 +743,50 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
     EXPECT_TRUE(opened(good));
 }
 
+// A unit's file damaged while the project is open: each edit of that card in the System
+// view is refused before anything changes, in one box naming the file, whether the damage
+// was said before or not; the card stays as it is, and Undo has no step to take back.
+TEST_F(ProjectOpenRoad, SystemEditsOfACardWithADamagedFileAreRefusedNamingIt)
+{
+    const std::string good = dir / "ws.KRA";
+    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+    start(good);
+    ASSERT_TRUE(opened(good));
+    const fs::path damaged = work() / "STN00/CARD1.KRAB";
+    fs::resize_file(damaged, 10);
+    const std::vector<unsigned char> bytes = readBytes(damaged.string());
+    // A sound card's copy, to paste over the damaged one.
+    app->unitSelection().select(0, 3);
+    ASSERT_TRUE(frame().trigger(cmd::EditCopy));
+    ASSERT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
+    const struct {
+        const char* name;
+        int command;
+    } edits[] = {{"Edit > Delete", cmd::EditDelete}, {"Edit > Cut", cmd::EditCut}, {"Edit > Paste", cmd::EditPaste},
+                 {"Edit > Delete again", cmd::EditDelete}};
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        prompt.clearLog();
+        if (edit.command == cmd::EditDelete) prompt.answer(8101, model::Answer::Ok);
+        app->unitSelection().select(0, 2);
+        frame().refresh();
+        ASSERT_TRUE(frame().trigger(edit.command));
+        std::vector<int> told;
+        for (const int id : prompt.ids())
+            if (id != 8101) told.push_back(id);
+        EXPECT_EQ(told, std::vector<int>{7085}) << ::testing::PrintToString(prompt.ids());
+        for (const test::ScriptedPrompt::Shown& box : prompt.shown) {
+            if (box.id == 7085) {
+                EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+            }
+        }
+        EXPECT_EQ(app->unitContext().unitKindName(0, 2).substr(0, 6), "QV200 ");
+        EXPECT_EQ(readBytes(damaged.string()), bytes);
+        frame().refresh();
+        EXPECT_FALSE(frame().action(cmd::EditUndo)->isEnabled());
+    }
+}
+
 // The unit's file damaged while its list is open: a block dropped on the list is refused in
 // one box naming the file, though the list reads the file again after the refusal.
 TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)

@@ -54,6 +54,12 @@ SystemClipboard::Result SystemClipboard::notice(int id, Result result)
     return result;
 }
 
+SystemClipboard::Result SystemClipboard::refusedWaiting()
+{
+    if (hooks_.waitCursor) hooks_.waitCursor(false);
+    return Result::Refused;
+}
+
 void SystemClipboard::finish()
 {
     if (hooks_.setModified) hooks_.setModified();
@@ -103,16 +109,21 @@ bool SystemClipboard::copyCard(std::string& format, std::string& object)
     const int s = unit_.g_curStation, card = unit_.g_curCard;
     const std::string model(unit_.model());
     // A copy with a damaged file in it would carry what little was read as the card.
+    const unsigned long told = model::EntryDamageToldCount();
     const model::EntryDamageWatch damage;
+    bool ok = true;
     if (modelIs(model, "QV200W") || modelIs(model, "QV210W")) {
         const bool qv210w = modelIs(model, "QV210W");
         format = qv210w ? kClipQv210wFormat : kClipQv200wFormat;
-        return copyPair(qv210w, object) && !damage.seen();
+        ok = copyPair(qv210w, object);
+    } else {
+        format = kClipCardFormat;
+        object = sysclip::EncodeCard(captureUnit(s, card));
+        select(s, card);
     }
-    format = kClipCardFormat;
-    object = sysclip::EncodeCard(captureUnit(s, card));
-    select(s, card);
-    return !damage.seen();
+    if (!damage.seen()) return ok;
+    model::tellDamagedEntry(prompt_, damage.entry(), told);
+    return false;
 }
 
 bool SystemClipboard::copyPair(bool, std::string& object)
@@ -162,12 +173,14 @@ SystemClipboard::Result SystemClipboard::CopyStation()
     image.y = y;
     // Slots without a card go as zero-filled entries.
     for (auto& entry : image.cards) entry.emplace();
+    const unsigned long told = model::EntryDamageToldCount();
     const model::EntryDamageWatch damage;
     for (int card = 1; card <= model::kCardSlots && t.cardKind[s][card - 1] > 0; ++card)
         image.cards[static_cast<std::size_t>(card - 1)] = captureUnit(s, card);
     if (damage.seen()) {
         select(s, 0);
-        return Result::Nothing;
+        model::tellDamagedEntry(prompt_, damage.entry(), told);
+        return Result::Refused;
     }
     port_.put(kClipStationFormat, sysclip::EncodeStation(image));
     select(s, 0);
@@ -191,7 +204,10 @@ SystemClipboard::Result SystemClipboard::Move()
     const bool right = isSecondHalf(model::fieldView(unit_.g_curUnitText));
     const int first = format == kClipCardFormat ? card : (right ? card - 1 : card);
     select(s, first);
-    undo_.Record(model::kStationUnit + 1);
+    if (!undo_.RecordBefore(model::kStationUnit + 1, prompt_)) {
+        select(s, card);
+        return Result::Refused;
+    }
     select(s, first);
     const bool cleared = clearSlot(s, first);
     select(s, card);
@@ -342,7 +358,7 @@ SystemClipboard::Result SystemClipboard::pasteCard(const UnitImage& u)
 
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, card);
-    undo_.Record(model::kStationUnit + 1);
+    if (!undo_.RecordBefore(model::kStationUnit + 1, prompt_)) return refusedWaiting();
     const bool cleared = clearSlot(s, card);
     select(s, card);
     t.cardKind[s][card - 1] = u.kind;
@@ -402,7 +418,7 @@ SystemClipboard::Result SystemClipboard::pastePair(const std::string& format)
 
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, start);
-    undo_.Record(model::kStationUnit + 1);
+    if (!undo_.RecordBefore(model::kStationUnit + 1, prompt_)) return refusedWaiting();
     bool ok = clearSlot(s, start);
     for (int k = 0; k < 2; ++k) {
         const int slot = start + k;
@@ -457,7 +473,7 @@ SystemClipboard::Result SystemClipboard::BulkPasteStation()
 
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(s, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return refusedWaiting();
     // Every slot of the target is emptied first, so nothing of it outlives the paste.
     const std::string folder = unit_.workFolder;
     bool cleared = true;

@@ -92,6 +92,8 @@ private:
     std::string cardKindName(int kind) const;
     void finish();
     Result notice(int id, Result result);
+    // A paste refused once the wait cursor is up (a damaged unit file under the target).
+    Result refusedWaiting();
 
     model::UnitContext& unit_;
     model::CStationUndo& undo_;

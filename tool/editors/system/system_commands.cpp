@@ -413,7 +413,10 @@ SystemCommands::Result SystemCommands::PlaceDevice(bool showDialog, const std::s
     // Every question is answered: the change starts here.
     if (hooks_.waitCursor) hooks_.waitCursor(true);
     select(station, card);
-    undo_.Record(card == 0 ? model::kStationWhole + 1 : model::kStationUnit + 1);
+    if (!undo_.RecordBefore(card == 0 ? model::kStationWhole + 1 : model::kStationUnit + 1, prompt_)) {
+        if (hooks_.waitCursor) hooks_.waitCursor(false);
+        return Result::Refused;
+    }
     bool ok = true;
 
     // 6. The old unit's groups for the terminal rebuild, and where its blocks stand.
@@ -499,7 +502,7 @@ SystemCommands::Result SystemCommands::changeV8rtuVersion(int station, int kind,
 {
     model::SystemConfigTables& t = unit_.tables;
     select(station, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return Result::Refused;
     t.stationVersion[station] = versionIndex;
     bool ok = true;
     select(station, 0);
@@ -550,7 +553,10 @@ SystemCommands::Result SystemCommands::RemoveDevice(bool ask)
     // A remote I/O card changes its station's text: the whole station is recorded.
     const bool whole = card == 0 || remoteCard;
     select(station, whole ? 0 : card);
-    undo_.Record(whole ? model::kStationWhole + 1 : model::kStationUnit + 1);
+    if (!undo_.RecordBefore(whole ? model::kStationWhole + 1 : model::kStationUnit + 1, prompt_)) {
+        select(station, first);
+        return Result::Refused;
+    }
     bool ok = true;
     if (remoteCard) {
         for (int c = card; c <= std::max(card, registered); ++c)
@@ -592,7 +598,7 @@ SystemCommands::Result SystemCommands::ChangeIdNo()
     if (!typed) return Result::Cancelled;
     // Recorded like the other changes, so the ID can be undone as well.
     const int recordKind = card == 0 ? model::kStationWhole : model::kStationUnit;
-    undo_.Record(recordKind + 1);
+    if (!undo_.RecordBefore(recordKind + 1, prompt_)) return Result::Refused;
     select(station, card);
     unit_.LoadUnitBlocks(1);
     setItem(0, 52, *typed);
@@ -631,7 +637,7 @@ SystemCommands::Result SystemCommands::changeStationCards()
         if (hooks_.invalidate) hooks_.invalidate();
         return Result::Done;
     }
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return Result::Refused;
     bool ok = true;
     for (int i = 2; i <= std::max(b, h); ++i) {
         if (i > h) {
@@ -669,7 +675,7 @@ SystemCommands::Result SystemCommands::changeVirtualCards()
         notice(sysmsg::CannotApply);
         return Result::Refused;
     }
-    undo_.Record(model::kStationUnit + 1);
+    if (!undo_.RecordBefore(model::kStationUnit + 1, prompt_)) return Result::Refused;
     const bool ok = applyVirtualCards(station, card, *h);
     select(station, card);
     modified();

@@ -205,7 +205,8 @@ int CardBackupCommands::restore()
     model::SystemConfigTables& t = unit.tables;
     const auto s = static_cast<std::size_t>(station);
     slotKind_ = card == 0 ? t.stationKind[s] : t.cardKind[s][static_cast<std::size_t>(card - 1)];
-    c_.undo->Record(model::kStationUnit + 1);
+    // A damaged unit file is not written over, nor could Undo give it back.
+    if (!c_.undo->RecordBefore(model::kStationUnit + 1, *c_.prompt)) return 0;
     char model[9] = {}, version[5] = {}, text[6] = {};
     QWidget* parent = c_.parent ? c_.parent() : nullptr;
     const int result = KRAVinB_CD_RestoreChecked(c_.session->g_projectName.c_str(), c_.session->g_projectHandle,

@@ -196,11 +196,13 @@ bool DenTanEditor::connect(model::CommLinkEditState& edit)
     model::EditWrites writes(writeReport());
     {
         model::UndoStep<model::CStationUndo> step(undo_);
+        bool recorded = true;
         for (int s : stations) {
             select(s, 0);
-            undo_.Record(model::kStationWhole + 1);
+            if (!(recorded = undo_.RecordBefore(model::kStationWhole + 1, prompt_))) break;
         }
-        made = model::MakeCommConnection(unit_, *table_, edit, prompt_, writes);
+        // A station with a damaged unit file takes no link: its Undo could not give it back.
+        if (recorded) made = model::MakeCommConnection(unit_, *table_, edit, prompt_, writes);
         // What a connection cut short by a failed write did store is a step too, so Undo takes it back.
         if (made == 1 || writes.wrote())
             for (int s : stations) {
@@ -326,7 +328,7 @@ bool DenTanEditor::deleteSelectedLine()
     edit.defaultColour = colour_;
     model::EditWrites writes(writeReport());
     select(selected_.unit.station, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return false;
     model::DeleteCommConnection(unit_, *table_, edit, writes);
     select(selected_.unit.station, 0);
     if (writes.wrote()) undo_.Record(model::kStationWhole);
@@ -346,7 +348,7 @@ bool DenTanEditor::deleteTerminal(const TerminalRef& t)
     };
     model::EditWrites writes(writeReport());
     select(station, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return false;
     select(station, card);
     if (unit_.modelStartsWith("TQRC$")) {
         // The parent "TQRC " card before it holds this terminal's settings.
@@ -424,7 +426,7 @@ bool DenTanEditor::setLineFormat(int format, std::uint32_t colour)
     if (host_.online() || !selected_.valid()) return true;
     const int station = selected_.unit.station, card = selected_.unit.card + 1, number = selected_.index + 11;
     select(station, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return false;
     model::DconImage r = model::readDcon(station, card, number, unit_.workFolder);
     r.value = format;
     r.colour = static_cast<std::int32_t>(colour);
@@ -523,7 +525,7 @@ bool DenTanEditor::applyFunction(const TerminalRef& t, const std::string& functi
         return false;
     }
     select(station, 0);
-    undo_.Record(model::kStationWhole + 1);
+    if (!undo_.RecordBefore(model::kStationWhole + 1, prompt_)) return false;
     select(station, card);
     unit_.LoadUnitBlocks(1);
     blocks_->select(group);
