@@ -3,6 +3,7 @@
 #include "qt_app.h"
 #include "scripted_prompt.h"
 #include "system_fixture.h"
+#include "text_codec.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -372,6 +373,14 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     comment.accept();
     EXPECT_EQ(comment.comment().size(), 20u);
     EXPECT_EQ(prompt.shown.size(), 3u);
+    // Typed or pasted, the edit takes no more than the 20 bytes OK stores: ten kanji, not eleven.
+    comment.edit()->clear();
+    comment.edit()->insert(QString(9, QChar(0x6F22)));
+    comment.edit()->insert(QStringLiteral("\u6F22\u6F22"));
+    comment.edit()->insert(QStringLiteral("\u6F22"));
+    EXPECT_EQ(comment.edit()->text(), QString(10, QChar(0x6F22)));
+    comment.accept();
+    EXPECT_EQ(model::cp932ToQString(comment.comment()), QString(10, QChar(0x6F22)));
 }
 
 TEST_F(SharedDialogs, BusyBoxKeyHelpAndSwatch)

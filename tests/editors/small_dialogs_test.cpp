@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,9 +17,11 @@
 #include <QSpinBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kravin::editors {
@@ -159,6 +162,11 @@ TEST_F(SmallDialogs, JumpLabelKeepsSevenBytesWithoutHalfACharacter)
     d.accept();
     EXPECT_EQ(model::cp932ToQString(label), QStringLiteral("ABアイ"));
     EXPECT_LE(label.size(), kJumpLabelBytes);
+    // Typed, the edit takes no more than the seven bytes OK stores.
+    d.edit()->clear();
+    for (const QString& typed : {QStringLiteral("AB"), QStringLiteral("アイ"), QStringLiteral("ウ"), QStringLiteral("C")})
+        d.edit()->insert(typed);
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("ABアイC"));
 }
 
 TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
@@ -198,6 +206,69 @@ TEST_F(SmallDialogs, CommentTextFitsTheLayerField)
     d.edit()->setPlainText(QString(200, QChar(0x3042)));  // 400 bytes in CP932
     d.accept();
     EXPECT_EQ(d.text().size(), 254u);  // 255 would split a character
+}
+
+// The comment edit takes no more than the layer's field holds (255 bytes, 100 lines), typed
+// or pasted, so OK stores exactly what the dialog shows and nothing is cut without a word.
+TEST_F(SmallDialogs, CommentEditTakesNoMoreThanItsFieldHolds)
+{
+    QString letters;
+    for (int i = 0; i < 255; ++i) letters += QChar('A' + i % 26);
+    const QString kanji(127, QChar(0x6F22));  // 254 bytes
+    const QString hundredLines(99, QLatin1Char('\n'));  // 100 empty lines, 198 bytes
+    struct Case {
+        const char* name;
+        QString before;
+        std::function<void(QPlainTextEdit&)> hand;
+        QString shown;
+    };
+    // Letters as key presses, a line break as Return, a kanji as an input method commits it.
+    const auto type = [](const QString& keys) {
+        return [keys](QPlainTextEdit& e) {
+            for (const QChar ch : keys) {
+                if (ch == QLatin1Char('\n')) {
+                    QTest::keyClick(&e, Qt::Key_Return);
+                } else if (ch.unicode() < 0x80) {
+                    QTest::keyClicks(&e, QString(ch));
+                } else {
+                    QInputMethodEvent commit;
+                    commit.setCommitString(QString(ch));
+                    QApplication::sendEvent(&e, &commit);
+                }
+            }
+        };
+    };
+    const std::vector<Case> cases = {
+        {"letters typed past a full field", letters, type(QStringLiteral("XYZ")), letters},
+        {"a letter fits beside 127 kanji, a kanji does not", kanji, type(QStringLiteral("A\u6F22B")),
+         kanji + QStringLiteral("A")},
+        {"a 101st line", hundredLines,
+         [](QPlainTextEdit& e) { QTest::keyClick(&e, Qt::Key_Return); }, hundredLines},
+        {"a paste keeps the start that fits", QStringLiteral("ab"),
+         [&letters](QPlainTextEdit& e) {
+             QTextCursor c = e.textCursor();
+             c.setPosition(1);
+             e.setTextCursor(c);
+             e.insertPlainText(letters);
+         },
+         QStringLiteral("a") + letters.left(253) + QStringLiteral("b")},
+        {"a line break counts two bytes", letters.left(254), type(QStringLiteral("\n")), letters.left(254)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommentDialog d(1, model::qstringToCp932(c.before), QColor(0, 0, 0), prompt, Language::English);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        d.edit()->setFocus();
+        d.edit()->moveCursor(QTextCursor::End);
+        c.hand(*d.edit());
+        EXPECT_EQ(d.edit()->toPlainText(), c.shown);
+        d.accept();
+        QString stored = c.shown;
+        stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        EXPECT_EQ(d.text(), model::qstringToCp932(stored));
+    }
+    EXPECT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
 }
 
 TEST_F(SmallDialogs, LineFormatGivesTheChosenIndexes)

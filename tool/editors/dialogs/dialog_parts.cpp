@@ -1,6 +1,7 @@
 #include "dialog_parts.h"
 
 #include "dialog_checks.h"
+#include "text_codec.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -9,10 +10,14 @@
 #include <QMessageBox>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 
 namespace kravin::editors {
@@ -124,6 +129,53 @@ void ColorSwatch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), colour_);
+}
+
+QValidator::State Cp932Limit::validate(QString& input, int&) const
+{
+    return model::qstringToCp932(input).size() <= bytes_ ? Acceptable : Invalid;
+}
+
+bool FitsPlainText(const QString& text, std::size_t bytes, int lines)
+{
+    const QStringList split = text.split(QLatin1Char('\n'));
+    return split.size() <= lines && model::qstringToCp932(split.join(QStringLiteral("\r\n"))).size() <= bytes;
+}
+
+void LimitPlainText(QPlainTextEdit& edit, std::size_t bytes, int lines)
+{
+    struct Change {
+        int position = 0, added = 0;
+        bool trimming = false;
+    };
+    auto change = std::make_shared<Change>();
+    QTextDocument* document = edit.document();
+    QObject::connect(document, &QTextDocument::contentsChange, &edit, [change](int position, int, int added) {
+        change->position = position;
+        change->added = added;
+    });
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &edit, [&edit, change, bytes, lines] {
+        if (change->trimming || change->added <= 0) return;
+        const QString text = edit.toPlainText();
+        if (FitsPlainText(text, bytes, lines)) return;
+        const int position = change->position, added = std::min(change->added, int(text.size()) - position);
+        // The longest start of what came in that fits.
+        int low = 0, high = added;
+        while (low < high) {
+            const int keep = (low + high + 1) / 2;
+            if (FitsPlainText(text.left(position + keep) + text.mid(position + added), bytes, lines))
+                low = keep;
+            else
+                high = keep - 1;
+        }
+        change->trimming = true;
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(position + low);
+        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        edit.setTextCursor(cursor);
+        change->trimming = false;
+    });
 }
 
 }  // namespace kravin::editors

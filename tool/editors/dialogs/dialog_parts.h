@@ -5,9 +5,13 @@
 #include <QAbstractSpinBox>
 #include <QColor>
 #include <QString>
+#include <QValidator>
 #include <QWidget>
 
+#include <cstddef>
 #include <optional>
+
+class QPlainTextEdit;
 
 namespace kravin::editors {
 
@@ -44,6 +48,23 @@ private:
     std::optional<int> shownValue() const;
     int low_, high_;
 };
+
+// An edit takes no more than the field it is stored in holds, in CP932 bytes: what would
+// be cut off when stored is neither typed nor pasted.
+class Cp932Limit final : public QValidator {
+public:
+    Cp932Limit(std::size_t bytes, QObject* parent) : QValidator(parent), bytes_(bytes) {}
+    State validate(QString& input, int& pos) const override;
+
+private:
+    std::size_t bytes_;
+};
+
+// The same for a text of lines, stored joined by CR LF: no more than bytes and lines; the
+// part of a typed or pasted text that would not fit is not taken.
+void LimitPlainText(QPlainTextEdit& edit, std::size_t bytes, int lines);
+// Whether text (lines joined by LF, as an edit holds them) fits such a field.
+bool FitsPlainText(const QString& text, std::size_t bytes, int lines);
 
 // A swatch that paints its whole area in one colour.
 class ColorSwatch : public QWidget {

@@ -411,6 +411,7 @@ EnterCommentDialog::EnterCommentDialog(const std::string& cp932, model::Prompt& 
     setWindowTitle(res::qtext(l, "Enter Comment", "コメント入力"));
     edit_->setObjectName(QStringLiteral("1000"));
     edit_->setMaxLength(static_cast<int>(kCommentBytes));
+    edit_->setValidator(new Cp932Limit(kCommentBytes, edit_));
     edit_->setText(model::cp932ToQString(fitComment(cp932)));
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;

@@ -243,6 +243,7 @@ JumpLabelDialog::JumpLabelDialog(std::string& label, Language l, QWidget* parent
     setWindowTitle(res::qtext(l, "Jump to Label", "ラベルへジャンプ"));
     edit_->setObjectName(QStringLiteral("1128"));
     edit_->setMaxLength(static_cast<int>(kJumpLabelBytes));
+    edit_->setValidator(new Cp932Limit(kJumpLabelBytes, edit_));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(res::qtext(l, "Label Name :", "ラベル名 :"), this));
     row->addWidget(edit_);
@@ -269,6 +270,8 @@ CommentDialog::CommentDialog(int mode, const std::string& cp932, const QColor& c
     edit_->setObjectName(QStringLiteral("1130"));
     // Only Enter and Escape stay in the comment; Tab moves on to the buttons.
     edit_->setTabChangesFocus(true);
+    // The layer keeps the text with its NUL in a fixed field: OK stores all it shows.
+    LimitPlainText(*edit_, model::kCommentTextBytes - 1, kCommentLines);
     swatch_->setObjectName(QStringLiteral("1160"));
     swatch_->setFixedSize(40, 20);
     if (mode == 0) {

@@ -1,5 +1,6 @@
 #include "new_project_dialog.h"
 
+#include "dialog_parts.h"
 #include "project.h"
 #include "text_codec.h"
 #include "typed_text.h"
@@ -21,19 +22,6 @@ QString label(const char* english, const char* japanese, res::Language language)
     return QString::fromUtf8(language == res::Language::Japanese ? japanese : english);
 }
 
-// An edit takes no more than its header field holds (its width less the closing
-// NUL, in CP932 bytes): what would be cut off when stored is neither typed nor pasted.
-class HeaderFieldLimit final : public QValidator {
-public:
-    HeaderFieldLimit(std::size_t width, QObject* parent) : QValidator(parent), bytes_(width - 1) {}
-    State validate(QString& input, int&) const override
-    {
-        return model::qstringToCp932(input).size() <= bytes_ ? Acceptable : Invalid;
-    }
-
-private:
-    std::size_t bytes_;
-};
 
 }  // namespace
 
@@ -64,8 +52,8 @@ NewProjectDialog::NewProjectDialog(model::ProjectDialogData& data, model::Prompt
     connect(buttons, &QDialogButtonBox::accepted, this, &NewProjectDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &NewProjectDialog::reject);
     connect(browse_, &QPushButton::clicked, this, &NewProjectDialog::browse);
-    name_->setValidator(new HeaderFieldLimit(model::headcopy::nameWidth, name_));
-    comment_->setValidator(new HeaderFieldLimit(model::headcopy::commentWidth, comment_));
+    name_->setValidator(new editors::Cp932Limit(model::headcopy::nameWidth - 1, name_));
+    comment_->setValidator(new editors::Cp932Limit(model::headcopy::commentWidth - 1, comment_));
     name_->setMinimumWidth(320);
     if (data.propertiesMode) {
         location_->setEnabled(false);
