@@ -101,6 +101,13 @@ TEST_F(RegistryMonitorUnderOpenbox, StaysInFrontOfTheMainWindowAndComesBack)
     QTest::qWait(300);
     EXPECT_TRUE(stackedAbove(*registry, frame())) << windows();
     EXPECT_FALSE(frame().action(cmd::ViewRegMonitor)->isEnabled());
+    // Clicks in the main window while it is active already: the window manager raises it
+    // at each, and the monitor comes back in front of it.
+    for (int click = 0; click < 2; ++click) {
+        ASSERT_NO_FATAL_FAILURE(clickIntoTheSystemView(*registry));
+        QTest::qWait(500);
+        EXPECT_TRUE(waitFor([&] { return stackedAbove(*registry, frame()); }, kWmBound)) << windows();
+    }
 
     // Minimised with the main window and back with its restore.
     frame().showMinimized();

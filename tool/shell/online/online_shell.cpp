@@ -90,6 +90,7 @@ OnlineShell::~OnlineShell()
     ht9_.reset();
     registryWindow_ = nullptr;
     if (registry_) {
+        qApp->removeEventFilter(this);
         registry_->removeEventFilter(this);
         delete registry_.data();
     }
@@ -106,6 +107,9 @@ void OnlineShell::createRegistryMonitor()
     registryWindow_ = registry_.data();
     registry_->installEventFilter(this);
     if (MainFrame* f = s_.mainFrame) f->installEventFilter(this);
+    // Clicks anywhere in the main window, which a window manager raises on a click also
+    // when it is active already.
+    qApp->installEventFilter(this);
     OnlineMonitorWorker* worker = s_.onlineMonitor;
     connect(&worker->worker(), &online::MonitorWorker::monRedraw, registry_.data(),
             &online::RegistryMonitorDialog::showRows, Qt::QueuedConnection);
@@ -131,9 +135,12 @@ bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
             registry_->raise();
         }
     }
-    // In front of the main window whenever that comes to the front.
-    if (type == QEvent::WindowActivate && watched == s_.mainFrame && registryShown && registry_->isVisible() &&
-        !registry_->isMinimized())
+    // In front of the main window whenever that comes to the front: activated, or clicked
+    // (the window manager has raised it before the click reaches it).
+    const bool clickInFrame = type == QEvent::MouseButtonPress && watched->isWidgetType() && s_.mainFrame &&
+                              static_cast<QWidget*>(watched)->window() == s_.mainFrame;
+    if (((type == QEvent::WindowActivate && watched == s_.mainFrame) || clickInFrame) && registryShown &&
+        registry_->isVisible() && !registry_->isMinimized())
         registry_->raise();
     if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
         registryMonitorSeen(*registryWindow_);
