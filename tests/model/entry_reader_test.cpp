@@ -45,13 +45,29 @@ protected:
 };
 
 // Every kind of entry is checked at its full size, whatever the case of its name; files
-// the tool does not read, and folders where a unit file would be, are left alone.
+// and folders the tool does not read are left alone, and a folder or a link standing where
+// an entry goes is damage (the library would read it as missing, the unit as empty).
 TEST_F(EntryReaderTest, OpenCheckNamesTheFirstDamagedEntry)
 {
     EXPECT_EQ(CheckProjectEntries(folder), std::nullopt);
-    fs::create_directory(dir / "STN00/CARD2.KRAB");  // reads as a missing unit
     put("notes.txt", 3);
     put("STN00/other.bin", 5);
+    fs::create_directory(dir / "pictures");
+    EXPECT_EQ(CheckProjectEntries(folder), std::nullopt);
+    for (const char* entry : {"STN00/CARD2.KRAB", "STN00/DC4.KRAB", "AC_COM0003.KRAB"}) {
+        SCOPED_TRACE(entry);
+        fs::create_directory(dir / entry);
+        auto damage = CheckProjectEntries(folder);
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->reason, 7041);
+        EXPECT_EQ(damage->args, (res::MessageArgs{std::string(entry)}));
+        fs::remove(dir / entry);
+        fs::create_symlink(dir / "STN00/STNINF.KRAB", dir / entry);
+        damage = CheckProjectEntries(folder);
+        ASSERT_TRUE(damage);
+        EXPECT_EQ(damage->reason, 7041);
+        fs::remove(dir / entry);
+    }
     EXPECT_EQ(CheckProjectEntries(folder), std::nullopt);
 
     const struct {

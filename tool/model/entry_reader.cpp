@@ -116,12 +116,16 @@ std::uint64_t layerEntrySize(const std::string& name)
     return 0;
 }
 
-// A regular file of the size its name asks for; a folder or anything else of that
-// name reads as missing, as the library reads it.
+// A regular file of the size its name asks for. A folder, a link or anything else standing
+// where such a file goes is damage too: the library would read it as missing, and the
+// project would show and save the unit as empty.
 std::optional<EntryDamage> checkEntrySize(const fs::directory_entry& e, const std::string& entry, std::uint64_t expected)
 {
     std::error_code ec;
-    if (expected == 0 || !e.is_regular_file(ec) || e.is_symlink(ec)) return std::nullopt;
+    if (expected == 0) return std::nullopt;
+    const fs::file_status st = e.symlink_status(ec);
+    if (ec || !fs::exists(st)) return std::nullopt;
+    if (!fs::is_regular_file(st)) return EntryDamage{entry, 7041, {entry}};
     const std::uintmax_t size = e.file_size(ec);
     if (ec) return EntryDamage{entry, 7042, {entry, std::int64_t{ec.value()}}};
     if (size == expected) return std::nullopt;
@@ -213,8 +217,8 @@ std::optional<EntryDamage> CheckProjectEntries(const std::string& folder)
     for (fs::directory_iterator top(folder, ec), end; top != end; top.increment(ec)) {
         const std::string name = top->path().filename().string();
         const std::string key = entryKey(name);
-        if (top->is_directory(ec) && !top->is_symlink(ec)) {
-            if (key.size() != 5 || key.compare(0, 3, "STN") != 0 || !allEntryDigits(key.substr(3))) continue;
+        const bool stationFolder = key.size() == 5 && key.compare(0, 3, "STN") == 0 && allEntryDigits(key.substr(3));
+        if (top->is_directory(ec) && !top->is_symlink(ec) && stationFolder) {
             for (fs::directory_iterator inner(top->path(), ec); inner != end; inner.increment(ec)) {
                 const std::string leaf = inner->path().filename().string();
                 if (auto bad = checkEntrySize(*inner, name + "/" + leaf, unitEntrySize(entryKey(leaf)))) return bad;

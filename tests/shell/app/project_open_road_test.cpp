@@ -636,7 +636,7 @@ TEST_F(ProjectOpenRoad, AnEntryThatIsNotReadWholeIsRefusedAndNeverSavedOver)
     struct Case {
         const char* what;
         std::string entry;
-        std::int64_t size;  // the entry cut to this size; -1: a header of zeros
+        std::int64_t size;  // the entry cut to this size; -1: a header of zeros; -2: a folder in its place
         bool commandLine;
     };
     const std::vector<Case> cases = {
@@ -646,16 +646,22 @@ TEST_F(ProjectOpenRoad, AnEntryThatIsNotReadWholeIsRefusedAndNeverSavedOver)
         {"an empty unit file", "STN00/CARD1.KRAB", 0, false},
         {"a unit file one byte short", "STN00/CARD1.KRAB", kUnit - 1, true},
         {"an analog file one byte short", "STN00/AC1.KRAB", kAcon - 1, false},
+        {"a folder where a unit file goes", "STN00/CARD1.KRAB", -2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string damaged = dir / "damaged.KRA";
         fs::remove(damaged);
         rewrite(good, damaged, [&](const fs::path& folder) {
-            if (c.size < 0)
+            if (c.size == -1) {
                 writeBytes((folder / c.entry).string(), std::vector<unsigned char>(kHeader, 0));
-            else
+            } else if (c.size == -2) {
+                fs::remove(folder / c.entry);
+                fs::create_directory(folder / c.entry);
+                writeBytes((folder / c.entry / "note.txt").string(), {'x'});
+            } else {
                 fs::resize_file(folder / c.entry, static_cast<std::uintmax_t>(c.size));
+            }
         });
         const auto bytes = readBytes(damaged);
         if (c.commandLine) {
@@ -669,7 +675,7 @@ TEST_F(ProjectOpenRoad, AnEntryThatIsNotReadWholeIsRefusedAndNeverSavedOver)
         const test::ScriptedPrompt::Shown& box = prompt.shown[0];
         EXPECT_EQ(box.args, (model::MessageArgs{std::int64_t{model::kArchiveDamagedEntry}}));
         if (c.size < 0) {
-            EXPECT_EQ(box.detail.id, 7087);
+            EXPECT_EQ(box.detail.id, c.size == -1 ? 7087 : 7041);
             EXPECT_EQ(box.detail.args, (model::MessageArgs{c.entry}));
         } else {
             EXPECT_EQ(box.detail.id, 7086);
