@@ -15,8 +15,9 @@ namespace {
 const char* const kUsage =
     "Usage: qvcfgsim [options]\n"
     "Plays a QV controller for QVCFG on a pseudo-terminal. Prints the device path on the\n"
-    "first line of standard output; give that path to QVCFG as its port. Ends on SIGINT\n"
-    "or SIGTERM.\n"
+    "first line of standard output. Run it with --link and give QVCFG the link as its\n"
+    "port: the pseudo-terminal's own number may name another program's terminal once\n"
+    "the simulator has ended. Ends on SIGINT or SIGTERM.\n"
     "\n"
     "Options:\n"
     "  --link                name the pseudo-terminal by a link that stays the same from\n"
