@@ -282,11 +282,19 @@ RestoreStatus RestoreBackup(const fs::path& backup, const RestoreTarget& target,
     // our own inside the caller's, which alone goes afterwards (with the caller's folder
     // only when this made it and nothing else is in it).
     std::error_code keepEc;
-    const bool madeKeep = !fs::exists(target.keepFolder, keepEc) && fs::create_directories(target.keepFolder, keepEc);
+    // The folders made here for it: the caller's and any missing above it, deepest first.
+    std::vector<fs::path> madeKeep;
+    fs::path keepPath = target.keepFolder;
+    if (!keepPath.has_filename()) keepPath = keepPath.parent_path();
+    for (fs::path p = keepPath; !p.empty() && !fs::exists(p, keepEc) && !keepEc; p = p.parent_path()) {
+        madeKeep.push_back(p);
+        if (p == p.parent_path()) break;
+    }
+    if (!madeKeep.empty() && !fs::create_directories(keepPath, keepEc)) madeKeep.clear();
     const auto dropKeep = [&](kravin::platform::OwnTemp& folder) {
         folder.remove();
         std::error_code e2;
-        if (madeKeep) fs::remove(target.keepFolder, e2);
+        for (const fs::path& p : madeKeep) fs::remove(p, e2);  // only an empty folder goes
     };
     kravin::platform::OwnTemp::sweepFolders(target.keepFolder.string(), "restore");
     kravin::platform::OwnTemp keep;

@@ -442,10 +442,18 @@ TEST(BackupJob, ARestoreRemovesOnlyItsOwnFolderInTheKeepFolder)
     for (const auto& e : fs::directory_iterator(p.keep)) left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"CARD3.KRAB", "mine"}));
-    // A keep folder the restore made goes with its own folder.
+    // A keep folder the restore made goes with its own folder, and so do the folders it
+    // made above it (given with or without a closing slash), but not one a caller fills.
     const fs::path fresh = p.backups.parent_path() / "fresh-keep";
     ASSERT_EQ(RestoreBackup(bkc, {p.work, 2, 5, fresh}, {}, nullptr), RestoreStatus::Ok);
     EXPECT_FALSE(fs::exists(fresh));
+    for (const std::string slash : {"", "/"}) {
+        SCOPED_TRACE("closing slash: \"" + slash + "\"");
+        const fs::path above = p.backups.parent_path() / "made-above";
+        ASSERT_EQ(RestoreBackup(bkc, {p.work, 2, 5, (above / "deeper").string() + slash}, {}, nullptr),
+                  RestoreStatus::Ok);
+        EXPECT_FALSE(fs::exists(above));
+    }
 }
 
 TEST(BackupJob, ListShowsTheBackupsOfTheTargetKind)
