@@ -167,6 +167,24 @@ protected:
         prompt.clearLog();
     }
 
+    // The two-card project saved at dir/ws.KRA and opened from the command line.
+    void openTwoCardProject()
+    {
+        const std::string good = dir / "ws.KRA";
+        ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
+        start(good);
+        ASSERT_TRUE(opened(good));
+    }
+
+    // Every box shown so far is id naming entry.
+    void expectEveryBoxNames(const std::string& entry, int id = 7085)
+    {
+        for (const test::ScriptedPrompt::Shown& box : prompt.shown) {
+            EXPECT_EQ(box.id, id);
+            EXPECT_EQ(box.args, (model::MessageArgs{entry}));
+        }
+    }
+
     // The archive at from with its folder changed by change, written at to.
     void rewrite(const std::string& from, const std::string& to, const std::function<void(const fs::path&)>& change)
     {
@@ -754,10 +772,7 @@ TEST_F(ProjectOpenRoad, AnEntryDamagedAfterOpenIsToldOnceShownAsNothingAndNeverS
 // was said before or not; the card stays as it is, and Undo has no step to take back.
 TEST_F(ProjectOpenRoad, SystemEditsOfACardWithADamagedFileAreRefusedNamingIt)
 {
-    const std::string good = dir / "ws.KRA";
-    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
-    start(good);
-    ASSERT_TRUE(opened(good));
+    ASSERT_NO_FATAL_FAILURE(openTwoCardProject());
     const fs::path damaged = work() / "STN00/CARD1.KRAB";
     fs::resize_file(damaged, 10);
     const std::vector<unsigned char> bytes = readBytes(damaged.string());
@@ -797,10 +812,7 @@ TEST_F(ProjectOpenRoad, SystemEditsOfACardWithADamagedFileAreRefusedNamingIt)
 // one box naming the file, though the list reads the file again after the refusal.
 TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)
 {
-    const std::string good = dir / "ws.KRA";
-    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
-    start(good);
-    ASSERT_TRUE(opened(good));
+    ASSERT_NO_FATAL_FAILURE(openTwoCardProject());
     app->unitSelection().select(0, 2);
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     ASSERT_TRUE(prompt.ids().empty()) << ::testing::PrintToString(prompt.ids());
@@ -809,8 +821,7 @@ TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)
         ASSERT_NO_FATAL_FAILURE(dropOnBlockList("PVA", 30));
         ASSERT_EQ(prompt.ids(), std::vector<int>(static_cast<std::size_t>(drop), 7085)) << "drop " << drop;
     }
-    for (const test::ScriptedPrompt::Shown& box : prompt.shown)
-        EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    expectEveryBoxNames("STN00/CARD1.KRAB");
     EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
 }
 
@@ -818,10 +829,7 @@ TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)
 // and Edit > Redo are refused naming that file, and the file stays as it is.
 TEST_F(ProjectOpenRoad, UndoAndRedoOnAUnitDamagedAfterTheEditNameItsFile)
 {
-    const std::string good = dir / "ws.KRA";
-    ASSERT_NO_FATAL_FAILURE(makeTwoCardProject(good, "ws"));
-    start(good);
-    ASSERT_TRUE(opened(good));
+    ASSERT_NO_FATAL_FAILURE(openTwoCardProject());
     app->unitSelection().select(0, 2);
     ASSERT_TRUE(frame().trigger(cmd::ViewBlkList));
     for (int group : {30, 31}) {
@@ -837,8 +845,7 @@ TEST_F(ProjectOpenRoad, UndoAndRedoOnAUnitDamagedAfterTheEditNameItsFile)
     ASSERT_TRUE(frame().action(cmd::EditRedo)->isEnabled());
     ASSERT_TRUE(frame().trigger(cmd::EditRedo));
     ASSERT_EQ(prompt.ids(), (std::vector<int>{7085, 7085}));
-    for (const test::ScriptedPrompt::Shown& box : prompt.shown)
-        EXPECT_EQ(box.args, (model::MessageArgs{std::string("STN00/CARD1.KRAB")}));
+    expectEveryBoxNames("STN00/CARD1.KRAB");
     EXPECT_EQ(fs::file_size(work() / "STN00/CARD1.KRAB"), 10u);
 }
 
