@@ -129,12 +129,14 @@ bool CStationUndo::restoreSlot(const SlotImage& img)
 {
     const std::string folder = host_.workFolder();
     const int station = img.station, card = img.card;
+    // A damaged unit file is not written over: the slot stays as it is, the step fails.
+    UnitHead head;
+    const bool hadData = loadUnit(station, card, folder, head);
+    if (!hadData && CheckUnitEntry(station, libraryCard(card), folder)) return false;
     fields(host_.tables(), station, card).write(img.record);
     bool ok = true;
 
     // Unit data: every block as saved, the rest empty.
-    UnitHead head;
-    const bool hadData = loadUnit(station, card, folder, head);
     if (img.dataPresent || hadData) {
         auto saved = img.blocks.begin();
         const BlockImage empty;

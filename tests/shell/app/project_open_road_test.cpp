@@ -808,6 +808,30 @@ TEST_F(ProjectOpenRoad, SystemEditsOfACardWithADamagedFileAreRefusedNamingIt)
     }
 }
 
+// A card placed, then its unit file damaged in the work folder: the System view's Undo and
+// Redo leave the card and the file as they are and name the file, once a step.
+TEST_F(ProjectOpenRoad, StationUndoAndRedoOfACardWithADamagedFileNameIt)
+{
+    ASSERT_NO_FATAL_FAILURE(openTwoCardProject());
+    app->unitSelection().select(0, 4);
+    ASSERT_TRUE(app->placeDevice("QV200", "1.00"));
+    const fs::path damaged = work() / "STN00/CARD3.KRAB";
+    ASSERT_TRUE(fs::exists(damaged));
+    fs::resize_file(damaged, 10);
+    prompt.clearLog();
+    for (const int command : {cmd::EditUndo, cmd::EditRedo, cmd::EditUndo}) {
+        SCOPED_TRACE(command == cmd::EditUndo ? "Undo" : "Redo");
+        prompt.clearLog();
+        frame().refresh();
+        ASSERT_TRUE(frame().action(command)->isEnabled());
+        ASSERT_TRUE(frame().trigger(command));
+        EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
+        expectEveryBoxNames("STN00/CARD3.KRAB");
+        EXPECT_EQ(app->unitContext().unitKindName(0, 4).substr(0, 6), "QV200 ");
+        EXPECT_EQ(fs::file_size(damaged), 10u);
+    }
+}
+
 // The unit's file damaged while its list is open: a block dropped on the list is refused in
 // one box naming the file, though the list reads the file again after the refusal.
 TEST_F(ProjectOpenRoad, AnEditOnAUnitDamagedWhileItsListIsOpenIsRefusedInOneBox)

@@ -589,7 +589,13 @@ SystemCommands::Result SystemCommands::ChangeIdNo()
 {
     const int station = unit_.g_curStation, card = unit_.g_curCard;
     if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
+    const unsigned long told = model::EntryDamageToldCount();
+    const model::EntryDamageWatch damage;
     const std::string current = unitId(station, card);
+    if (damage.seen()) {
+        model::tellDamagedEntry(prompt_, damage.entry(), told);
+        return Result::Refused;
+    }
     if (current.size() != 4) {
         notice(sysmsg::IdNotFound);
         return Result::Refused;
@@ -701,25 +707,24 @@ SystemCommands::Result SystemCommands::SelectVersion()
     return r;
 }
 
-SystemCommands::Result SystemCommands::afterUndoStep(model::StepResult result)
+SystemCommands::Result SystemCommands::undoStep(bool redo)
 {
+    if (hooks_.waitCursor) hooks_.waitCursor(true);
+    const unsigned long told = model::EntryDamageToldCount();
+    const model::EntryDamageWatch damage;
+    const model::StepResult result = redo ? undo_.Redo() : undo_.Undo();
     if (hooks_.waitCursor) hooks_.waitCursor(false);
     if (result == model::StepResult::Nothing) return Result::Cancelled;
     if (hooks_.unitChanged) hooks_.unitChanged();
-    finish(result == model::StepResult::Restored);
+    const bool damaged = result == model::StepResult::Failed && damage.seen();
+    // A damaged unit file the step left as it was is named, once a step, not a write failure.
+    if (damaged) model::tellDamagedEntry(prompt_, damage.entry(), told);
+    finish(result == model::StepResult::Restored || damaged);
     return result == model::StepResult::Restored ? Result::Done : Result::Failed;
 }
 
-SystemCommands::Result SystemCommands::Undo()
-{
-    if (hooks_.waitCursor) hooks_.waitCursor(true);
-    return afterUndoStep(undo_.Undo());
-}
+SystemCommands::Result SystemCommands::Undo() { return undoStep(false); }
 
-SystemCommands::Result SystemCommands::Redo()
-{
-    if (hooks_.waitCursor) hooks_.waitCursor(true);
-    return afterUndoStep(undo_.Redo());
-}
+SystemCommands::Result SystemCommands::Redo() { return undoStep(true); }
 
 }  // namespace kravin::editors

@@ -110,7 +110,7 @@ private:
     Result changeStationCards();
     Result changeVirtualCards();
     Result changeV8rtuVersion(int station, int kind, int version);
-    Result afterUndoStep(model::StepResult result);
+    Result undoStep(bool redo);
 
     void select(int station, int card);
     // Clears one slot as ClearUnit does, its own image loaded first.
