@@ -379,6 +379,12 @@ TEST_F(SharedDialogs, IdInputStepNumberTimerAndComment)
     comment.edit()->insert(QStringLiteral("\u6F22\u6F22"));
     comment.edit()->insert(QStringLiteral("\u6F22"));
     EXPECT_EQ(comment.edit()->text(), QString(10, QChar(0x6F22)));
+    comment.edit()->clear();
+    comment.edit()->insert(QStringLiteral("AB"));
+    comment.edit()->insert(QString(11, QChar(0x6F22)));
+    EXPECT_EQ(comment.edit()->text(), QStringLiteral("AB") + QString(9, QChar(0x6F22)));
+    comment.edit()->clear();
+    comment.edit()->insert(QString(11, QChar(0x6F22)));
     comment.accept();
     EXPECT_EQ(model::cp932ToQString(comment.comment()), QString(10, QChar(0x6F22)));
 }

@@ -162,11 +162,18 @@ TEST_F(SmallDialogs, JumpLabelKeepsSevenBytesWithoutHalfACharacter)
     d.accept();
     EXPECT_EQ(model::cp932ToQString(label), QStringLiteral("ABアイ"));
     EXPECT_LE(label.size(), kJumpLabelBytes);
-    // Typed, the edit takes no more than the seven bytes OK stores.
+    // Typed or pasted, the edit takes no more than the seven bytes OK stores: of a paste,
+    // the start that fits.
     d.edit()->clear();
     for (const QString& typed : {QStringLiteral("AB"), QStringLiteral("アイ"), QStringLiteral("ウ"), QStringLiteral("C")})
         d.edit()->insert(typed);
     EXPECT_EQ(d.edit()->text(), QStringLiteral("ABアイC"));
+    d.edit()->clear();
+    d.edit()->insert(QStringLiteral("アイウエ"));
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("アイウ"));
+    d.edit()->setCursorPosition(0);
+    d.edit()->insert(QStringLiteral("X"));
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("Xアイウ"));
 }
 
 TEST_F(SmallDialogs, CommentNewAndEditedAndDeleted)
@@ -253,6 +260,21 @@ TEST_F(SmallDialogs, CommentEditTakesNoMoreThanItsFieldHolds)
          },
          QStringLiteral("a") + letters.left(253) + QStringLiteral("b")},
         {"a line break counts two bytes", letters.left(254), type(QStringLiteral("\n")), letters.left(254)},
+        {"a paste at the start keeps the text after it", QStringLiteral("0123456789"),
+         [](QPlainTextEdit& e) {
+             e.moveCursor(QTextCursor::Start);
+             e.insertPlainText(QString(250, QLatin1Char('z')));
+         },
+         QString(245, QLatin1Char('z')) + QStringLiteral("0123456789")},
+        {"a paste over a selection", QStringLiteral("0123456789"),
+         [](QPlainTextEdit& e) {
+             QTextCursor c = e.textCursor();
+             c.setPosition(2);
+             c.setPosition(4, QTextCursor::KeepAnchor);
+             e.setTextCursor(c);
+             e.insertPlainText(QString(300, QLatin1Char('z')));
+         },
+         QStringLiteral("01") + QString(247, QLatin1Char('z')) + QStringLiteral("456789")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -131,9 +131,25 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     p.fillRect(rect(), colour_);
 }
 
-QValidator::State Cp932Limit::validate(QString& input, int&) const
+QValidator::State Cp932Limit::validate(QString& input, int& pos) const
 {
-    return model::qstringToCp932(input).size() <= bytes_ ? Acceptable : Invalid;
+    const auto fits = [this](const QString& text) { return model::qstringToCp932(text).size() <= bytes_; };
+    if (fits(input)) return Acceptable;
+    // What came in ends at the cursor: keep the longest start of it that fits.
+    pos = std::clamp(pos, 0, int(input.size()));
+    const QString after = input.mid(pos);
+    int low = 0, high = pos;
+    while (low < high) {
+        const int keep = (low + high + 1) / 2;
+        if (fits(input.left(keep) + after))
+            low = keep;
+        else
+            high = keep - 1;
+    }
+    if (!fits(input.left(low) + after)) return Invalid;
+    input = input.left(low) + after;
+    pos = low;
+    return Acceptable;
 }
 
 bool FitsPlainText(const QString& text, std::size_t bytes, int lines)
@@ -144,37 +160,45 @@ bool FitsPlainText(const QString& text, std::size_t bytes, int lines)
 
 void LimitPlainText(QPlainTextEdit& edit, std::size_t bytes, int lines)
 {
-    struct Change {
-        int position = 0, added = 0;
+    // The text as it last fitted: what a change brought in is what differs from it.
+    struct State {
+        QString fitted;
         bool trimming = false;
     };
-    auto change = std::make_shared<Change>();
-    QTextDocument* document = edit.document();
-    QObject::connect(document, &QTextDocument::contentsChange, &edit, [change](int position, int, int added) {
-        change->position = position;
-        change->added = added;
-    });
-    QObject::connect(&edit, &QPlainTextEdit::textChanged, &edit, [&edit, change, bytes, lines] {
-        if (change->trimming || change->added <= 0) return;
+    auto state = std::make_shared<State>();
+    state->fitted = edit.toPlainText();
+    QObject::connect(&edit, &QPlainTextEdit::textChanged, &edit, [&edit, state, bytes, lines] {
+        if (state->trimming) return;
         const QString text = edit.toPlainText();
-        if (FitsPlainText(text, bytes, lines)) return;
-        const int position = change->position, added = std::min(change->added, int(text.size()) - position);
-        // The longest start of what came in that fits.
+        if (FitsPlainText(text, bytes, lines)) {
+            state->fitted = text;
+            return;
+        }
+        const QString& old = state->fitted;
+        int start = 0;
+        while (start < old.size() && start < text.size() && old[start] == text[start]) ++start;
+        int tail = 0;
+        while (tail < old.size() - start && tail < text.size() - start &&
+               old[old.size() - 1 - tail] == text[text.size() - 1 - tail])
+            ++tail;
+        const int added = int(text.size()) - start - tail;
+        // The longest start of what came in that fits beside the rest.
         int low = 0, high = added;
         while (low < high) {
             const int keep = (low + high + 1) / 2;
-            if (FitsPlainText(text.left(position + keep) + text.mid(position + added), bytes, lines))
+            if (FitsPlainText(text.left(start + keep) + text.right(tail), bytes, lines))
                 low = keep;
             else
                 high = keep - 1;
         }
-        change->trimming = true;
+        state->trimming = true;
         QTextCursor cursor(edit.document());
-        cursor.setPosition(position + low);
-        cursor.setPosition(position + added, QTextCursor::KeepAnchor);
+        cursor.setPosition(start + low);
+        cursor.setPosition(start + added, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         edit.setTextCursor(cursor);
-        change->trimming = false;
+        state->trimming = false;
+        state->fitted = edit.toPlainText();
     });
 }
 
