@@ -9,7 +9,9 @@
 
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -67,6 +69,14 @@ protected:
         ASSERT_TRUE(waitFor([&] { return wmState(frame()) == QStringLiteral("Normal"); }, kWmBound)) << windows();
     }
 
+    // Runs xdotool with args; whether it ended well.
+    static bool xdotool(const QStringList& args)
+    {
+        QProcess run;
+        run.start(QStringLiteral("xdotool"), args);
+        return run.waitForFinished(30000) && run.exitCode() == 0;
+    }
+
     // A click of the pointer in the System Configuration view, beside the monitor, as the
     // X server sends it: through the window manager, which activates and raises the frame.
     void clickIntoTheSystemView(QWidget& registry)
@@ -108,6 +118,17 @@ TEST_F(RegistryMonitorUnderOpenbox, StaysInFrontOfTheMainWindowAndComesBack)
         QTest::qWait(500);
         EXPECT_TRUE(waitFor([&] { return stackedAbove(*registry, frame()); }, kWmBound)) << windows();
     }
+    // A menu opened by a click and closed by Escape: the main window, given the focus back,
+    // is raised again, and the monitor with it.
+    QMenuBar* bar = frame().menuBar();
+    const QPoint file = bar->mapToGlobal(bar->actionGeometry(bar->actions().first()).center());
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(file.x()), QString::number(file.y()),
+                         QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWmBound)) << windows();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitFor([] { return QApplication::activePopupWidget() == nullptr; }, kWmBound)) << windows();
+    QTest::qWait(500);
+    EXPECT_TRUE(waitFor([&] { return stackedAbove(*registry, frame()); }, kWmBound)) << windows();
 
     // Minimised with the main window and back with its restore.
     frame().showMinimized();

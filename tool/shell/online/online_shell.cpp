@@ -23,9 +23,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <array>
 #include <cstring>
@@ -110,6 +112,12 @@ void OnlineShell::createRegistryMonitor()
     // Clicks anywhere in the main window, which a window manager raises on a click also
     // when it is active already.
     qApp->installEventFilter(this);
+    // The main window given the focus back (a menu closed by the keyboard) is raised by the
+    // window manager as it is activated again: the monitor follows it to the front.
+    connect(qApp, &QGuiApplication::focusWindowChanged, registry_.data(), [this](QWindow* focus) {
+        if (!focus || !s_.mainFrame || focus != s_.mainFrame->windowHandle()) return;
+        QTimer::singleShot(50, registry_.data(), [this] { raiseRegistryMonitor(); });
+    });
     OnlineMonitorWorker* worker = s_.onlineMonitor;
     connect(&worker->worker(), &online::MonitorWorker::monRedraw, registry_.data(),
             &online::RegistryMonitorDialog::showRows, Qt::QueuedConnection);
@@ -139,12 +147,15 @@ bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
     // (the window manager has raised it before the click reaches it).
     const bool clickInFrame = type == QEvent::MouseButtonPress && watched->isWidgetType() && s_.mainFrame &&
                               static_cast<QWidget*>(watched)->window() == s_.mainFrame;
-    if (((type == QEvent::WindowActivate && watched == s_.mainFrame) || clickInFrame) && registryShown &&
-        registry_->isVisible() && !registry_->isMinimized())
-        registry_->raise();
+    if ((type == QEvent::WindowActivate && watched == s_.mainFrame) || clickInFrame) raiseRegistryMonitor();
     if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
         registryMonitorSeen(*registryWindow_);
     return QObject::eventFilter(watched, event);
+}
+
+void OnlineShell::raiseRegistryMonitor()
+{
+    if (registry_ && registryMonitorShown() && registry_->isVisible() && !registry_->isMinimized()) registry_->raise();
 }
 
 void OnlineShell::registryMonitorSeen(const QWidget& window)
