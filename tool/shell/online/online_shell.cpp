@@ -148,6 +148,12 @@ bool OnlineShell::eventFilter(QObject* watched, QEvent* event)
     const bool clickInFrame = type == QEvent::MouseButtonPress && watched->isWidgetType() && s_.mainFrame &&
                               static_cast<QWidget*>(watched)->window() == s_.mainFrame;
     if ((type == QEvent::WindowActivate && watched == s_.mainFrame) || clickInFrame) raiseRegistryMonitor();
+    // A menu closed (by Escape, a choice or a click elsewhere): the window manager raises the
+    // main window when the menu gives its input back, a little later; the monitor follows.
+    if (type == QEvent::Hide && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->windowType() == Qt::Popup && registryShown)
+        for (const int ms : {0, 100, 300})
+            QTimer::singleShot(ms, registry_.data(), [this] { raiseRegistryMonitor(); });
     if (watched == registryWindow_ && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange))
         registryMonitorSeen(*registryWindow_);
     return QObject::eventFilter(watched, event);
