@@ -12,6 +12,7 @@
 #include <cctype>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -77,15 +78,21 @@ bool saveFileForm(std::string_view name, const std::string& leaf)
     return true;
 }
 
-std::vector<std::string> saveFileFormNames(const std::string& folder, const std::string& leaf)
+// The names in folder that ours accepts.
+std::vector<std::string> namesIn(const std::string& folder, const std::function<bool(const std::string&)>& ours)
 {
     std::vector<std::string> names;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = e.path().filename().string();
-        if (saveFileForm(name, leaf)) names.push_back(std::move(name));
+        if (ours(name)) names.push_back(std::move(name));
     }
     return names;
+}
+
+std::vector<std::string> saveFileFormNames(const std::string& folder, const std::string& leaf)
+{
+    return namesIn(folder, [&](const std::string& name) { return saveFileForm(name, leaf); });
 }
 
 bool notBefore(const timespec& a, const timespec& b)
@@ -138,16 +145,12 @@ void sweepWrite(const std::string& folder, const std::string& note, const std::s
 // of ours is at work.
 void sweepSettingsLeftovers(const std::string& folder, const std::string& leaf)
 {
-    std::error_code ec;
-    std::vector<std::string> notes;
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-        std::string name = e.path().filename().string();
-        if (OwnTemp::targetOf(name, kWriteMark) == leaf) notes.push_back(std::move(name));
-    }
-    for (const std::string& note : notes) sweepWrite(folder, note, leaf);
+    const auto ofWrite = [&](const std::string& name) { return OwnTemp::targetOf(name, kWriteMark) == leaf; };
+    for (const std::string& note : namesIn(folder, ofWrite)) sweepWrite(folder, note, leaf);
     const auto ofLeaf = [&](std::string_view name) { return name == leaf; };
     OwnTemp::sweep(folder, kKeptMark, ofLeaf);
     OwnTemp::sweep(folder, kCheckMark, ofLeaf);
+    std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
         if (name.size() <= leaf.size() + 1 || name.compare(0, leaf.size() + 1, leaf + ".") != 0) continue;

@@ -273,12 +273,9 @@ bool CStationUndo::Record(int kind)
 
 bool CStationUndo::RecordBefore(int kind, Prompt& prompt)
 {
-    const unsigned long told = EntryDamageToldCount();
-    const EntryDamageWatch damage;
+    const StepDamage damage;
     Record(kind);
-    if (!damage.seen()) return true;
-    tellDamagedEntry(prompt, damage.entry(), told);
-    return false;
+    return !damage.refuse(prompt);
 }
 
 bool CStationUndo::RecordConnection(int kind, const TerminalSelection& sel)

@@ -100,6 +100,15 @@ void tellDamagedEntry(Prompt& prompt, const std::string& entry, std::optional<un
     prompt.message(7085, {entry}, Buttons::Ok, Icon::Error);
 }
 
+StepDamage::StepDamage() : toldBefore_(EntryDamageToldCount()) {}
+
+bool StepDamage::refuse(Prompt& prompt) const
+{
+    if (!damage_.seen()) return false;
+    tellDamagedEntry(prompt, damage_.entry(), toldBefore_);
+    return true;
+}
+
 AconImage readAcon(int station, int card, int c, int d, const std::string& folder)
 {
     AconImage a;

@@ -3,6 +3,8 @@
 // 1..16 = card slots); the library's card is one less.
 #pragma once
 
+#include "entry_reader.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -60,6 +62,19 @@ void tellUnitWriteFailure(Prompt& prompt, int station, int card, const std::stri
 // An edit refused because an entry it read is damaged: 7085 naming the entry, once a step
 // (as above).
 void tellDamagedEntry(Prompt& prompt, const std::string& entry, std::optional<unsigned long> toldBefore);
+
+// The reads of one step: damage they meet refuses the step, in one box naming the entry
+// (none when a read of the step said it already).
+class StepDamage {
+public:
+    StepDamage();
+    // Whether the reads since it began met damage; the box is shown then.
+    bool refuse(Prompt& prompt) const;
+
+private:
+    unsigned long toldBefore_;
+    EntryDamageWatch damage_;
+};
 
 // One analog connection record (c, d) with all its points.
 struct AconImage {

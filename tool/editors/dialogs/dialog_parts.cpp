@@ -17,6 +17,7 @@
 #include <QStyleOptionSpinBox>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <cstdlib>
 
@@ -131,6 +132,24 @@ void ColorSwatch::paintEvent(QPaintEvent*)
     p.fillRect(rect(), colour_);
 }
 
+namespace {
+
+// The most of 0..most that keeps fits true (fits(0) assumed), as fits holds up to a point.
+int mostThatFits(int most, const std::function<bool(int)>& fits)
+{
+    int low = 0, high = most;
+    while (low < high) {
+        const int keep = (low + high + 1) / 2;
+        if (fits(keep))
+            low = keep;
+        else
+            high = keep - 1;
+    }
+    return low;
+}
+
+}  // namespace
+
 QValidator::State Cp932Limit::validate(QString& input, int& pos) const
 {
     const auto fits = [this](const QString& text) { return model::qstringToCp932(text).size() <= bytes_; };
@@ -138,14 +157,7 @@ QValidator::State Cp932Limit::validate(QString& input, int& pos) const
     // What came in ends at the cursor: keep the longest start of it that fits.
     pos = std::clamp(pos, 0, int(input.size()));
     const QString after = input.mid(pos);
-    int low = 0, high = pos;
-    while (low < high) {
-        const int keep = (low + high + 1) / 2;
-        if (fits(input.left(keep) + after))
-            low = keep;
-        else
-            high = keep - 1;
-    }
+    const int low = mostThatFits(pos, [&](int keep) { return fits(input.left(keep) + after); });
     if (!fits(input.left(low) + after)) return Invalid;
     input = input.left(low) + after;
     pos = low;
@@ -183,14 +195,8 @@ void LimitPlainText(QPlainTextEdit& edit, std::size_t bytes, int lines)
             ++tail;
         const int added = int(text.size()) - start - tail;
         // The longest start of what came in that fits beside the rest.
-        int low = 0, high = added;
-        while (low < high) {
-            const int keep = (low + high + 1) / 2;
-            if (FitsPlainText(text.left(start + keep) + text.right(tail), bytes, lines))
-                low = keep;
-            else
-                high = keep - 1;
-        }
+        const int low = mostThatFits(
+            added, [&](int keep) { return FitsPlainText(text.left(start + keep) + text.right(tail), bytes, lines); });
         state->trimming = true;
         QTextCursor cursor(edit.document());
         cursor.setPosition(start + low);

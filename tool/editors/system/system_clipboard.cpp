@@ -109,8 +109,7 @@ bool SystemClipboard::copyCard(std::string& format, std::string& object)
     const int s = unit_.g_curStation, card = unit_.g_curCard;
     const std::string model(unit_.model());
     // A copy with a damaged file in it would carry what little was read as the card.
-    const unsigned long told = model::EntryDamageToldCount();
-    const model::EntryDamageWatch damage;
+    const model::StepDamage damage;
     bool ok = true;
     if (modelIs(model, "QV200W") || modelIs(model, "QV210W")) {
         const bool qv210w = modelIs(model, "QV210W");
@@ -121,9 +120,7 @@ bool SystemClipboard::copyCard(std::string& format, std::string& object)
         object = sysclip::EncodeCard(captureUnit(s, card));
         select(s, card);
     }
-    if (!damage.seen()) return ok;
-    model::tellDamagedEntry(prompt_, damage.entry(), told);
-    return false;
+    return !damage.refuse(prompt_) && ok;
 }
 
 bool SystemClipboard::copyPair(bool, std::string& object)
@@ -173,13 +170,11 @@ SystemClipboard::Result SystemClipboard::CopyStation()
     image.y = y;
     // Slots without a card go as zero-filled entries.
     for (auto& entry : image.cards) entry.emplace();
-    const unsigned long told = model::EntryDamageToldCount();
-    const model::EntryDamageWatch damage;
+    const model::StepDamage damage;
     for (int card = 1; card <= model::kCardSlots && t.cardKind[s][card - 1] > 0; ++card)
         image.cards[static_cast<std::size_t>(card - 1)] = captureUnit(s, card);
-    if (damage.seen()) {
+    if (damage.refuse(prompt_)) {
         select(s, 0);
-        model::tellDamagedEntry(prompt_, damage.entry(), told);
         return Result::Refused;
     }
     port_.put(kClipStationFormat, sysclip::EncodeStation(image));

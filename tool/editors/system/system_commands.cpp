@@ -589,13 +589,9 @@ SystemCommands::Result SystemCommands::ChangeIdNo()
 {
     const int station = unit_.g_curStation, card = unit_.g_curCard;
     if (!validUnit(station, card) || !IsIdCardKind(unit_, unit_.unitKindName(station, card))) return Result::Cancelled;
-    const unsigned long told = model::EntryDamageToldCount();
-    const model::EntryDamageWatch damage;
+    const model::StepDamage damage;
     const std::string current = unitId(station, card);
-    if (damage.seen()) {
-        model::tellDamagedEntry(prompt_, damage.entry(), told);
-        return Result::Refused;
-    }
+    if (damage.refuse(prompt_)) return Result::Refused;
     if (current.size() != 4) {
         notice(sysmsg::IdNotFound);
         return Result::Refused;
@@ -710,15 +706,13 @@ SystemCommands::Result SystemCommands::SelectVersion()
 SystemCommands::Result SystemCommands::undoStep(bool redo)
 {
     if (hooks_.waitCursor) hooks_.waitCursor(true);
-    const unsigned long told = model::EntryDamageToldCount();
-    const model::EntryDamageWatch damage;
+    const model::StepDamage damage;
     const model::StepResult result = redo ? undo_.Redo() : undo_.Undo();
     if (hooks_.waitCursor) hooks_.waitCursor(false);
     if (result == model::StepResult::Nothing) return Result::Cancelled;
     if (hooks_.unitChanged) hooks_.unitChanged();
-    const bool damaged = result == model::StepResult::Failed && damage.seen();
     // A damaged unit file the step left as it was is named, once a step, not a write failure.
-    if (damaged) model::tellDamagedEntry(prompt_, damage.entry(), told);
+    const bool damaged = result == model::StepResult::Failed && damage.refuse(prompt_);
     finish(result == model::StepResult::Restored || damaged);
     return result == model::StepResult::Restored ? Result::Done : Result::Failed;
 }

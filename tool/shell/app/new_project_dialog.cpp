@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QValidator>
 
 namespace kravin::shell {
 
@@ -21,7 +20,6 @@ QString label(const char* english, const char* japanese, res::Language language)
 {
     return QString::fromUtf8(language == res::Language::Japanese ? japanese : english);
 }
-
 
 }  // namespace
 

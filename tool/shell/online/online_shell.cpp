@@ -23,11 +23,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
-#include <QWindow>
 
 #include <array>
 #include <cstring>
@@ -112,12 +110,6 @@ void OnlineShell::createRegistryMonitor()
     // Clicks anywhere in the main window, which a window manager raises on a click also
     // when it is active already.
     qApp->installEventFilter(this);
-    // The main window given the focus back (a menu closed by the keyboard) is raised by the
-    // window manager as it is activated again: the monitor follows it to the front.
-    connect(qApp, &QGuiApplication::focusWindowChanged, registry_.data(), [this](QWindow* focus) {
-        if (!focus || !s_.mainFrame || focus != s_.mainFrame->windowHandle()) return;
-        QTimer::singleShot(50, registry_.data(), [this] { raiseRegistryMonitor(); });
-    });
     OnlineMonitorWorker* worker = s_.onlineMonitor;
     connect(&worker->worker(), &online::MonitorWorker::monRedraw, registry_.data(),
             &online::RegistryMonitorDialog::showRows, Qt::QueuedConnection);

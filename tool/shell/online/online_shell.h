@@ -93,9 +93,9 @@ protected:
 
 private:
     int exec(QDialog& dialog);
-    // The registry monitor came into sight or went out of it.
     // In front of the main window, while it is shown and not minimised.
     void raiseRegistryMonitor();
+    // The registry monitor came into sight or went out of it.
     void registryMonitorSeen(const QWidget& window);
 
     OnlineServices s_;
