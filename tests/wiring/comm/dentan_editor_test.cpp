@@ -10,6 +10,7 @@
 #include "unit_undo_host.h"
 
 #include <deque>
+#include <functional>
 #include <fstream>
 #include <map>
 
@@ -729,6 +730,34 @@ TEST_F(DenTanEditorTest, BreakPointsOfTheSelectedLineDragAddAndDeleteWithUndo)
     EXPECT_FALSE(editor->deleteBreakPointAt(70, 2));  // no point near
     EXPECT_TRUE(editor->deleteBreakPointAt(63, 9));
     EXPECT_EQ(firstDifference(state(), dragged), "same");
+    // The receiving unit's file damaged: a drag and a new point are each refused in one box
+    // naming the file, and no file changes.
+    {
+        const std::string entry = model::unitDataPath(0, 2);
+        const std::vector<unsigned char> whole = test::readBytes((work.path() / entry).string());
+        std::filesystem::resize_file(work.path() / entry, 10);
+        const std::string held = state();
+        const struct {
+            const char* name;
+            std::function<bool()> edit;
+        } edits[] = {
+            {"a drag of two moves", [&] {
+                 const bool moved = editor->dragBreakPoint(0, 70, 3) || editor->dragBreakPoint(0, 70, 2);
+                 editor->endBreakPointDrag();
+                 return moved;
+             }},
+            {"a new point", [&] { return editor->addBreakPointAt(60, 9); }},
+        };
+        for (const auto& e : edits) {
+            SCOPED_TRACE(e.name);
+            prompt.clearLog();
+            EXPECT_FALSE(e.edit());
+            EXPECT_EQ(prompt.ids(), std::vector<int>{7085});
+            EXPECT_EQ(prompt.shown.at(0).args, (model::MessageArgs{entry}));
+            EXPECT_EQ(firstDifference(state(), held), "same");
+        }
+        test::writeBytes((work.path() / entry).string(), whole);
+    }
     // A 31st point is refused.
     for (int i = 0; i < 28; ++i) ASSERT_TRUE(editor->addBreakPointAt(60, 9));
     EXPECT_EQ(at(0, 1, 13).points, 30);

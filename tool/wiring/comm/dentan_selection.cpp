@@ -195,13 +195,21 @@ bool DenTanEditor::pointEdit(const std::function<bool(model::DconImage&)>& chang
 {
     if (host_.online() || !selected_.valid()) return false;
     const int station = selected_.unit.station, card = selected_.unit.card + 1, number = selected_.index + 11;
+    const model::StepDamage damage;  // the step's reads: the terminal's file and its holder's unit
     model::DconImage r = model::readDcon(station, card, number, unit_.workFolder);
     r.pointCount = ClampPointCount(r.pointCount);
     // A drag whose write failed moves the point no further until it ends: one failure, one message.
     if (pointDrag_ && pointDragFailed_) return false;
     if (!change(r)) return false;
     const model::TerminalSelection at{station, card - 1, number};
-    if (!pointDrag_) undo_.RecordConnection(model::kStationLinkSecond + 1, at);
+    if (!pointDrag_) {
+        undo_.RecordConnection(model::kStationLinkSecond + 1, at);
+        // A damaged file under the terminal takes no edit: its Undo could not give it back.
+        if (damage.refuse(prompt_)) {
+            rebuild();
+            return false;
+        }
+    }
     bool ok = false;
     {
         model::EditWrites writes(writeReport());
@@ -221,8 +229,17 @@ bool DenTanEditor::dragBreakPoint(int i, int x, int y)
     if (!t || i < 0 || i >= ClampPointCount(t->points)) return false;
     if (t->pointX[static_cast<std::size_t>(i)] == x && t->pointY[static_cast<std::size_t>(i)] == y) return false;
     const model::TerminalSelection at{selected_.unit.station, selected_.unit.card, selected_.index + 11};
-    // The drag is one undo step: its first half before the first move.
-    if (!pointDrag_) undo_.RecordConnection(model::kStationLinkSecond + 1, at);
+    // The drag is one undo step: its first half before the first move. A damaged file under
+    // the terminal refuses the drag in one box; the point stays until the drag ends.
+    if (!pointDrag_) {
+        const model::StepDamage damage;
+        undo_.RecordConnection(model::kStationLinkSecond + 1, at);
+        pointDrag_ = true;
+        if (damage.refuse(prompt_)) {
+            pointDragFailed_ = true;
+            return false;
+        }
+    }
     pointDrag_ = true;
     return pointEdit([&](model::DconImage& r) {
         if (i >= r.pointCount) return false;
