@@ -179,5 +179,20 @@ TEST_F(TypedTextInputs, ASaveAsksAgainForANameTheHeaderCannotHold)
     EXPECT_NE(title().find("Cafe\u03a9"), std::string::npos) << title();
 }
 
+// The wiring views' jump label is kept in seven CP932 bytes: typed or pasted, the edit
+// takes no more (of a paste, the start that fits), so OK stores what it shows.
+TEST_F(TypedTextInputs, AJumpLabelTakesNoMoreThanItsSevenBytes)
+{
+    wiring::JumpLabelDialog d(prompt, res::Language::English);
+    d.edit()->insert(QString::fromUtf8("\u30a2\u30a4\u30a6\u30a8"));  // four kana, eight bytes
+    EXPECT_EQ(d.edit()->text(), QString::fromUtf8("\u30a2\u30a4\u30a6"));
+    d.edit()->setCursorPosition(0);
+    d.edit()->insert(QStringLiteral("XY"));
+    EXPECT_EQ(d.edit()->text(), QString::fromUtf8("X\u30a2\u30a4\u30a6"));
+    d.accept();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.label(), model::qstringToCp932(d.edit()->text()));
+}
+
 }  // namespace
 }  // namespace kravin::shell

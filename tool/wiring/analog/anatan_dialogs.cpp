@@ -95,6 +95,8 @@ JumpLabelDialog::JumpLabelDialog(model::Prompt& prompt, res::Language l, QWidget
     setWindowTitle(res::qtext(l, "Jump to Label", "ジャンプ先ラベル"));
     edit_->setObjectName(QStringLiteral("label"));
     edit_->setMaxLength(7);
+    // The label is stored in 7 CP932 bytes: no more is typed or pasted.
+    edit_->setValidator(new editors::Cp932Limit(7, edit_));
     auto* form = new QFormLayout(this);
     form->addRow(res::qtext(l, "Label Name :", "ラベル名 :"), edit_);
     form->addRow(okCancel(this, l));

@@ -1,6 +1,7 @@
 #include "dentan_editor.h"
 
 #include "KRAVinA.h"
+#include "text_codec.h"
 #include "validation.h"
 
 #include <cstring>
@@ -441,7 +442,8 @@ bool DenTanEditor::setLineFormat(int format, std::uint32_t colour)
 int DenTanEditor::addJump(const std::string& raw, const TerminalRef& t)
 {
     if (host_.online() || !t.valid()) return 0;
-    const std::string name = trim(raw).substr(0, 7);
+    // Seven bytes, never half a double-byte character.
+    const std::string name = model::trimDbcs(trim(raw), 7);
     if (name.empty()) return 0;
     for (const auto& station : table_->slots)
         for (const auto& slot : station)
